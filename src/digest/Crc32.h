@@ -1,0 +1,24 @@
+// CRC-32 of ISO 3309 / IEEE 802.3 / ITU-T V.42: reflected polynomial 0xEDB88320, register
+// preset to all ones, result inverted. Table driven, several bytes per step.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t Crc32Polynomial = 0xEDB88320u;
+
+// Eight tables of 256 entries: Crc32Table[0][i] is the register (started at zero) after byte i,
+// Crc32Table[j][i] that value after j further zero bytes. Written only by MakeCrc32Table.
+extern uint32_t Crc32Table[8][256];
+
+// Builds all eight tables. Must have run before the first Crc32Update.
+void MakeCrc32Table();
+
+// Crc is the running value in its finished (inverted) form: 0 for no bytes at all. Returns the
+// CRC of everything fed so far, so calls chain. The 64-bit build takes 4 bytes a step, the
+// 32-bit build 8; both give the same value.
+uint32_t Crc32Update(uint32_t Crc, const void* Data, uint32_t Len);
+
+// The two main-loop widths, both compiled everywhere so that each can be tested and measured
+// on any machine. Crc32Update is one of them, chosen by the build.
+uint32_t Crc32UpdateBy4(uint32_t Crc, const void* Data, uint32_t Len);
+uint32_t Crc32UpdateBy8(uint32_t Crc, const void* Data, uint32_t Len);

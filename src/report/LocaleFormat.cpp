@@ -1,0 +1,50 @@
+#include "report/LocaleFormat.h"
+
+#include <cmath>
+#include <cstdio>
+
+TFormatSettings& FormatSettings()
+{
+    static TFormatSettings settings;
+    return settings;
+}
+
+std::wstring FormatGrouped(int64_t Value, const TFormatSettings& Fmt)
+{
+    // Work on the magnitude as unsigned so INT64_MIN has a representable absolute value.
+    const bool negative = Value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    std::wstring digits = std::to_wstring(magnitude);
+
+    std::wstring out;
+    const size_t n = digits.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i != 0 && (n - i) % 3 == 0)
+            out += Fmt.ThousandSeparator;
+        out += digits[i];
+    }
+    return negative ? L"-" + out : out;
+}
+
+std::wstring FormatFixed2(double Value, const TFormatSettings& Fmt)
+{
+    wchar_t buffer[64];
+    std::swprintf(buffer, 64, L"%.2f", Value);
+    std::wstring text = buffer;
+    const size_t dot = text.find(L'.');
+    if (dot != std::wstring::npos)
+        text.replace(dot, 1, Fmt.DecimalSeparator);
+    return text;
+}
+
+std::wstring FormatReportDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second,
+                                  const TFormatSettings& Fmt)
+{
+    wchar_t date[64];
+    std::swprintf(date, 64, L"%04d\u5E74%02d\u6708%02d\u65E5\uFF0C", Year, Month, Day);
+    wchar_t hh[8], mm[8], ss[8];
+    std::swprintf(hh, 8, L"%02d", Hour);
+    std::swprintf(mm, 8, L"%02d", Minute);
+    std::swprintf(ss, 8, L"%02d", Second);
+    return std::wstring(date) + hh + Fmt.TimeSeparator + mm + Fmt.TimeSeparator + ss;
+}
