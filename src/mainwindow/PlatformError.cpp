@@ -1,0 +1,21 @@
+#include "mainwindow/PlatformError.h"
+
+EPlatformError::EPlatformError(std::wstring Message, DWORD Code)
+    : std::runtime_error("platform error " + std::to_string(Code)), message_(std::move(Message)),
+      code_(Code)
+{
+}
+
+EPlatformError EPlatformError::FromCode(const std::wstring& What, DWORD Code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring system(buffer != nullptr ? buffer : L"", length);
+    if (buffer != nullptr)
+        LocalFree(buffer);
+    while (!system.empty() && (system.back() == L'\r' || system.back() == L'\n' || system.back() == L' '))
+        system.pop_back();
+    return EPlatformError(system.empty() ? What : What + L"\r\n" + system, Code);
+}

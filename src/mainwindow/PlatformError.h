@@ -1,0 +1,24 @@
+// An error that a platform call reported, carried as an exception so that one guard can end a
+// whole sequence of calls at the first failure. Message() is the text for a message box.
+#pragma once
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+class EPlatformError : public std::runtime_error {
+public:
+    EPlatformError(std::wstring Message, DWORD Code);
+
+    // What failed (for instance "无法写入注册表值 \"Width\""), a line break and the system's
+    // text for Code when it has one.
+    static EPlatformError FromCode(const std::wstring& What, DWORD Code);
+
+    const std::wstring& Message() const { return message_; }
+    DWORD Code() const { return code_; }
+
+private:
+    std::wstring message_;
+    DWORD code_;
+};

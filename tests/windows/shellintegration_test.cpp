@@ -1,0 +1,132 @@
+// The Explorer verb key and the Send To shortcut, without the window. HKEY_CURRENT_USER is
+// redirected to a scratch key and the Send To folder to a scratch folder.
+#include <windows.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "mainwindow/PlatformError.h"
+#include "mainwindow/ShellIntegration.h"
+#include "support/TempDir.h"
+#include "support/windows/HkcuSandbox.h"
+
+namespace {
+
+const wchar_t Verb[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
+const wchar_t Command[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar\\command";
+
+class TComApartment {
+public:
+    TComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~TComApartment() { CoUninitialize(); }
+};
+
+TEST(VerbKeyTest, AddsCaptionAndQuotedCommandAndRemovesTheWholeKey)
+{
+    THkcuSandbox sandbox;
+    const std::wstring program = L"C:\\Program Files\\Hash Tools\\Veskar.exe";
+    EXPECT_FALSE(VerbKeyExists());
+    ASSERT_TRUE(AddVerbKey(program));
+    EXPECT_TRUE(VerbKeyExists());
+    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
+    EXPECT_EQ(TestRegGetString(Command, L""), L"\"C:\\Program Files\\Hash Tools\\Veskar.exe\" \"%1\"");
+
+    // A second registration over an existing key simply writes the values again.
+    ASSERT_TRUE(AddVerbKey(L"D:\\Veskar.exe"));
+    EXPECT_EQ(TestRegGetString(Command, L""), L"\"D:\\Veskar.exe\" \"%1\"");
+
+    EXPECT_TRUE(RemoveVerbKey());
+    EXPECT_FALSE(VerbKeyExists());
+    EXPECT_FALSE(TestRegKeyExists(L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar"));
+    EXPECT_TRUE(TestRegKeyExists(L"Software\\Classes\\AllFileSystemObjects\\shell")) << "only the verb goes";
+    EXPECT_FALSE(RemoveVerbKey()) << "removing a key that is gone fails";
+}
+
+TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone)
+{
+    THkcuSandbox sandbox;
+    // Below a volatile key no lasting subkey can be created: the "command" step fails.
+    HKEY verb = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Verb, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &verb, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(verb);
+
+    EXPECT_FALSE(AddVerbKey(L"C:\\Veskar.exe"));
+    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
+    EXPECT_FALSE(TestRegKeyExists(Command));
+    EXPECT_TRUE(VerbKeyExists());
+}
+
+TEST(SendToTest, LinkPathFollowsTheSendToFolderAndIsEmptyWithoutOne)
+{
+    const std::wstring real = SpecialFolderPath(CSIDL_SENDTO);
+    EXPECT_FALSE(real.empty());
+    EXPECT_EQ(std::filesystem::path(real).filename(), L"SendTo");
+
+    TempDir dir;
+    SetSpecialFolderOverride(CSIDL_SENDTO, dir.Path().wstring());
+    EXPECT_EQ(MakeSendToLinkPath(), (dir.Path() / L"计算Hash值.lnk").wstring());
+    SetSpecialFolderOverride(CSIDL_SENDTO, L"");
+    EXPECT_EQ(MakeSendToLinkPath(), L"") << "no folder: no path that would land beside the current folder";
+    ClearSpecialFolderOverride(CSIDL_SENDTO);
+    EXPECT_EQ(SpecialFolderPath(CSIDL_SENDTO), real);
+}
+
+TEST(SendToTest, CreateShortcutWritesALinkToTheProgram)
+{
+    TComApartment com;
+    TempDir dir;
+    const std::wstring target = ProgramFilePath();
+    const std::wstring link = (dir.Path() / L"计算Hash值.lnk").wstring();
+    CreateShortcut(target, link);
+    ASSERT_TRUE(std::filesystem::exists(link));
+
+    IShellLinkW* shellLink = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                              reinterpret_cast<void**>(&shellLink)));
+    IPersistFile* file = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
+    ASSERT_HRESULT_SUCCEEDED(file->Load(link.c_str(), STGM_READ));
+
+    wchar_t text[MAX_PATH + 1] = {};
+    int icon = -1;
+    EXPECT_HRESULT_SUCCEEDED(shellLink->GetPath(text, MAX_PATH, nullptr, 0));
+    EXPECT_EQ(lstrcmpiW(text, target.c_str()), 0) << std::filesystem::path(text).string();
+    EXPECT_HRESULT_SUCCEEDED(shellLink->GetWorkingDirectory(text, MAX_PATH));
+    EXPECT_EQ(std::wstring(text), target.substr(0, target.find_last_of(L'\\') + 1));
+    EXPECT_HRESULT_SUCCEEDED(shellLink->GetDescription(text, MAX_PATH));
+    EXPECT_EQ(std::wstring(text), L"Hash校验工具");
+    EXPECT_HRESULT_SUCCEEDED(shellLink->GetIconLocation(text, MAX_PATH, &icon));
+    EXPECT_EQ(std::wstring(text), target);
+    EXPECT_EQ(icon, 0);
+    EXPECT_HRESULT_SUCCEEDED(shellLink->GetArguments(text, MAX_PATH));
+    EXPECT_EQ(std::wstring(text), L"");
+    file->Release();
+    shellLink->Release();
+}
+
+TEST(SendToTest, CreateShortcutThrowsWhenComRefuses)
+{
+    TempDir dir;
+    const std::wstring link = (dir.Path() / L"x.lnk").wstring();
+    bool threw = false;
+    // A fresh thread has no COM apartment, so the shell link object cannot be created there.
+    std::thread([&] {
+        try {
+            CreateShortcut(ProgramFilePath(), link);
+        } catch (const EPlatformError&) {
+            threw = true;
+        }
+    }).join();
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(std::filesystem::exists(link));
+}
+
+} // namespace
