@@ -1,0 +1,36 @@
+// Answers the message boxes that the calling thread shows while a TMessageBoxCatcher lives: each
+// box is recorded (caption, text, icon) and closed with its OK button, so that a test of code
+// that reports through message boxes neither hangs nor needs a person.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct TCaughtBox {
+    HWND Owner = nullptr;
+    std::wstring Caption;
+    std::wstring Text;
+    HICON Icon = nullptr; // the icon the box shows, null without one
+};
+
+class TMessageBoxCatcher {
+public:
+    TMessageBoxCatcher();
+    ~TMessageBoxCatcher();
+    TMessageBoxCatcher(const TMessageBoxCatcher&) = delete;
+    TMessageBoxCatcher& operator=(const TMessageBoxCatcher&) = delete;
+
+    const std::vector<TCaughtBox>& Boxes() const { return boxes_; }
+    void Clear() { boxes_.clear(); }
+
+private:
+    static LRESULT CALLBACK HookProc(int Code, WPARAM WParam, LPARAM LParam);
+    void Catch(HWND Box);
+
+    HHOOK hook_ = nullptr;
+    TMessageBoxCatcher* previous_ = nullptr;
+    std::vector<HWND> seen_;
+    std::vector<TCaughtBox> boxes_;
+};
