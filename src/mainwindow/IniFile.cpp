@@ -70,10 +70,13 @@ bool TryParseSettingInteger(const std::wstring& Text, int& Value)
 int TIniFile::ReadInteger(const std::wstring& Section, const std::wstring& Key, int Default) const
 {
     wchar_t buffer[256] = {};
-    GetPrivateProfileStringW(Section.c_str(), Key.c_str(), L"", buffer, static_cast<DWORD>(std::size(buffer)),
-                             fileName_.c_str());
+    const DWORD length = GetPrivateProfileStringW(Section.c_str(), Key.c_str(), L"", buffer,
+                                                  static_cast<DWORD>(std::size(buffer)), fileName_.c_str());
+    // A value that filled the buffer was cut short; what is left of it proves nothing.
     int value = 0;
-    return TryParseSettingInteger(buffer, value) ? value : Default;
+    if (length + 1 >= std::size(buffer) || !TryParseSettingInteger(buffer, value))
+        return Default;
+    return value;
 }
 
 bool TIniFile::ReadBool(const std::wstring& Section, const std::wstring& Key, bool Default) const

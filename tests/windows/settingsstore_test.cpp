@@ -355,10 +355,12 @@ TEST_F(SettingsStoreTest, IniLoadTakesDefaultsForMissingAndNonNumericEntries)
         {"maximized reads no size", "[Position]\r\nMaximized=1\r\nWidth=900\r\nHeight=900\r\n",
          L"1111111111", true, 600, 450, false},
         {"only a width", "[Position]\r\nWidth=1000\r\n", L"1111111111", false, 1000, 450, false},
+        {"a value too long to read whole", nullptr, L"1111111111", false, 600, 450, false},
     };
+    const std::string longValue = "[Position]\r\nWidth=1" + std::string(300, ' ') + "x\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const auto ini = dir.WriteFile("Veskar.ini", c.Text);
+        const auto ini = dir.WriteFile("Veskar.ini", c.Text != nullptr ? c.Text : longValue);
         TFakeWindow window;
         LoadSaveSettingsOf(window, smLoad, ini.wstring());
         EXPECT_EQ(window.Checks(), c.Checks);
