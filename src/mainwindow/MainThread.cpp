@@ -1,0 +1,95 @@
+#include "mainwindow/MainThread.h"
+
+#include <windows.h>
+
+#include <exception>
+
+namespace {
+
+constexpr UINT WM_SYNCHRONIZE = WM_APP + 1;
+constexpr wchar_t kWindowClass[] = L"VeskarMainThreadCall";
+
+DWORD g_mainThreadId = 0;
+HWND g_callWindow = nullptr;
+
+struct TCall {
+    const std::function<void()>* Proc;
+    std::exception_ptr Error;
+};
+
+LRESULT CALLBACK CallWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_SYNCHRONIZE) {
+        auto* call = reinterpret_cast<TCall*>(LParam);
+        try {
+            (*call->Proc)();
+        } catch (...) {
+            call->Error = std::current_exception();
+        }
+        return 0;
+    }
+    return DefWindowProcW(Wnd, Msg, WParam, LParam);
+}
+
+} // namespace
+
+void InitMainThread() {
+    if (g_callWindow)
+        return;
+    g_mainThreadId = GetCurrentThreadId();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CallWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassW(&wc);
+    // A message-only window: sent messages reach it from any thread and are served by every
+    // message loop of the main thread, the modal ones included.
+    g_callWindow = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   wc.hInstance, nullptr);
+}
+
+bool IsMainThread() {
+    return GetCurrentThreadId() == g_mainThreadId;
+}
+
+void Synchronize(const std::function<void()>& Proc) {
+    if (IsMainThread() || !g_callWindow) {
+        Proc();
+        return;
+    }
+    TCall call{&Proc, nullptr};
+    // SendMessage returns only once the main thread has run the call.
+    SendMessageW(g_callWindow, WM_SYNCHRONIZE, 0, reinterpret_cast<LPARAM>(&call));
+    if (call.Error)
+        std::rethrow_exception(call.Error);
+}
+
+void ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool ProcessMessagesUntil(const std::function<bool()>& Done) {
+    while (!Done()) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return false;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (Done())
+            break;
+        // Wakes for posted and sent messages alike; the timeout keeps Done polled.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+// Hand-offs to the main thread: a worker asks the main thread to run a procedure and waits
+// until it has run. The main thread serves them whenever it dispatches messages, also inside
+// modal loops (dialogs, message boxes) and while it pumps messages waiting for a job to end.
+#pragma once
+
+#include <functional>
+
+// Call once on the thread that runs the windows, before any worker hands work to it.
+void InitMainThread();
+bool IsMainThread();
+
+// Runs Proc on the main thread and returns when it has run. Called on the main thread, it runs
+// Proc at once. An exception thrown by Proc is rethrown in the caller.
+void Synchronize(const std::function<void()>& Proc);
+
+// Dispatches every message waiting for the calling thread, hand-offs included.
+void ProcessMessages();
+
+// Pumps messages until Done returns true. Returns false when WM_QUIT arrived first (it is
+// posted again, so the outer loop sees it too).
+bool ProcessMessagesUntil(const std::function<bool()>& Done);

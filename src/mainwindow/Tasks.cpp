@@ -1,0 +1,83 @@
+#include "mainwindow/Tasks.h"
+
+#include <system_error>
+
+namespace {
+
+std::system_error LastErrorException(const char* What) {
+    return std::system_error(static_cast<int>(GetLastError()), std::system_category(), What);
+}
+
+} // namespace
+
+TTask::TTask(TBody Body) : body_(std::move(Body)) {
+    done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!done_)
+        throw LastErrorException("CreateEventW");
+}
+
+TTask::~TTask() {
+    CloseHandle(done_);
+}
+
+ITask TTask::Run(TBody Body) {
+    ITask task(new TTask(std::move(Body)));
+    // The pool's reference: released by Callback once the body has returned.
+    auto keepAlive = std::make_unique<ITask>(task);
+    task->stage_ = TTaskStatus::WaitingToRun;
+    if (!TrySubmitThreadpoolCallback(&TTask::Callback, keepAlive.get(), nullptr)) {
+        task->stage_ = TTaskStatus::Created;
+        throw LastErrorException("TrySubmitThreadpoolCallback");
+    }
+    keepAlive.release();
+    return task;
+}
+
+void CALLBACK TTask::Callback(PTP_CALLBACK_INSTANCE Instance, void* Context) {
+    std::unique_ptr<ITask> keepAlive(static_cast<ITask*>(Context));
+    TTask& self = **keepAlive;
+    // A body may block waiting for other tasks of the same pool; this lets the pool start
+    // further threads instead of queueing those tasks behind the waiting one.
+    CallbackMayRunLong(Instance);
+    self.stage_ = TTaskStatus::Running;
+    try {
+        self.body_(self);
+        self.stage_ = TTaskStatus::Completed;
+    } catch (...) {
+        self.error_ = std::current_exception();
+        self.stage_ = TTaskStatus::Exception;
+    }
+    // The body's captures are released on the pool thread, before anybody sees the task done.
+    self.body_ = nullptr;
+    SetEvent(self.done_);
+}
+
+void TTask::Cancel() {
+    canceled_ = true;
+}
+
+bool TTask::IsCanceled() const {
+    return canceled_;
+}
+
+TTaskStatus TTask::Status() const {
+    return canceled_ ? TTaskStatus::Canceled : stage_.load();
+}
+
+void TTask::WaitDone() const {
+    WaitForSingleObject(done_, INFINITE);
+}
+
+void TTask::Wait() const {
+    WaitDone();
+    if (error_)
+        std::rethrow_exception(error_);
+}
+
+void TTask::WaitForAll(const std::vector<ITask>& Tasks) {
+    for (const ITask& task : Tasks)
+        task->WaitDone();
+    for (const ITask& task : Tasks)
+        if (task->error_)
+            std::rethrow_exception(task->error_);
+}

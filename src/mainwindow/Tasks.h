@@ -1,0 +1,57 @@
+// Tasks on the process's default thread pool: start a body, mark it cancelled, wait for it.
+// The body decides itself when to look at the mark; nothing ever stops a running body.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum class TTaskStatus { Created, WaitingToRun, Running, Completed, Canceled, Exception };
+
+class TTask;
+using ITask = std::shared_ptr<TTask>;
+
+class TTask : public std::enable_shared_from_this<TTask> {
+public:
+    using TBody = std::function<void(TTask& Self)>;
+
+    // Submits Body to the default pool and returns at once. The pool keeps the task alive until
+    // its body has returned, so the caller may drop the returned handle. A body may wait for
+    // other tasks: the task tells the pool it may run long, so the pool adds threads for them.
+    // Throws std::system_error when the pool refuses the work.
+    static ITask Run(TBody Body);
+
+    // Waits, without time limit, until every task has finished. When bodies threw, the first
+    // of them in the order of Tasks is rethrown after all have finished.
+    static void WaitForAll(const std::vector<ITask>& Tasks);
+
+    ~TTask();
+    TTask(const TTask&) = delete;
+    TTask& operator=(const TTask&) = delete;
+
+    // Marks the task; a body that looks at Status or IsCanceled sees the mark from then on.
+    void Cancel();
+    bool IsCanceled() const;
+    // Canceled as soon as the task is marked, whatever its body is doing; otherwise the stage
+    // of its run. Exception: the body ended by throwing.
+    TTaskStatus Status() const;
+
+    // Waits, without time limit, until the body has returned, then rethrows what it threw.
+    // Never call it on the main thread for a task that hands work to the main thread.
+    void Wait() const;
+
+private:
+    explicit TTask(TBody Body);
+    static void CALLBACK Callback(PTP_CALLBACK_INSTANCE Instance, void* Context);
+    void WaitDone() const;
+
+    TBody body_;
+    HANDLE done_ = nullptr; // manual-reset event, set when the body has returned
+    std::atomic<TTaskStatus> stage_{TTaskStatus::Created};
+    std::atomic<bool> canceled_{false};
+    std::exception_ptr error_; // written by the body's thread before done_ is set
+};
