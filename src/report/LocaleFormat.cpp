@@ -28,8 +28,23 @@ std::wstring FormatGrouped(int64_t Value, const TFormatSettings& Fmt)
 
 std::wstring FormatFixed2(double Value, const TFormatSettings& Fmt)
 {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.2f", Value);
+    wchar_t buffer[400]; // room for the digits of the largest double
+    // A value exactly halfway between two hundredths (0.125 = 250,000 bytes in 2 s) rounds away
+    // from zero. printf rounds such ties to even, and C runtimes differ there, so they are
+    // decided here: Value * 200 is then an odd integer, and fma shows the product is exact.
+    const double doubled = Value * 200.0;
+    const bool tie = std::isfinite(doubled) && std::fabs(doubled) < 9007199254740992.0 &&
+                     std::fma(Value, 200.0, -doubled) == 0.0 && std::trunc(doubled) == doubled &&
+                     std::fmod(doubled, 2.0) != 0.0;
+    if (tie) {
+        const int64_t halves = static_cast<int64_t>(doubled);
+        const int64_t cents = (halves + (halves < 0 ? -1 : 1)) / 2;
+        const uint64_t magnitude = static_cast<uint64_t>(cents < 0 ? -cents : cents);
+        std::swprintf(buffer, 400, cents < 0 ? L"-%llu.%02u" : L"%llu.%02u",
+                      static_cast<unsigned long long>(magnitude / 100), static_cast<unsigned>(magnitude % 100));
+    } else {
+        std::swprintf(buffer, 400, L"%.2f", Value);
+    }
     std::wstring text = buffer;
     const size_t dot = text.find(L'.');
     if (dot != std::wstring::npos)
