@@ -1,0 +1,113 @@
+#include "report/Utils.h"
+
+#include <shlwapi.h>
+
+#include <vector>
+
+namespace {
+
+const wchar_t LineEnd[] = L"\r\n";
+
+// StrFormatByteSizeW writes at most this many UTF-16 units, the terminating zero included.
+constexpr UINT ShortSizeCapacity = 260;
+
+// Replaces Target with the user's value of one locale item; keeps it when the item is missing.
+void ReadLocaleItem(LCTYPE Item, std::wstring& Target)
+{
+    wchar_t buffer[16] = {};
+    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, Item, buffer, 16);
+    if (length > 0)
+        Target.assign(buffer, static_cast<size_t>(length - 1));
+}
+
+} // namespace
+
+std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath)
+{
+    std::wstring name = Path;
+    if (!ShowPath) {
+        // "C:a.txt" names a file relative to drive C's current folder: the colon ends the drive.
+        const size_t last = Path.find_last_of(L"\\:");
+        if (last != std::wstring::npos)
+            name = Path.substr(last + 1);
+    }
+    return L"文件名称: " + name + LineEnd;
+}
+
+std::wstring GetFileSizeLine(int64_t Size)
+{
+    wchar_t shortSize[ShortSizeCapacity] = {};
+    // On failure the buffer stays empty; the line still carries the exact byte count.
+    StrFormatByteSizeW(Size, shortSize, ShortSizeCapacity);
+    return L"文件大小: " + std::wstring(shortSize) + L" (" + FormatGrouped(Size) + L" 字节)" + LineEnd;
+}
+
+std::wstring GetFileVersionLine(const std::wstring& Path)
+{
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeW(Path.c_str(), &unused);
+    if (size == 0)
+        return {};
+
+    std::vector<BYTE> info(size);
+    if (!GetFileVersionInfoW(Path.c_str(), 0, size, info.data()))
+        return {};
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedLength = 0;
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength) ||
+        fixed == nullptr || fixedLength < sizeof(VS_FIXEDFILEINFO))
+        return {};
+
+    // The file version, not the product version; each part is an unsigned 16-bit number.
+    return L"文件版本: " + std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+           std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwFileVersionLS)) + LineEnd;
+}
+
+std::wstring GetFileTimeLine(HANDLE FileHandle)
+{
+    FILETIME creation, lastAccess, lastWrite, localWrite;
+    SYSTEMTIME fields;
+    if (!GetFileTime(FileHandle, &creation, &lastAccess, &lastWrite) ||
+        !FileTimeToLocalFileTime(&lastWrite, &localWrite) || !FileTimeToSystemTime(&localWrite, &fields))
+        return {};
+    return L"修改时间: " +
+           FormatReportDateTime(fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute,
+                                fields.wSecond) +
+           LineEnd;
+}
+
+std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs)
+{
+    // A file done within a second gets no throughput.
+    if (ElapsedMs <= 1000)
+        return {};
+    const double megabytesPerSecond = static_cast<double>(Size) / static_cast<double>(ElapsedMs) / 1000.0;
+    return L" (" + FormatFixed2(megabytesPerSecond) + L" MB/s)";
+}
+
+void LoadFormatSettings()
+{
+    TFormatSettings& settings = FormatSettings();
+    ReadLocaleItem(LOCALE_STHOUSAND, settings.ThousandSeparator);
+    ReadLocaleItem(LOCALE_SDECIMAL, settings.DecimalSeparator);
+    ReadLocaleItem(LOCALE_STIME, settings.TimeSeparator);
+}
+
+std::wstring SysErrorMessage(DWORD Code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        Code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text;
+    if (buffer != nullptr) {
+        text.assign(buffer, length);
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    return text;
+}

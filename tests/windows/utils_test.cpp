@@ -1,0 +1,342 @@
+// The report lines against the real platform: the byte-size text of the shell, the version
+// record of a built program, the last-write time of a file whose time the test sets, and the
+// rate text. Each test restores the process-wide format settings it changes.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "report/Utils.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class ReportLines : public testing::Test {
+protected:
+    void SetUp() override { saved_ = FormatSettings(); }
+    void TearDown() override { FormatSettings() = saved_; }
+
+    static void UseSeparators(const wchar_t* Thousand, const wchar_t* Decimal, const wchar_t* Time)
+    {
+        FormatSettings().ThousandSeparator = Thousand;
+        FormatSettings().DecimalSeparator = Decimal;
+        FormatSettings().TimeSeparator = Time;
+    }
+
+private:
+    TFormatSettings saved_;
+};
+
+// ---- name line ------------------------------------------------------------------------------
+
+struct NameCase {
+    const wchar_t* Path;
+    const wchar_t* NameOnly;
+};
+
+TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown)
+{
+    const std::vector<NameCase> cases = {
+        {L"C:\\dir\\a.txt", L"a.txt"},
+        {L"C:a.txt", L"a.txt"},
+        {L"a.txt", L"a.txt"},
+        {L"C:\\a\\b\\c\\深层 文件.tar.gz", L"深层 文件.tar.gz"},
+        {L"\\\\server\\share\\report.doc", L"report.doc"},
+        // The last separator wins, whichever of the two it is.
+        {L"C:\\dir\\file.txt:stream", L"stream"},
+        {L"C:\\dir\\", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << testing::PrintToString(std::wstring(c.Path)));
+        EXPECT_EQ(GetFileNameLine(c.Path, false), std::wstring(L"文件名称: ") + c.NameOnly + L"\r\n");
+        EXPECT_EQ(GetFileNameLine(c.Path, true), std::wstring(L"文件名称: ") + c.Path + L"\r\n");
+    }
+}
+
+// ---- size line ------------------------------------------------------------------------------
+
+std::wstring ShellShortSize(int64_t Size)
+{
+    wchar_t buffer[260] = {};
+    EXPECT_NE(StrFormatByteSizeW(Size, buffer, 260), nullptr);
+    return buffer;
+}
+
+struct SizeCase {
+    int64_t Size;
+    const wchar_t* Comma;
+    const wchar_t* Dot;
+};
+
+TEST_F(ReportLines, SizeLineJoinsTheShellShortSizeAndTheGroupedByteCount)
+{
+    const std::vector<SizeCase> cases = {
+        {0, L"0", L"0"},
+        {999, L"999", L"999"},
+        {1000, L"1,000", L"1.000"},
+        {1234567890, L"1,234,567,890", L"1.234.567.890"},
+        {5000000000, L"5,000,000,000", L"5.000.000.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        const std::wstring shortSize = ShellShortSize(c.Size);
+        ASSERT_FALSE(shortSize.empty());
+        UseSeparators(L",", L".", L":");
+        EXPECT_EQ(GetFileSizeLine(c.Size), L"文件大小: " + shortSize + L" (" + c.Comma + L" 字节)\r\n");
+        UseSeparators(L".", L",", L":");
+        EXPECT_EQ(GetFileSizeLine(c.Size), L"文件大小: " + shortSize + L" (" + c.Dot + L" 字节)\r\n");
+    }
+}
+
+TEST_F(ReportLines, SizeLineKeepsSizesBeyondFourGigabytes)
+{
+    // 5,000,000,000 cut to 32 bits is 705,032,704: the short texts of the two must differ.
+    ASSERT_NE(ShellShortSize(5000000000), ShellShortSize(705032704));
+    UseSeparators(L",", L".", L":");
+    EXPECT_EQ(GetFileSizeLine(5000000000),
+              L"文件大小: " + ShellShortSize(5000000000) + L" (5,000,000,000 字节)\r\n");
+}
+
+// ---- version line ---------------------------------------------------------------------------
+
+std::wstring BuiltProgram()
+{
+    wchar_t value[MAX_PATH * 2] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VESKAR_EXE", value, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2)
+        return {};
+    // Under Wine the variable holds the host's path; made full it lands on the drive that
+    // maps the host's root.
+    wchar_t full[MAX_PATH * 2] = {};
+    const DWORD fullLength = GetFullPathNameW(value, MAX_PATH * 2, full, nullptr);
+    return fullLength == 0 || fullLength >= MAX_PATH * 2 ? std::wstring(value) : std::wstring(full);
+}
+
+// A VS_VERSIONINFO block with no children: its fixed record, or none when FixedRecord is false.
+std::vector<BYTE> VersionBlock(DWORD FileMS, DWORD FileLS, DWORD ProductMS, DWORD ProductLS, bool FixedRecord)
+{
+    const wchar_t key[] = L"VS_VERSION_INFO";
+    const size_t keyEnd = 3 * sizeof(WORD) + sizeof(key);       // header and key with its zero
+    const size_t valueStart = (keyEnd + 3) & ~static_cast<size_t>(3); // value aligned to 32 bits
+    VS_FIXEDFILEINFO fixed = {};
+    fixed.dwSignature = VS_FFI_SIGNATURE;
+    fixed.dwStrucVersion = VS_FFI_STRUCVERSION;
+    fixed.dwFileVersionMS = FileMS;
+    fixed.dwFileVersionLS = FileLS;
+    fixed.dwProductVersionMS = ProductMS;
+    fixed.dwProductVersionLS = ProductLS;
+    fixed.dwFileFlagsMask = VS_FFI_FILEFLAGSMASK;
+    fixed.dwFileOS = VOS_NT_WINDOWS32;
+    fixed.dwFileType = VFT_APP;
+
+    std::vector<BYTE> block(valueStart + (FixedRecord ? sizeof(fixed) : 0));
+    const WORD header[3] = {static_cast<WORD>(block.size()), static_cast<WORD>(FixedRecord ? sizeof(fixed) : 0), 0};
+    std::memcpy(block.data(), header, sizeof(header));
+    std::memcpy(block.data() + sizeof(header), key, sizeof(key));
+    if (FixedRecord)
+        std::memcpy(block.data() + valueStart, &fixed, sizeof(fixed));
+    return block;
+}
+
+// A copy of the built program whose only resource is the given version block.
+std::wstring ProgramWithVersionBlock(const TempDir& Dir, const std::wstring& Name, const std::vector<BYTE>& Block)
+{
+    const std::wstring program = BuiltProgram();
+    const std::wstring copy = (Dir.Path() / Name).wstring();
+    if (program.empty() || !CopyFileW(program.c_str(), copy.c_str(), FALSE))
+        return {};
+    HANDLE update = BeginUpdateResourceW(copy.c_str(), TRUE);
+    if (update == nullptr)
+        return {};
+    const BOOL added = UpdateResourceW(update, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO),
+                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                       const_cast<BYTE*>(Block.data()), static_cast<DWORD>(Block.size()));
+    if (!EndUpdateResourceW(update, !added) || !added)
+        return {};
+    return copy;
+}
+
+TEST_F(ReportLines, VersionLineOfTheBuiltProgram)
+{
+    const std::wstring program = BuiltProgram();
+    ASSERT_FALSE(program.empty()) << "VESKAR_EXE is not set";
+    ASSERT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileVersionLine(program), L"文件版本: 1.4.2.0\r\n");
+}
+
+TEST_F(ReportLines, VersionLineTakesTheFileVersionAsFourUnsignedParts)
+{
+    TempDir dir;
+    // File version 65535.1.300.40000: every part in its place, the high halves not taken as
+    // signed. The product version differs, so taking it would show.
+    const std::wstring path = ProgramWithVersionBlock(
+        dir, L"versioned.exe", VersionBlock(0xFFFF0001, (300u << 16) | 40000u, 0x00090008, 0x00070006, true));
+    ASSERT_FALSE(path.empty()) << "cannot prepare the versioned program";
+    EXPECT_EQ(GetFileVersionLine(path), L"文件版本: 65535.1.300.40000\r\n");
+}
+
+TEST_F(ReportLines, VersionLineIsEmptyWithoutAFixedVersionRecord)
+{
+    TempDir dir;
+    const std::wstring textFile = dir.WriteFile(L"notes.txt", "plain text, no version\r\n").wstring();
+    EXPECT_EQ(GetFileVersionLine(textFile), L"");
+    EXPECT_EQ(GetFileVersionLine((dir.Path() / L"missing.exe").wstring()), L"");
+
+    // A version block that lacks its fixed record must not be read past its end.
+    const std::wstring bare = ProgramWithVersionBlock(dir, L"bare.exe", VersionBlock(0, 0, 0, 0, false));
+    ASSERT_FALSE(bare.empty()) << "cannot prepare the program without a fixed record";
+    DWORD unused = 0;
+    ASSERT_NE(GetFileVersionInfoSizeW(bare.c_str(), &unused), 0u) << "the version block should still be there";
+    EXPECT_EQ(GetFileVersionLine(bare), L"");
+}
+
+// ---- time line ------------------------------------------------------------------------------
+
+// Sets the file's last-write time to the given local time, then opens it for reading as the
+// hash job does.
+HANDLE FileLastWrittenAt(const std::wstring& Path, const SYSTEMTIME& Local)
+{
+    FILETIME local, utc;
+    if (!SystemTimeToFileTime(&Local, &local) || !LocalFileTimeToFileTime(&local, &utc))
+        return INVALID_HANDLE_VALUE;
+    HANDLE writer = CreateFileW(Path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writer == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    const BOOL set = SetFileTime(writer, nullptr, nullptr, &utc);
+    CloseHandle(writer);
+    if (!set)
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+struct TimeCase {
+    WORD Year, Month, Day, Hour, Minute, Second, Milliseconds;
+    const wchar_t* Colon;
+    const wchar_t* Dot;
+};
+
+TEST_F(ReportLines, TimeLineShowsTheLastWriteTimeInLocalTime)
+{
+    TempDir dir;
+    const std::wstring path = dir.WriteFile(L"dated.bin", "x").wstring();
+    const std::vector<TimeCase> cases = {
+        {2024, 3, 7, 9, 5, 3, 0, L"2024年03月07日，09:05:03", L"2024年03月07日，09.05.03"},
+        // Milliseconds are dropped, not rounded into the next second.
+        {2024, 3, 7, 9, 5, 3, 999, L"2024年03月07日，09:05:03", L"2024年03月07日，09.05.03"},
+        {2023, 12, 31, 23, 59, 59, 0, L"2023年12月31日，23:59:59", L"2023年12月31日，23.59.59"},
+        {2000, 1, 1, 0, 0, 0, 0, L"2000年01月01日，00:00:00", L"2000年01月01日，00.00.00"},
+        {2024, 10, 11, 13, 14, 15, 0, L"2024年10月11日，13:14:15", L"2024年10月11日，13.14.15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.Colon)));
+        SYSTEMTIME local = {};
+        local.wYear = c.Year;
+        local.wMonth = c.Month;
+        local.wDay = c.Day;
+        local.wHour = c.Hour;
+        local.wMinute = c.Minute;
+        local.wSecond = c.Second;
+        local.wMilliseconds = c.Milliseconds;
+        HANDLE file = FileLastWrittenAt(path, local);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot set the file's time, error " << GetLastError();
+        UseSeparators(L",", L".", L":");
+        EXPECT_EQ(GetFileTimeLine(file), std::wstring(L"修改时间: ") + c.Colon + L"\r\n");
+        UseSeparators(L".", L",", L".");
+        EXPECT_EQ(GetFileTimeLine(file), std::wstring(L"修改时间: ") + c.Dot + L"\r\n");
+        CloseHandle(file);
+    }
+}
+
+TEST_F(ReportLines, TimeLineIsEmptyWhenTheTimeCannotBeRead)
+{
+    EXPECT_EQ(GetFileTimeLine(nullptr), L"");
+    // A valid handle of something that is not a file.
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(GetFileTimeLine(event), L"");
+    CloseHandle(event);
+}
+
+// ---- rate text ------------------------------------------------------------------------------
+
+struct SpeedCase {
+    int64_t Size;
+    int64_t ElapsedMs;
+    const wchar_t* Point;
+    const wchar_t* Comma;
+};
+
+TEST_F(ReportLines, SpeedTextOnlyForFilesThatTookLongerThanASecond)
+{
+    const std::vector<SpeedCase> cases = {
+        {10000000, 1000, L"", L""},
+        {10000000, 999, L"", L""},
+        {10000000, 0, L"", L""},
+        {10000000, -5, L"", L""},
+        {10000000, 1001, L" (9.99 MB/s)", L" (9,99 MB/s)"},
+        {10000000, 2000, L" (5.00 MB/s)", L" (5,00 MB/s)"},
+        {0, 2000, L" (0.00 MB/s)", L" (0,00 MB/s)"},
+        {1, 1001, L" (0.00 MB/s)", L" (0,00 MB/s)"},
+        // Exactly halfway between two hundredths: rounded up.
+        {250000, 2000, L" (0.13 MB/s)", L" (0,13 MB/s)"},
+        // No thousands separator in the rate.
+        {1001000000, 1001, L" (1000.00 MB/s)", L" (1000,00 MB/s)"},
+        {8000000000, 1600, L" (5000.00 MB/s)", L" (5000,00 MB/s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Size << " bytes in " << c.ElapsedMs << " ms");
+        UseSeparators(L",", L".", L":");
+        EXPECT_EQ(GetSpeedText(c.Size, c.ElapsedMs), c.Point);
+        UseSeparators(L".", L",", L".");
+        EXPECT_EQ(GetSpeedText(c.Size, c.ElapsedMs), c.Comma);
+    }
+}
+
+// ---- locale and error texts -----------------------------------------------------------------
+
+std::wstring UserLocaleItem(LCTYPE Item)
+{
+    wchar_t buffer[64] = {};
+    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, Item, buffer, 64);
+    return length > 0 ? std::wstring(buffer, static_cast<size_t>(length - 1)) : std::wstring(L"?");
+}
+
+TEST_F(ReportLines, LoadFormatSettingsTakesTheUsersSeparators)
+{
+    UseSeparators(L"#t", L"#d", L"#s");
+    LoadFormatSettings();
+    EXPECT_EQ(FormatSettings().ThousandSeparator, UserLocaleItem(LOCALE_STHOUSAND));
+    EXPECT_EQ(FormatSettings().DecimalSeparator, UserLocaleItem(LOCALE_SDECIMAL));
+    EXPECT_EQ(FormatSettings().TimeSeparator, UserLocaleItem(LOCALE_STIME));
+    EXPECT_NE(FormatSettings().DecimalSeparator, L"#d");
+    EXPECT_NE(FormatSettings().TimeSeparator, L"#s");
+}
+
+TEST_F(ReportLines, SysErrorMessageKeepsTheSystemTextWithoutTrailingBreaks)
+{
+    for (const DWORD code : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION}}) {
+        SCOPED_TRACE(code);
+        wchar_t raw[512] = {};
+        const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                            0, raw, 512, nullptr);
+        ASSERT_GT(length, 0u);
+        const std::wstring text = SysErrorMessage(code);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find_last_not_of(L"\r\n "), text.size() - 1);
+        // Only line breaks and blanks were taken off the end.
+        const std::wstring rawText(raw, length);
+        EXPECT_EQ(rawText.substr(0, text.size()), text);
+        EXPECT_EQ(rawText.find_first_not_of(L"\r\n ", text.size()), std::wstring::npos);
+    }
+    EXPECT_EQ(SysErrorMessage(0x2FFFFFFF), L"");
+}
+
+} // namespace
