@@ -30,6 +30,21 @@ LRESULT CALLBACK CallWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
     return DefWindowProcW(Wnd, Msg, WParam, LParam);
 }
 
+// Dispatches what is waiting. A WM_QUIT is taken out of the queue and noted in QuitCode, so
+// that the caller can post it again once it has finished waiting.
+void DispatchPending(bool& QuitSeen, int& QuitCode) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            QuitSeen = true;
+            QuitCode = static_cast<int>(msg.wParam);
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 } // namespace
 
 void InitMainThread() {
@@ -64,32 +79,23 @@ void Synchronize(const std::function<void()>& Proc) {
 }
 
 void ProcessMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    bool quit = false;
+    int code = 0;
+    DispatchPending(quit, code);
+    if (quit)
+        PostQuitMessage(code);
 }
 
-bool ProcessMessagesUntil(const std::function<bool()>& Done) {
+void ProcessMessagesUntil(const std::function<bool()>& Done) {
+    bool quit = false;
+    int code = 0;
     while (!Done()) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                return false;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        DispatchPending(quit, code);
         if (Done())
             break;
         // Wakes for posted and sent messages alike; the timeout keeps Done polled.
         MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
-    return true;
+    if (quit)
+        PostQuitMessage(code);
 }

@@ -13,9 +13,10 @@ bool IsMainThread();
 // Proc at once. An exception thrown by Proc is rethrown in the caller.
 void Synchronize(const std::function<void()>& Proc);
 
-// Dispatches every message waiting for the calling thread, hand-offs included.
+// Dispatches every message waiting for the calling thread, hand-offs included. A WM_QUIT
+// stops it and is posted again.
 void ProcessMessages();
 
-// Pumps messages until Done returns true. Returns false when WM_QUIT arrived first (it is
-// posted again, so the outer loop sees it too).
-bool ProcessMessagesUntil(const std::function<bool()>& Done);
+// Pumps messages until Done returns true. A WM_QUIT that arrives meanwhile does not end the
+// wait; it is posted again afterwards, so the outer loop still sees it.
+void ProcessMessagesUntil(const std::function<bool()>& Done);

@@ -1,0 +1,627 @@
+#include "mainwindow/UnitMain.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+#include <shellapi.h>
+#include <versionhelpers.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "mainwindow/MainThread.h"
+#include "mainwindow/PlatformError.h"
+#include "mainwindow/UnitMainDesign.h"
+#include "report/Utils.h"
+
+namespace {
+
+constexpr wchar_t kStartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
+constexpr wchar_t kStopCaption[] = L"停止(&A)";
+constexpr wchar_t kStartCaption[] = L"开始(&R)";
+constexpr wchar_t kCancelText[] = L"取消操作！\r\n";
+
+// Per-monitor DPI functions of Windows 10; looked up at run time so that the program still
+// starts on Windows 7, where the system DPI applies.
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+template <typename T>
+T User32Proc(const char* Name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user32, Name)))
+                  : nullptr;
+}
+
+UINT WindowDpi(HWND Wnd) {
+    static const auto getDpiForWindow = User32Proc<TGetDpiForWindow>("GetDpiForWindow");
+    if (getDpiForWindow) {
+        UINT dpi = getDpiForWindow(Wnd);
+        if (dpi)
+            return dpi;
+    }
+    HDC dc = GetDC(nullptr);
+    UINT dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSY));
+    ReleaseDC(nullptr, dc);
+    return dpi ? dpi : 96;
+}
+
+SIZE OuterSizeForClient(int ClientWidth, int ClientHeight, DWORD Style, DWORD ExStyle, UINT Dpi) {
+    static const auto adjustForDpi =
+        User32Proc<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+    RECT rc{0, 0, ClientWidth, ClientHeight};
+    if (!adjustForDpi || !adjustForDpi(&rc, Style, FALSE, ExStyle, Dpi))
+        AdjustWindowRectEx(&rc, Style, FALSE, ExStyle);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+int Scale(int Value, UINT Dpi) {
+    return MulDiv(Value, static_cast<int>(Dpi), 96);
+}
+
+HFONT MakeFont(UINT Dpi, BYTE Charset) {
+    LOGFONTW lf{};
+    lf.lfHeight = Scale(DesignFontHeight, Dpi);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = Charset;
+    lf.lfQuality = DEFAULT_QUALITY;
+    wcscpy_s(lf.lfFaceName, DesignFontName);
+    return CreateFontIndirectW(&lf);
+}
+
+void SetParagraphAlignment(HWND RichEdit, WORD Alignment) {
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_ALIGNMENT;
+    pf.wAlignment = Alignment;
+    CHARRANGE all{0, -1};
+    SendMessageW(RichEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+    SendMessageW(RichEdit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    CHARRANGE start{0, 0};
+    SendMessageW(RichEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+}
+
+// What the application shows for an error that reached the window's message handling.
+void ShowException(HWND Owner, const std::exception& Error) {
+    std::wstring text;
+    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
+        text = platform->Message();
+    } else {
+        const char* what = Error.what();
+        int n = MultiByteToWideChar(CP_UTF8, 0, what, -1, nullptr, 0);
+        if (n > 0) {
+            text.resize(static_cast<size_t>(n));
+            MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), n);
+            text.resize(static_cast<size_t>(n - 1));
+        }
+    }
+    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
+}
+
+bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
+    static bool registered = false;
+    if (registered)
+        return true;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = Instance;
+    wc.hIcon = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, 0, 0,
+                                             LR_DEFAULTSIZE | LR_SHARED));
+    wc.hIconSm = static_cast<HICON>(
+        LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = FormMainClassName;
+    registered = RegisterClassExW(&wc) != 0;
+    return registered;
+}
+
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+} // namespace
+
+// --- Creation and destruction -------------------------------------------------------------------
+
+std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params,
+                                             int CmdShow, bool QuitOnDestroy) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    InitMainThread();
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    static HMODULE richEditLibrary = LoadLibraryW(L"Msftedit.dll");
+    (void)richEditLibrary;
+    if (!RegisterFormClass(instance, &TFormMain::WindowProc))
+        throw EPlatformError::FromCode(L"无法注册窗口类", GetLastError());
+
+    std::unique_ptr<TFormMain> form(new TFormMain());
+    form->quitOnDestroy_ = QuitOnDestroy;
+    HWND wnd = CreateWindowExW(kFormExStyle, FormMainClassName, L"", kFormStyle, CW_USEDEFAULT,
+                               CW_USEDEFAULT, DesignMinWidth, DesignMinHeight, nullptr, nullptr,
+                               instance, form.get());
+    if (!wnd)
+        throw EPlatformError::FromCode(L"无法创建主窗口", GetLastError());
+
+    form->dpi_ = WindowDpi(wnd);
+    SIZE outer = OuterSizeForClient(Scale(DesignClientWidth, form->dpi_),
+                                    Scale(DesignClientHeight, form->dpi_), kFormStyle,
+                                    kFormExStyle, form->dpi_);
+    int width = outer.cx, height = outer.cy;
+    form->FormCanResize(width, height);
+    SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form->CreateControls();
+    form->ApplyDpi(form->dpi_);
+    form->FormCreate(Params);
+
+    // Centred on the screen the window is on, with the size the settings left it.
+    RECT rc;
+    GetWindowRect(wnd, &rc);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+    const RECT& work = mi.rcWork;
+    int x = work.left + ((work.right - work.left) - (rc.right - rc.left)) / 2;
+    int y = work.top + ((work.bottom - work.top) - (rc.bottom - rc.top)) / 2;
+    SetWindowPos(wnd, nullptr, std::max<int>(x, work.left), std::max<int>(y, work.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (form->showMaximized_ && CmdShow != SW_HIDE)
+        CmdShow = SW_SHOWMAXIMIZED;
+    ShowWindow(wnd, CmdShow);
+    form->shown_ = true;
+    UpdateWindow(wnd);
+    return form;
+}
+
+TFormMain::~TFormMain() {
+    if (Handle && IsWindow(Handle))
+        SendMessageW(Handle, WM_CLOSE, 0, 0);
+    if (TaskbarList) {
+        TaskbarList->Release();
+        TaskbarList = nullptr;
+    }
+}
+
+void TFormMain::CreateControls() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Created in keyboard order, since the dialog navigation follows the windows' order;
+    // the labels, which take no focus, come first.
+    std::vector<const TControlDesign*> order;
+    for (int i = 0; i < FormMainDesignCount; ++i)
+        order.push_back(&FormMainDesign[i]);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TControlDesign* A, const TControlDesign* B) {
+                         return A->TabOrder < B->TabOrder;
+                     });
+    for (const TControlDesign* d : order) {
+        const wchar_t* cls = L"STATIC";
+        DWORD style = WS_CHILD | WS_VISIBLE;
+        DWORD exStyle = 0;
+        switch (d->Class) {
+        case TControlClass::Label:
+            style |= SS_LEFT | SS_NOPREFIX;
+            break;
+        case TControlClass::CheckBox:
+            cls = L"BUTTON";
+            style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+            break;
+        case TControlClass::ProgressBar:
+            cls = PROGRESS_CLASSW;
+            break;
+        case TControlClass::Edit:
+            cls = L"EDIT";
+            style |= ES_AUTOHSCROLL | WS_TABSTOP;
+            exStyle = WS_EX_CLIENTEDGE;
+            break;
+        case TControlClass::Button:
+            cls = L"BUTTON";
+            style |= BS_PUSHBUTTON | WS_TABSTOP;
+            break;
+        case TControlClass::RichEdit:
+            cls = MSFTEDIT_CLASS;
+            style |= ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL |
+                     WS_TABSTOP;
+            exStyle = WS_EX_CLIENTEDGE;
+            break;
+        }
+        HWND ctl = CreateWindowExW(exStyle, cls, d->Caption, style, 0, 0, 0, 0, Handle,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)),
+                                   instance, nullptr);
+        if (!ctl)
+            throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name,
+                                           GetLastError());
+        this->*(d->Field) = ctl;
+        if (d->Class == TControlClass::CheckBox)
+            SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (!d->Enabled)
+            EnableWindow(ctl, FALSE);
+    }
+
+    SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 100);
+    SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+
+    // The result view: plain text, no length limit (the default would cut long reports),
+    // zoom 100 %, the start-up hint centred.
+    SendMessageW(RichEdit1, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE,
+                 0);
+    SendMessageW(RichEdit1, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    SendMessageW(RichEdit1, EM_SETZOOM, 0, 0);
+    SetWindowTextW(RichEdit1, kStartupHint);
+    SetParagraphAlignment(RichEdit1, PFA_CENTER);
+
+    PopupMenu1 = CreatePopupMenu();
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
+    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_All, L"全选(&S)");
+}
+
+void TFormMain::ApplyDpi(UINT NewDpi) {
+    dpi_ = NewDpi;
+    HFONT oldFont = font_, oldRichFont = richFont_;
+    font_ = MakeFont(dpi_, DEFAULT_CHARSET);
+    richFont_ = MakeFont(dpi_, GB2312_CHARSET);
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        HWND ctl = this->*(d.Field);
+        HFONT f = d.Class == TControlClass::RichEdit ? richFont_ : font_;
+        SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+    }
+    if (oldFont)
+        DeleteObject(oldFont);
+    if (oldRichFont)
+        DeleteObject(oldRichFont);
+    LayoutControls();
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TFormMain::LayoutControls() {
+    if (!RichEdit1)
+        return;
+    RECT client;
+    GetClientRect(Handle, &client);
+    HDWP dwp = BeginDeferWindowPos(FormMainDesignCount);
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        RECT rc = PlaceControl(d, client.right, client.bottom, dpi_);
+        HWND ctl = this->*(d.Field);
+        if (dwp)
+            dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left,
+                                 rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        else
+            SetWindowPos(ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (dwp)
+        EndDeferWindowPos(dwp);
+}
+
+// --- Window messages ------------------------------------------------------------------------------
+
+LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TFormMain* self = nullptr;
+    if (Msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(LParam);
+        self = static_cast<TFormMain*>(cs->lpCreateParams);
+        self->Handle = Wnd;
+        SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+    }
+    if (!self)
+        return DefWindowProcW(Wnd, Msg, WParam, LParam);
+    // Errors must not unwind through the system's frames: they end here, shown in a box.
+    try {
+        return self->HandleMessage(Msg, WParam, LParam);
+    } catch (const std::exception& e) {
+        ShowException(Wnd, e);
+    }
+    return 0;
+}
+
+LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    switch (Msg) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(WParam), HIWORD(WParam));
+        return 0;
+    case WM_DROPFILES:
+        WMDropFiles(reinterpret_cast<HDROP>(WParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        HandleSysMenuCommand(WParam);
+        // The system's own handling follows for every command, ours included.
+        return DefWindowProcW(Handle, Msg, WParam, LParam);
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(WParam) == RichEdit1) {
+            POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
+            if (pt.x == -1 && pt.y == -1) { // from the keyboard: at the caret's line
+                RECT rc;
+                GetWindowRect(RichEdit1, &rc);
+                pt = POINT{rc.left + 8, rc.top + 8};
+            }
+            RichEdit1ContextPopup(pt);
+            return 0;
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        auto* mmi = reinterpret_cast<MINMAXINFO*>(LParam);
+        int w = 0, h = 0;
+        FormCanResize(w, h);
+        mmi->ptMinTrackSize.x = w;
+        mmi->ptMinTrackSize.y = h;
+        return 0;
+    }
+    case WM_SIZE:
+        LayoutControls();
+        return 0;
+    case 0x02E0: { // WM_DPICHANGED
+        const auto* suggested = reinterpret_cast<const RECT*>(LParam);
+        ApplyDpi(HIWORD(WParam));
+        SetWindowPos(Handle, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_CLOSE:
+        if (!closing_) {
+            closing_ = true;
+            FormClose();
+            DestroyWindow(Handle);
+        }
+        return 0;
+    case WM_DESTROY:
+        if (PopupMenu1) {
+            DestroyMenu(PopupMenu1);
+            PopupMenu1 = nullptr;
+        }
+        if (quitOnDestroy_)
+            PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+        Handle = nullptr;
+        if (font_)
+            DeleteObject(font_);
+        if (richFont_)
+            DeleteObject(richFont_);
+        font_ = richFont_ = nullptr;
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(Handle, Msg, WParam, LParam);
+}
+
+void TFormMain::OnCommand(int Id, int Code) {
+    if (Id >= IDC_Lb3 && Id <= IDC_CB_Upcase && Code != BN_CLICKED)
+        return;
+    switch (Id) {
+    case IDC_Btn_ComText: Btn_ComTextClick(); break;
+    case IDC_Btn_Browse: Btn_BrowseClick(); break;
+    case IDC_Btn_Clear: Btn_ClearClick(); break;
+    case IDC_Btn_Copy: Btn_CopyClick(); break;
+    case IDC_Btn_Save: Btn_SaveClick(); break;
+    case IDC_Btn_Stop: Btn_StopClick(); break;
+    case IDC_Btn_Exit: Btn_ExitClick(); break;
+    case IDM_Pop_Copy: Pop_CopyClick(); break;
+    case IDM_Pop_Clear: Pop_ClearClick(); break;
+    case IDM_Pop_All: Pop_AllClick(); break;
+    default: break;
+    }
+}
+
+// --- Lifecycle ----------------------------------------------------------------------------------------
+
+void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
+    std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
+    SetWindowTextW(Handle, caption.c_str());
+    FileList = std::make_unique<TStringList>();
+    DragAcceptFiles(Handle, TRUE);
+    FileListLock = std::make_unique<TCriticalSection>();
+    if (IsWindowsVistaOrGreater()) {
+        ITaskbarList3* taskbar = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar)))) {
+            if (SUCCEEDED(taskbar->HrInit()))
+                TaskbarList = taskbar;
+            else
+                taskbar->Release();
+        }
+    }
+    LoadSaveSettings(smLoad);
+    StartWidth = Width();
+    StartHeight = Height();
+    SettingsSignature = MakeSettingsSignature();
+    FindShellIntegration();
+    BuildSystemMenu();
+    if (!Params.empty()) {
+        QueueCommandLine(Params);
+        StartHash();
+    }
+}
+
+void TFormMain::FormClose() {
+    if (HashTask) {
+        HashTask->Cancel();
+        // The job's hand-offs and its end step need the main thread: keep serving them.
+        ProcessMessages();
+        ProcessMessagesUntil([this] { return HashTask == nullptr; });
+    }
+    FileList.reset();
+    FileListLock.reset();
+    SaveSettingsOnClose();
+}
+
+void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
+    NewWidth = std::max(NewWidth, Scale(DesignMinWidth, dpi_));
+    NewHeight = std::max(NewHeight, Scale(DesignMinHeight, dpi_));
+}
+
+// --- Job ------------------------------------------------------------------------------------------------
+
+void TFormMain::StartHash() {
+    auto job = std::make_shared<THashJob>(*this, *FileList, *FileListLock);
+    if (!IsWindowEnabled(RichEdit1)) {
+        SetWindowTextW(RichEdit1, L"");
+        SetParagraphAlignment(RichEdit1, PFA_LEFT);
+    }
+    EnableWindow(RichEdit1, TRUE);
+    EnableWindow(Btn_ComText, TRUE);
+    DisableControls();
+    HashTask = TTask::Run([job](TTask& Task) { job->Execute(Task); });
+}
+
+void TFormMain::DisableControls() {
+    EnableWindow(Btn_Clear, FALSE);
+    EnableWindow(Btn_Copy, FALSE);
+    EnableWindow(Btn_Save, FALSE);
+    EnableWindow(Btn_Stop, TRUE);
+    SetWindowTextW(Btn_Stop, kStopCaption);
+    Btn_StopTag = 0;
+    UpdateWindow(Btn_Stop);
+    for (HWND box : OptionBoxes())
+        EnableWindow(box, FALSE);
+}
+
+void TFormMain::EnableControls() {
+    EnableWindow(Btn_Clear, TRUE);
+    EnableWindow(Btn_Copy, TRUE);
+    EnableWindow(Btn_Save, TRUE);
+    SetWindowTextW(Btn_Stop, kStartCaption);
+    Btn_StopTag = 1;
+    UpdateWindow(Btn_Stop);
+    for (HWND box : OptionBoxes())
+        EnableWindow(box, TRUE);
+}
+
+void TFormMain::Btn_StopClick() {
+    if (Btn_StopTag != 0) {
+        if (!HashTask)
+            StartHash();
+    } else if (HashTask) {
+        HashTask->Cancel();
+        SynchronizeResult(kCancelText);
+    }
+}
+
+void TFormMain::SynchronizeResult(const std::wstring& Result) {
+    Synchronize([this, &Result] {
+        // Appended as new lines at the end: the view's text then ends with a line break. The
+        // view is repainted once afterwards rather than while the text changes, which keeps
+        // trees of many small files from being paced by the repaints.
+        SendMessageW(RichEdit1, WM_SETREDRAW, FALSE, 0);
+        GETTEXTLENGTHEX gtl{GTL_NUMCHARS | GTL_PRECISE, 1200};
+        LRESULT length = SendMessageW(RichEdit1, EM_GETTEXTLENGTHEX,
+                                      reinterpret_cast<WPARAM>(&gtl), 0);
+        CHARRANGE end{static_cast<LONG>(length), static_cast<LONG>(length)};
+        SendMessageW(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        std::wstring text;
+        if (length > 0) {
+            // A last line without its break gets one first, as for any line list.
+            wchar_t last[2] = {};
+            TEXTRANGEW tr{{static_cast<LONG>(length - 1), static_cast<LONG>(length)}, last};
+            SendMessageW(RichEdit1, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr));
+            if (last[0] != L'\r' && last[0] != L'\n')
+                text = L"\r\n";
+        }
+        text += Result;
+        text += L"\r\n";
+        SendMessageW(RichEdit1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
+        SendMessageW(RichEdit1, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(RichEdit1, nullptr, TRUE);
+    });
+}
+
+void TFormMain::SynchronizeProgress(int Position) {
+    Synchronize([this, Position] {
+        SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
+        auto pos = static_cast<int>(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
+        SetTaskbarProgress(pos);
+    });
+}
+
+void TFormMain::SetTaskbarProgress(int64_t Pos) {
+    if (TaskbarList)
+        TaskbarList->SetProgressValue(Handle, static_cast<ULONGLONG>(Pos), 100);
+}
+
+bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
+    bool goOn = false;
+    Synchronize([&] {
+        // Intake runs on this thread too, so nothing can be appended between this look at
+        // the list and the end of the job.
+        if (MayContinue) {
+            TLockGuard guard(*FileListLock);
+            if (FileList->Count() > FileCountSeen) {
+                goOn = true;
+                return;
+            }
+        }
+        EnableControls();
+        HashTask = nullptr;
+    });
+    return goOn;
+}
+
+THashOptions TFormMain::ReadOptions() {
+    THashOptions o;
+    Synchronize([&] {
+        auto on = [](HWND Box) { return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+        o.MD5 = on(CB_MD5);
+        o.SHA1 = on(CB_SHA1);
+        o.SHA256 = on(CB_SHA256);
+        o.CRC32 = on(CB_CRC32);
+        o.Path = on(CB_Path);
+        o.Size = on(CB_Size);
+        o.Ver = on(CB_Ver);
+        o.Time = on(CB_Time);
+        o.CalcTime = on(CB_CalcTime);
+        o.Upcase = on(CB_Upcase);
+    });
+    return o;
+}
+
+std::vector<HWND> TFormMain::OptionBoxes() const {
+    std::vector<HWND> boxes;
+    for (int i = 0; i < FormMainDesignCount; ++i)
+        if (FormMainDesign[i].Class == TControlClass::CheckBox)
+            boxes.push_back(this->*(FormMainDesign[i].Field));
+    return boxes;
+}
+
+// --- The program ------------------------------------------------------------------------------------
+
+int RunApplication(HINSTANCE, int CmdShow) {
+    HRESULT ole = OleInitialize(nullptr);
+    LoadFormatSettings();
+    std::vector<std::wstring> params;
+    int argc = 0;
+    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        for (int i = 1; i < argc; ++i)
+            params.emplace_back(argv[i]);
+        LocalFree(argv);
+    }
+    int exitCode = 0;
+    {
+        std::unique_ptr<TFormMain> form;
+        try {
+            form = TFormMain::Create(params, CmdShow, true);
+        } catch (const std::exception& e) {
+            ShowException(nullptr, e);
+            return 1;
+        }
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (form->Handle && IsDialogMessageW(form->Handle, &msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        exitCode = static_cast<int>(msg.wParam);
+    }
+    if (SUCCEEDED(ole))
+        OleUninitialize();
+    return exitCode;
+}

@@ -1,0 +1,155 @@
+// The main window: its controls, its creation and closing, the two states of its controls,
+// and the operations through which the hash job, the intake, the result view, the settings and
+// the system menu reach it. Everything here runs on the main thread unless said otherwise.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainwindow/CriticalSection.h"
+#include "mainwindow/HashJob.h"
+#include "mainwindow/SettingsStore.h"
+#include "mainwindow/StringList.h"
+#include "mainwindow/Tasks.h"
+
+constexpr wchar_t FormMainClassName[] = L"TFormMain";
+constexpr wchar_t AppName[] = L"Hash校验工具";
+constexpr wchar_t AppVersion[] = L"1.4.2";
+
+class TFormMain final : public IHashJobHost, public ISettingsHost {
+public:
+    // Creates the window (running FormCreate with the given command-line arguments, the
+    // program's own path not among them) and shows it with CmdShow. QuitOnDestroy: the window
+    // ends the message loop when it is destroyed (the program's main window does).
+    static std::unique_ptr<TFormMain> Create(const std::vector<std::wstring>& Params, int CmdShow,
+                                             bool QuitOnDestroy);
+    ~TFormMain() override;
+    TFormMain(const TFormMain&) = delete;
+    TFormMain& operator=(const TFormMain&) = delete;
+
+    HWND Handle = nullptr;
+
+    // --- Controls (handles), in the order the window owns them ----------------------------
+    HWND Lb3 = nullptr, Lb4 = nullptr, Lb1 = nullptr, Lb2 = nullptr;
+    HWND CB_MD5 = nullptr, CB_SHA1 = nullptr, CB_CRC32 = nullptr;
+    HWND ProgressBar = nullptr;
+    HWND Ed_ComText = nullptr, Btn_ComText = nullptr;
+    HWND Btn_Browse = nullptr, Btn_Clear = nullptr, Btn_Copy = nullptr, Btn_Save = nullptr;
+    HWND Btn_Stop = nullptr, Btn_Exit = nullptr;
+    HWND RichEdit1 = nullptr;
+    HWND CB_SHA256 = nullptr, CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
+    HWND CB_Time = nullptr, CB_CalcTime = nullptr, CB_Upcase = nullptr;
+    HMENU PopupMenu1 = nullptr;
+    int Btn_StopTag = 0; // 0: stop state, 1: start state
+
+    // --- Shared with the job and the intake -----------------------------------------------
+    std::unique_ptr<TStringList> FileList;
+    std::unique_ptr<TCriticalSection> FileListLock;
+    ITask HashTask; // the running job, or empty when none runs
+    ITaskbarList3* TaskbarList = nullptr;
+
+    // --- Settings and shell integration state ---------------------------------------------
+    unsigned char StayOnTopFlag = 0; // MF_CHECKED (8) while the window stays on top, else 0
+    std::wstring SettingsSignature;
+    int StartWidth = 0, StartHeight = 0;
+    bool ContextMenuFlag = false, SendToFlag = false;
+    std::wstring SendToLinkPath;
+    std::wstring SaveFileName; // the file chosen in the last save, proposed again
+
+    // --- Lifecycle ----------------------------------------------------------------------------
+    void FormCreate(const std::vector<std::wstring>& Params);
+    void FormClose();
+    // Raises a requested outer size to the minimum, each dimension on its own (pixels at the
+    // window's DPI).
+    void FormCanResize(int& NewWidth, int& NewHeight) const;
+    UINT Dpi() const { return dpi_; }
+    // True from the moment the window started to close.
+    bool Closing() const { return closing_; }
+
+    // --- Job ------------------------------------------------------------------------------------
+    void StartHash();
+    bool JobRunning() const { return HashTask != nullptr; }
+    void DisableControls();
+    void EnableControls();
+    void Btn_StopClick();
+    void SynchronizeResult(const std::wstring& Result) override;
+    void SynchronizeProgress(int Position) override;
+    void SetTaskbarProgress(int64_t Pos);
+
+    // --- Intake ----------------------------------------------------------------------------------
+    void AddFolder(const std::wstring& Folder);
+    void QueueCommandLine(const std::vector<std::wstring>& Params);
+    void WMDropFiles(HDROP Drop);
+    void Btn_BrowseClick();
+
+    // --- Result view ------------------------------------------------------------------------------
+    void Btn_ComTextClick();
+    void Btn_ClearClick();
+    void Btn_CopyClick();
+    void Btn_SaveClick();
+    void Btn_ExitClick();
+    // Shows PopupMenu1 at a screen point (from WM_CONTEXTMENU); ignored before the first job.
+    void RichEdit1ContextPopup(POINT ScreenPos);
+    void Pop_CopyClick();
+    void Pop_ClearClick();
+    void Pop_AllClick();
+    // The view's whole text with CR LF line breaks.
+    std::wstring ResultText() const;
+
+    // --- Settings and system menu -----------------------------------------------------------------
+    void LoadSaveSettings(int Mode);
+    std::wstring MakeSettingsSignature() const;
+    // The last step of the close: saves when the options, stay-on-top or the size changed.
+    void SaveSettingsOnClose();
+    // Looks whether the Explorer verb and the Send To shortcut exist (ContextMenuFlag, ...).
+    void FindShellIntegration();
+    void SetStayOnTop(bool OnTop);
+    void BuildSystemMenu();
+    // Handles the program's own system-menu items; true when Command was one of them.
+    bool HandleSysMenuCommand(WPARAM Command);
+
+    // --- The ten option boxes as the job and the settings see them ---------------------------------
+    THashOptions ReadOptions() override;
+    bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) override;
+    int OptionCount() const override;
+    std::wstring OptionName(int Index) const override;
+    bool OptionChecked(int Index) const override;
+    void SetOptionChecked(int Index, bool Checked) override;
+    bool Maximized() const override;
+    void Maximize() override;
+    int Width() const override;
+    int Height() const override;
+    void SetWidth(int Value) override;
+    void SetHeight(int Value) override;
+    bool StayOnTop() const override;
+    void TurnStayOnTopOn() override;
+
+    // The check boxes in the window's component order.
+    std::vector<HWND> OptionBoxes() const;
+
+private:
+    TFormMain() = default;
+    static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    LRESULT HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+    void CreateControls();
+    void ApplyDpi(UINT NewDpi);
+    void LayoutControls();
+    void OnCommand(int Id, int Code);
+
+    UINT dpi_ = 96;
+    HFONT font_ = nullptr;
+    HFONT richFont_ = nullptr;
+    bool quitOnDestroy_ = false;
+    bool closing_ = false;
+    bool showMaximized_ = false; // maximized when first shown (the settings asked for it)
+    bool shown_ = false;
+};
+
+// Opens the program's window for the process's command line and runs the message loop until
+// the window has closed. Returns the exit code.
+int RunApplication(HINSTANCE Instance, int CmdShow);

@@ -1,0 +1,55 @@
+// The main window's design: its controls in the order the window owns them, each with its
+// place at 96 DPI, anchors, caption and initial state. TFormMain creates its controls from this
+// table and lays them out from it again whenever the window's size or DPI changes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class TFormMain;
+
+enum class TControlClass { Label, CheckBox, ProgressBar, Edit, Button, RichEdit };
+
+enum TAnchor : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+struct TControlDesign {
+    const wchar_t* Name;
+    TControlClass Class;
+    HWND TFormMain::*Field; // where the window keeps the control's handle
+    int Id;                 // control id, also the WM_COMMAND id of its click
+    int Left, Top, Width, Height;
+    uint8_t Anchors;
+    const wchar_t* Caption;
+    bool Enabled;
+    bool Checked;
+    int TabOrder; // keyboard order from 0; -1 for controls outside it (labels)
+};
+
+// The designed client area at 96 DPI.
+constexpr int DesignClientWidth = 495;
+constexpr int DesignClientHeight = 358;
+// The lowest outer size the window may have, at 96 DPI.
+constexpr int DesignMinWidth = 511;
+constexpr int DesignMinHeight = 397;
+// The window's font: Tahoma, height -11 at 96 DPI.
+constexpr wchar_t DesignFontName[] = L"Tahoma";
+constexpr int DesignFontHeight = -11;
+
+extern const TControlDesign FormMainDesign[];
+extern const int FormMainDesignCount;
+
+// Control ids.
+enum : int {
+    IDC_Lb3 = 100, IDC_Lb4, IDC_Lb1, IDC_Lb2, IDC_CB_MD5, IDC_CB_SHA1, IDC_CB_CRC32,
+    IDC_ProgressBar, IDC_Ed_ComText, IDC_Btn_ComText, IDC_Btn_Browse, IDC_Btn_Clear, IDC_Btn_Copy,
+    IDC_Btn_Save, IDC_Btn_Stop, IDC_Btn_Exit, IDC_RichEdit1, IDC_CB_SHA256, IDC_CB_Path,
+    IDC_CB_Size, IDC_CB_Ver, IDC_CB_Time, IDC_CB_CalcTime, IDC_CB_Upcase,
+    // Items of the result view's context menu.
+    IDM_Pop_Copy = 200, IDM_Pop_Clear, IDM_Pop_All,
+};
+
+// A designed rectangle placed into a client area of the given size (pixels at Dpi), honouring
+// the anchors: an edge anchored to the right or bottom keeps its scaled distance from that
+// edge; a control anchored on both sides stretches.
+RECT PlaceControl(const TControlDesign& Design, int ClientWidth, int ClientHeight, UINT Dpi);

@@ -1,0 +1,70 @@
+#include "support/windows/FormHarness.h"
+
+#include "mainwindow/MainThread.h"
+
+TFormHarness::TFormHarness(const std::vector<std::wstring>& Params)
+    : form_(TFormMain::Create(Params, SW_SHOWNOACTIVATE, false)) {}
+
+TFormHarness::~TFormHarness() {
+    Close();
+}
+
+void TFormHarness::Pump(DWORD Ms) {
+    const ULONGLONG end = GetTickCount64() + Ms;
+    do {
+        ProcessMessages();
+        if (GetTickCount64() >= end)
+            break;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    } while (GetTickCount64() < end);
+}
+
+bool TFormHarness::WaitForJobEnd(DWORD TimeoutMs) {
+    const ULONGLONG end = GetTickCount64() + TimeoutMs;
+    ProcessMessagesUntil([&] { return !form_->JobRunning() || GetTickCount64() >= end; });
+    // What the end step queued (repaints, posted messages) is handled before the checks.
+    ProcessMessages();
+    return !form_->JobRunning();
+}
+
+void TFormHarness::Close() {
+    if (!form_)
+        return;
+    if (form_->Handle)
+        SendMessageW(form_->Handle, WM_CLOSE, 0, 0);
+    form_.reset();
+    ProcessMessages();
+}
+
+std::wstring TFormHarness::Text() const {
+    std::wstring raw = form_->ResultText();
+    std::wstring out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == L'\r') {
+            // "\r\r\n", "\r\n" and a lone "\r" are each one line break.
+            if (i + 2 < raw.size() && raw[i + 1] == L'\r' && raw[i + 2] == L'\n')
+                i += 2;
+            else if (i + 1 < raw.size() && raw[i + 1] == L'\n')
+                ++i;
+            out += L"\r\n";
+        } else if (raw[i] == L'\n') {
+            out += L"\r\n";
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
+}
+
+std::wstring ControlText(HWND Control) {
+    int n = GetWindowTextLengthW(Control);
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    GetWindowTextW(Control, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+bool IsChecked(HWND Box) {
+    return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
