@@ -1,0 +1,131 @@
+#include "digest/HashLib.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr DWORD NoFlags = 0;
+
+bool IsServiceAlgorithm(uint32_t AlgId)
+{
+    return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256;
+}
+
+// Upper-case digits; HashFinal lowers the whole text afterwards when asked.
+void AppendHex(std::wstring& Text, uint32_t Value, int Digits)
+{
+    static constexpr wchar_t HexDigits[] = L"0123456789ABCDEF";
+    for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4)
+        Text += HexDigits[(Value >> shift) & 0xF];
+}
+
+// Acquires a provider of the default container, creating that container when it does not
+// exist yet (a fresh user profile has none). Returns 0 when no provider could be had; a value
+// the service may have left in its out-parameter on failure is never kept.
+HCRYPTPROV AcquireProvider(const TCryptoApi& Api)
+{
+    HCRYPTPROV prov = 0;
+    if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, NoFlags))
+        return prov;
+    if (GetLastError() != static_cast<DWORD>(NTE_BAD_KEYSET))
+        return 0;
+    prov = 0;
+    if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_NEWKEYSET))
+        return prov;
+    return 0;
+}
+
+// The digest bytes as upper-case hex, or empty text when the service does not give them.
+std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash)
+{
+    DWORD len = 0;
+    if (!Api.GetHashParam(Hash, HP_HASHVAL, nullptr, &len, NoFlags))
+        return {};
+    std::vector<BYTE> digest(len);
+    if (!Api.GetHashParam(Hash, HP_HASHVAL, digest.data(), &len, NoFlags))
+        return {};
+    std::wstring text;
+    const size_t count = std::min<size_t>(len, digest.size());
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i)
+        AppendHex(text, digest[i], 2);
+    return text;
+}
+
+} // namespace
+
+const TCryptoApi& SystemCryptoApi()
+{
+    static const TCryptoApi api = {
+        &CryptAcquireContextA, &CryptCreateHash,  &CryptHashData,
+        &CryptGetHashParam,    &CryptDestroyHash, &CryptReleaseContext,
+    };
+    return api;
+}
+
+TCryptoApi& CryptoApi()
+{
+    static TCryptoApi api = SystemCryptoApi();
+    return api;
+}
+
+bool HashInit(THashContext& Ctx, uint32_t AlgId)
+{
+    bool result = false;
+    if (IsServiceAlgorithm(AlgId)) {
+        const TCryptoApi& api = CryptoApi();
+        // Each digest has a provider of its own, so that four of them can run side by side.
+        Ctx.hHash = 0;
+        Ctx.hProv = AcquireProvider(api);
+        if (Ctx.hProv != 0) {
+            HCRYPTHASH hash = 0;
+            if (api.CreateHash(Ctx.hProv, AlgId, 0, NoFlags, &hash))
+                Ctx.hHash = hash;
+            result = Ctx.hHash != 0;
+        }
+    } else if (AlgId == HashTypeCrc32) {
+        MakeCrc32Table();
+        Ctx.HashValue = 0;
+    }
+    // Stored even when no provider could be had: a context reused from an earlier CRC32 digest
+    // must not go on rendering that checksum under the new algorithm.
+    Ctx.HashType = AlgId;
+    return result;
+}
+
+bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len)
+{
+    if (IsServiceAlgorithm(Ctx.HashType)) {
+        if (Ctx.hHash == 0)
+            return false;
+        return CryptoApi().HashData(Ctx.hHash, static_cast<const BYTE*>(Data), Len, NoFlags) != FALSE;
+    }
+    if (Ctx.HashType == HashTypeCrc32)
+        Ctx.HashValue = Crc32Update(Ctx.HashValue, Data, Len);
+    return false;
+}
+
+std::wstring HashFinal(THashContext& Ctx, bool Upper)
+{
+    std::wstring text;
+    if (IsServiceAlgorithm(Ctx.HashType)) {
+        const TCryptoApi& api = CryptoApi();
+        if (Ctx.hHash != 0)
+            text = ServiceDigestText(api, Ctx.hHash);
+        // Released whatever happened above; their results tell us nothing we could act on.
+        if (Ctx.hHash != 0)
+            api.DestroyHash(Ctx.hHash);
+        if (Ctx.hProv != 0)
+            api.ReleaseContext(Ctx.hProv, NoFlags);
+    } else if (Ctx.HashType == HashTypeCrc32) {
+        AppendHex(text, Ctx.HashValue, 8);
+    }
+    Ctx.hHash = 0;
+    Ctx.hProv = 0;
+
+    if (!Upper)
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](wchar_t c) { return (c >= L'A' && c <= L'F') ? wchar_t(c - L'A' + L'a') : c; });
+    return text;
+}

@@ -1,0 +1,520 @@
+// The digest context: known answers through the real CryptoAPI and our CRC-32, text case,
+// feeding in pieces and in parallel, and the handle discipline against a scripted stand-in for
+// the crypto service that fails the calls it is told to fail.
+#include "digest/HashLib.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const uint32_t AllAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, HashTypeCrc32};
+const uint32_t ServiceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256};
+
+std::string AlgName(uint32_t AlgId)
+{
+    switch (AlgId) {
+    case CALG_MD5: return "MD5";
+    case CALG_SHA1: return "SHA1";
+    case CALG_SHA_256: return "SHA256";
+    case HashTypeCrc32: return "CRC32";
+    default: return "id " + std::to_string(AlgId);
+    }
+}
+
+std::wstring Widen(const std::string& Text) { return std::wstring(Text.begin(), Text.end()); }
+
+std::wstring ToUpper(std::wstring Text)
+{
+    for (wchar_t& c : Text)
+        if (c >= L'a' && c <= L'f')
+            c = wchar_t(c - L'a' + L'A');
+    return Text;
+}
+
+std::vector<unsigned char> RandomBytes(size_t Count, uint32_t Seed)
+{
+    std::mt19937 rng(Seed);
+    std::vector<unsigned char> bytes(Count);
+    for (auto& b : bytes)
+        b = static_cast<unsigned char>(rng());
+    return bytes;
+}
+
+// Feeds Data in pieces of the given sizes, cycling through them, and returns the text.
+std::wstring DigestInPieces(uint32_t AlgId, const unsigned char* Data, size_t Len,
+                            const std::vector<size_t>& PieceSizes, bool Upper = false)
+{
+    THashContext ctx{};
+    HashInit(ctx, AlgId);
+    size_t pos = 0;
+    for (size_t i = 0; pos < Len; ++i) {
+        const size_t piece = std::min(Len - pos, PieceSizes[i % PieceSizes.size()]);
+        HashUpdate(ctx, Data + pos, static_cast<uint32_t>(piece));
+        pos += piece;
+    }
+    return HashFinal(ctx, Upper);
+}
+
+std::wstring Digest(uint32_t AlgId, const std::string& Text, bool Upper = false)
+{
+    return DigestInPieces(AlgId, reinterpret_cast<const unsigned char*>(Text.data()), Text.size(),
+                          {Text.size() + 1}, Upper);
+}
+
+// ---- Known answers through the real service --------------------------------------------------
+
+struct KnownAnswer {
+    uint32_t alg;
+    std::string input;
+    std::string digest; // lower case
+};
+
+const std::string Fips448Bit = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+
+const KnownAnswer KnownAnswers[] = {
+    // RFC 1321, appendix A.5 (test suite).
+    {CALG_MD5, "", "d41d8cd98f00b204e9800998ecf8427e"},
+    {CALG_MD5, "a", "0cc175b9c0f1b6a831c399e269772661"},
+    {CALG_MD5, "abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {CALG_MD5, "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {CALG_MD5, "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {CALG_MD5, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {CALG_MD5, "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+     "57edf4a22be3c955ac49da2e2107b67a"},
+    // FIPS 180 examples (SHA-1: one-block "abc", two-block 448-bit message; empty message as
+    // published with the NIST example values).
+    {CALG_SHA1, "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {CALG_SHA1, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {CALG_SHA1, Fips448Bit, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    // FIPS 180 examples for SHA-256, same messages.
+    {CALG_SHA_256, "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+    {CALG_SHA_256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {CALG_SHA_256, Fips448Bit, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    // CRC-32/ISO-HDLC catalogue check value ("123456789"); the others as zlib's crc32 gives
+    // them. "33" has a leading zero digit.
+    {HashTypeCrc32, "", "00000000"},
+    {HashTypeCrc32, "abc", "352441c2"},
+    {HashTypeCrc32, "123456789", "cbf43926"},
+    {HashTypeCrc32, "33", "0a6216d9"},
+};
+
+TEST(HashLibKnownAnswers, LowerAndUpperCase)
+{
+    for (const KnownAnswer& k : KnownAnswers) {
+        SCOPED_TRACE(AlgName(k.alg) + " of \"" + k.input + "\"");
+        const std::wstring lower = Digest(k.alg, k.input, false);
+        const std::wstring upper = Digest(k.alg, k.input, true);
+        EXPECT_EQ(lower, Widen(k.digest));
+        EXPECT_EQ(upper, ToUpper(Widen(k.digest)));
+    }
+}
+
+TEST(HashLibKnownAnswers, StartedAndFinishedWithoutAnyUpdate)
+{
+    for (const KnownAnswer& k : KnownAnswers) {
+        if (!k.input.empty())
+            continue;
+        THashContext ctx{};
+        HashInit(ctx, k.alg);
+        EXPECT_EQ(HashFinal(ctx, false), Widen(k.digest)) << AlgName(k.alg);
+    }
+}
+
+TEST(HashLibKnownAnswers, MillionLettersAInOddPieces)
+{
+    // FIPS 180 long-message examples; CRC-32 as zlib's crc32 gives it.
+    const struct {
+        uint32_t alg;
+        std::string digest;
+    } cases[] = {
+        {CALG_SHA1, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        {CALG_SHA_256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {HashTypeCrc32, "dc25bfbc"},
+    };
+    const std::vector<unsigned char> million(1000000, 'a');
+    const std::vector<size_t> oddPieces = {1, 3, 7, 61, 509, 4093, 65521, 262139};
+    for (const auto& c : cases)
+        EXPECT_EQ(DigestInPieces(c.alg, million.data(), million.size(), oddPieces), Widen(c.digest))
+            << AlgName(c.alg);
+}
+
+TEST(HashLibKnownAnswers, ResultsTellWhetherTheServiceWasCalled)
+{
+    // True only where the service did the work; CRC32 works but says false.
+    for (uint32_t alg : AllAlgorithms) {
+        const bool service = alg != HashTypeCrc32;
+        THashContext ctx{};
+        EXPECT_EQ(HashInit(ctx, alg), service) << AlgName(alg);
+        EXPECT_EQ(HashUpdate(ctx, "abc", 3), service) << AlgName(alg);
+        EXPECT_FALSE(HashFinal(ctx, false).empty()) << AlgName(alg);
+        EXPECT_EQ(ctx.hProv, HCRYPTPROV(0));
+        EXPECT_EQ(ctx.hHash, HCRYPTHASH(0));
+    }
+}
+
+// ---- Pieces, repeats and parallel contexts --------------------------------------------------
+
+TEST(HashLibFeeding, RandomSplitPointsGiveTheSameDigest)
+{
+    const std::vector<unsigned char> data = RandomBytes(200000, 0x5EED);
+    std::mt19937 rng(7);
+    for (uint32_t alg : AllAlgorithms) {
+        const std::wstring whole = DigestInPieces(alg, data.data(), data.size(), {data.size()});
+        for (int round = 0; round < 8; ++round) {
+            // Random piece sizes, zero included; the cycle is long enough to cover the buffer.
+            std::vector<size_t> pieces(64);
+            for (auto& p : pieces)
+                p = rng() % 9000;
+            pieces.push_back(data.size());
+            EXPECT_EQ(DigestInPieces(alg, data.data(), data.size(), pieces), whole)
+                << AlgName(alg) << " round " << round;
+        }
+    }
+}
+
+TEST(HashLibFeeding, FinishingTwice)
+{
+    // The service digest is gone after its finish; the CRC value is kept in the record.
+    for (uint32_t alg : AllAlgorithms) {
+        THashContext ctx{};
+        HashInit(ctx, alg);
+        HashUpdate(ctx, "abc", 3);
+        const std::wstring first = HashFinal(ctx, true);
+        EXPECT_FALSE(first.empty()) << AlgName(alg);
+        EXPECT_EQ(HashFinal(ctx, true), alg == HashTypeCrc32 ? first : L"") << AlgName(alg);
+    }
+}
+
+TEST(HashLibFeeding, ContextIsReusableForTheNextFile)
+{
+    for (uint32_t alg : AllAlgorithms) {
+        THashContext ctx{};
+        HashInit(ctx, alg);
+        HashUpdate(ctx, "first file", 10);
+        HashFinal(ctx, false);
+        HashInit(ctx, alg);
+        HashUpdate(ctx, "abc", 3);
+        EXPECT_EQ(HashFinal(ctx, false), Digest(alg, "abc")) << AlgName(alg);
+    }
+}
+
+TEST(HashLibFeeding, FourContextsInParallelOnOneBufferMatchEachAlone)
+{
+    // As the hash job does it: every block goes to all four contexts at once, each on a
+    // thread of its own, and the next block waits for all of them.
+    const std::vector<unsigned char> data = RandomBytes(3 * 1048576 + 12345, 0xB10C);
+    const size_t block = 1048576;
+
+    THashContext contexts[4] = {};
+    for (int i = 0; i < 4; ++i)
+        HashInit(contexts[i], AllAlgorithms[i]);
+    for (size_t pos = 0; pos < data.size(); pos += block) {
+        const uint32_t len = static_cast<uint32_t>(std::min(block, data.size() - pos));
+        std::vector<std::thread> workers;
+        for (THashContext& ctx : contexts)
+            workers.emplace_back([&ctx, &data, pos, len] { HashUpdate(ctx, data.data() + pos, len); });
+        for (std::thread& w : workers)
+            w.join();
+    }
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t alg = AllAlgorithms[i];
+        EXPECT_EQ(HashFinal(contexts[i], false), DigestInPieces(alg, data.data(), data.size(), {block}))
+            << AlgName(alg);
+    }
+}
+
+// ---- Handle discipline against a scripted service -------------------------------------------
+
+// Stands in for CryptoAPI: hands out fresh handle values, fails the calls it is told to fail
+// (numbered from 1 in call order), and records every call. Misuse of a handle (0, never handed
+// out, or already released) and unexpected arguments are collected in Faults.
+struct TScriptedService {
+    std::set<int> FailCalls;
+    DWORD AcquireError = static_cast<DWORD>(NTE_BAD_KEYSET);
+    uint32_t ExpectedAlg = 0;
+
+    std::vector<std::string> Trace;
+    std::vector<std::string> Faults;
+    std::set<uintptr_t> LiveProviders;
+    std::map<uintptr_t, uintptr_t> LiveHashes; // hash -> its provider
+    uintptr_t NextHandle = 0x1000;
+    int CallCount = 0;
+
+    // The digest it gives: bytes below 16 and above 9 show leading zeros and letters.
+    static constexpr BYTE DigestBytes[4] = {0x00, 0x0A, 0x5F, 0xE1};
+
+    // Records the call and says whether it is one to fail.
+    bool Fails(const std::string& Name)
+    {
+        const bool fail = FailCalls.count(++CallCount) != 0;
+        Trace.push_back(fail ? Name + "-fail" : Name);
+        return fail;
+    }
+    void CheckProvider(const char* Op, HCRYPTPROV Prov)
+    {
+        if (Prov == 0)
+            Faults.push_back(std::string(Op) + " got provider 0");
+        else if (LiveProviders.count(Prov) == 0)
+            Faults.push_back(std::string(Op) + " got a provider that is not held");
+    }
+    void CheckHash(const char* Op, HCRYPTHASH Hash)
+    {
+        if (Hash == 0)
+            Faults.push_back(std::string(Op) + " got hash 0");
+        else if (LiveHashes.count(Hash) == 0)
+            Faults.push_back(std::string(Op) + " got a hash that is not held");
+    }
+};
+
+TScriptedService* Service = nullptr;
+constexpr uintptr_t Junk = 0xDEAD; // left in out-parameters by failing calls
+
+BOOL WINAPI ScriptedAcquire(HCRYPTPROV* phProv, LPCSTR Container, LPCSTR Provider, DWORD ProvType, DWORD Flags)
+{
+    const bool fail = Service->Fails(Flags == 0 ? "Acquire" : Flags == CRYPT_NEWKEYSET ? "AcquireNew" : "Acquire?");
+    if (Container != nullptr || Provider != nullptr || ProvType != PROV_RSA_AES)
+        Service->Faults.push_back("Acquire arguments");
+    if (fail) {
+        *phProv = Junk;
+        SetLastError(Service->AcquireError);
+        return FALSE;
+    }
+    *phProv = Service->NextHandle++;
+    Service->LiveProviders.insert(*phProv);
+    return TRUE;
+}
+
+BOOL WINAPI ScriptedCreateHash(HCRYPTPROV Prov, ALG_ID Alg, HCRYPTKEY Key, DWORD Flags, HCRYPTHASH* phHash)
+{
+    const bool fail = Service->Fails("Create");
+    Service->CheckProvider("Create", Prov);
+    if (Alg != Service->ExpectedAlg || Key != 0 || Flags != 0)
+        Service->Faults.push_back("Create arguments");
+    if (fail) {
+        *phHash = Junk;
+        SetLastError(static_cast<DWORD>(NTE_BAD_ALGID));
+        return FALSE;
+    }
+    *phHash = Service->NextHandle++;
+    Service->LiveHashes[*phHash] = Prov;
+    return TRUE;
+}
+
+BOOL WINAPI ScriptedHashData(HCRYPTHASH Hash, const BYTE*, DWORD, DWORD Flags)
+{
+    const bool fail = Service->Fails("Data");
+    Service->CheckHash("Data", Hash);
+    if (Flags != 0)
+        Service->Faults.push_back("Data flags");
+    return fail ? FALSE : TRUE;
+}
+
+BOOL WINAPI ScriptedGetHashParam(HCRYPTHASH Hash, DWORD Param, BYTE* Buffer, DWORD* Len, DWORD Flags)
+{
+    const bool fail = Service->Fails("Param");
+    Service->CheckHash("Param", Hash);
+    if (Param != HP_HASHVAL || Flags != 0)
+        Service->Faults.push_back("Param arguments");
+    if (fail)
+        return FALSE;
+    if (Buffer != nullptr) {
+        if (*Len < sizeof TScriptedService::DigestBytes)
+            return FALSE;
+        std::copy(std::begin(TScriptedService::DigestBytes), std::end(TScriptedService::DigestBytes), Buffer);
+    }
+    *Len = sizeof TScriptedService::DigestBytes;
+    return TRUE;
+}
+
+BOOL WINAPI ScriptedDestroyHash(HCRYPTHASH Hash)
+{
+    const bool fail = Service->Fails("Destroy");
+    Service->CheckHash("Destroy", Hash);
+    Service->LiveHashes.erase(Hash); // gone even when the call fails: it must not come again
+    return fail ? FALSE : TRUE;
+}
+
+BOOL WINAPI ScriptedReleaseContext(HCRYPTPROV Prov, DWORD Flags)
+{
+    const bool fail = Service->Fails("Release");
+    Service->CheckProvider("Release", Prov);
+    if (Flags != 0)
+        Service->Faults.push_back("Release flags");
+    for (const auto& [hash, owner] : Service->LiveHashes)
+        if (owner == Prov)
+            Service->Faults.push_back("Release before its hash was destroyed");
+    Service->LiveProviders.erase(Prov);
+    return fail ? FALSE : TRUE;
+}
+
+// Puts the scripted service in place of CryptoAPI for one test.
+class HashLibHandles : public ::testing::Test {
+protected:
+    TScriptedService Script;
+
+    void SetUp() override
+    {
+        Service = &Script;
+        CryptoApi() = TCryptoApi{ScriptedAcquire,      ScriptedCreateHash,  ScriptedHashData,
+                                 ScriptedGetHashParam, ScriptedDestroyHash, ScriptedReleaseContext};
+    }
+    void TearDown() override
+    {
+        CryptoApi() = SystemCryptoApi();
+        Service = nullptr;
+    }
+
+    std::string TraceText() const
+    {
+        std::string text;
+        for (const std::string& call : Script.Trace)
+            text += (text.empty() ? "" : " ") + call;
+        return text;
+    }
+    void ExpectNoHandleMisuseOrLeak() const
+    {
+        for (const std::string& fault : Script.Faults)
+            ADD_FAILURE() << fault;
+        EXPECT_TRUE(Script.LiveProviders.empty()) << "provider not released";
+        EXPECT_TRUE(Script.LiveHashes.empty()) << "hash not destroyed";
+    }
+};
+
+TEST_F(HashLibHandles, EachCallFailingInTurn)
+{
+    const DWORD BadKeyset = static_cast<DWORD>(NTE_BAD_KEYSET);
+    const DWORD OtherError = static_cast<DWORD>(NTE_PROV_TYPE_NOT_DEF);
+    const std::wstring Digest = L"000a5fe1";
+    struct Case {
+        const char* what;
+        std::set<int> failCalls;
+        DWORD acquireError;
+        bool init, update1, update2;
+        std::wstring text;
+        std::string trace;
+    };
+    const Case cases[] = {
+        {"nothing fails", {}, 0, true, true, true, Digest,
+         "Acquire Create Data Data Param Param Destroy Release"},
+        {"no default container: retry creates it", {1}, BadKeyset, true, true, true, Digest,
+         "Acquire-fail AcquireNew Create Data Data Param Param Destroy Release"},
+        {"retry fails too", {1, 2}, BadKeyset, false, false, false, L"", "Acquire-fail AcquireNew-fail"},
+        {"provider refused for another reason", {1}, OtherError, false, false, false, L"", "Acquire-fail"},
+        {"hash object not created", {2}, 0, false, false, false, L"", "Acquire Create-fail Release"},
+        {"first update fails", {3}, 0, true, false, true, Digest,
+         "Acquire Create Data-fail Data Param Param Destroy Release"},
+        {"second update fails", {4}, 0, true, true, false, Digest,
+         "Acquire Create Data Data-fail Param Param Destroy Release"},
+        {"length query fails", {5}, 0, true, true, true, L"",
+         "Acquire Create Data Data Param-fail Destroy Release"},
+        {"digest query fails", {6}, 0, true, true, true, L"",
+         "Acquire Create Data Data Param Param-fail Destroy Release"},
+        {"destroy fails", {7}, 0, true, true, true, Digest,
+         "Acquire Create Data Data Param Param Destroy-fail Release"},
+        {"release fails", {8}, 0, true, true, true, Digest,
+         "Acquire Create Data Data Param Param Destroy Release-fail"},
+    };
+    for (uint32_t alg : ServiceAlgorithms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(AlgName(alg) + ": " + c.what);
+            Script = TScriptedService{};
+            Script.FailCalls = c.failCalls;
+            Script.AcquireError = c.acquireError;
+            Script.ExpectedAlg = alg;
+
+            THashContext ctx{};
+            EXPECT_EQ(HashInit(ctx, alg), c.init);
+            if (!c.init || ctx.hProv == 0) {
+                EXPECT_EQ(ctx.hHash, HCRYPTHASH(0)) << "failed start holds a hash handle";
+            }
+            EXPECT_NE(ctx.hProv, HCRYPTPROV(Junk));
+            EXPECT_EQ(HashUpdate(ctx, "abc", 3), c.update1);
+            EXPECT_EQ(HashUpdate(ctx, "def", 3), c.update2);
+            EXPECT_EQ(HashFinal(ctx, false), c.text);
+            EXPECT_EQ(ctx.hProv, HCRYPTPROV(0));
+            EXPECT_EQ(ctx.hHash, HCRYPTHASH(0));
+            // Finishing again passes nothing to the service.
+            EXPECT_EQ(HashFinal(ctx, true), L"");
+            EXPECT_EQ(TraceText(), c.trace);
+            ExpectNoHandleMisuseOrLeak();
+        }
+    }
+}
+
+TEST_F(HashLibHandles, UpperCaseDigestFromTheService)
+{
+    THashContext ctx{};
+    Script.ExpectedAlg = CALG_SHA1;
+    HashInit(ctx, CALG_SHA1);
+    EXPECT_EQ(HashFinal(ctx, true), L"000A5FE1");
+    ExpectNoHandleMisuseOrLeak();
+}
+
+TEST_F(HashLibHandles, ContextsOwnProvidersOfTheirOwn)
+{
+    THashContext md5{}, sha1{};
+    Script.ExpectedAlg = CALG_MD5;
+    HashInit(md5, CALG_MD5);
+    Script.ExpectedAlg = CALG_SHA1;
+    HashInit(sha1, CALG_SHA1);
+    EXPECT_NE(md5.hProv, sha1.hProv);
+    EXPECT_NE(md5.hHash, sha1.hHash);
+    HashFinal(md5, false);
+    HashFinal(sha1, false);
+    ExpectNoHandleMisuseOrLeak();
+}
+
+TEST_F(HashLibHandles, UnknownIdsNeverReachTheService)
+{
+    const uint32_t ids[] = {0, 0x8001 /* CALG_MD2, not ours */, 0x800D, 0x9002, 0xFFFFFFFF};
+    for (uint32_t id : ids) {
+        THashContext ctx{};
+        EXPECT_FALSE(HashInit(ctx, id)) << AlgName(id);
+        EXPECT_FALSE(HashUpdate(ctx, "abc", 3)) << AlgName(id);
+        EXPECT_EQ(HashFinal(ctx, true), L"") << AlgName(id);
+    }
+    // A zero-filled context that was never started.
+    THashContext idle{};
+    EXPECT_FALSE(HashUpdate(idle, "abc", 3));
+    EXPECT_EQ(HashFinal(idle, false), L"");
+    EXPECT_EQ(TraceText(), "");
+    ExpectNoHandleMisuseOrLeak();
+}
+
+TEST_F(HashLibHandles, CrcDigestNeverReachesTheService)
+{
+    THashContext ctx{};
+    HashInit(ctx, HashTypeCrc32);
+    HashUpdate(ctx, "abc", 3);
+    EXPECT_EQ(HashFinal(ctx, true), L"352441C2");
+    EXPECT_EQ(TraceText(), "");
+}
+
+TEST_F(HashLibHandles, FailedStartAfterCrcDoesNotRenderTheOldChecksum)
+{
+    // A record that last held a CRC32 digest, started for MD5 when no provider can be had:
+    // the MD5 line must come out empty, not as the previous file's CRC.
+    THashContext ctx{};
+    HashInit(ctx, HashTypeCrc32);
+    HashUpdate(ctx, "abc", 3);
+    HashFinal(ctx, false);
+
+    Script.FailCalls = {1, 2};
+    Script.AcquireError = static_cast<DWORD>(NTE_BAD_KEYSET);
+    EXPECT_FALSE(HashInit(ctx, CALG_MD5));
+    EXPECT_FALSE(HashUpdate(ctx, "more", 4));
+    EXPECT_EQ(HashFinal(ctx, false), L"");
+    EXPECT_EQ(TraceText(), "Acquire-fail AcquireNew-fail");
+    ExpectNoHandleMisuseOrLeak();
+}
+
+} // namespace
