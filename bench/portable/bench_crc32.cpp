@@ -1,0 +1,62 @@
+// Throughput of both CRC-32 main loops on this machine, over the hash job's block size. The
+// 4-byte loop is the one the 64-bit program runs, the 8-byte loop the 32-bit program's.
+#include "digest/Crc32.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t BlockSize = 6553600;   // the hash job's read buffer
+constexpr int BlocksPerRound = 40;        // about 262 MB a round
+constexpr int Rounds = 5;
+
+using UpdateFn = uint32_t (*)(uint32_t, const void*, uint32_t);
+
+// Returns MB/s (10^6 bytes a second) of one round; Crc receives the round's value so that the
+// work cannot be dropped and both loops can be compared.
+double MeasureRound(UpdateFn Update, const std::vector<unsigned char>& Block, uint32_t& Crc)
+{
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t crc = 0;
+    for (int i = 0; i < BlocksPerRound; ++i)
+        crc = Update(crc, Block.data(), BlockSize);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    Crc = crc;
+    return double(BlockSize) * BlocksPerRound / seconds.count() / 1e6;
+}
+
+} // namespace
+
+int main()
+{
+    std::vector<unsigned char> block(BlockSize);
+    std::mt19937 rng(1);
+    for (auto& b : block)
+        b = static_cast<unsigned char>(rng());
+    MakeCrc32Table();
+
+    const struct {
+        const char* name;
+        UpdateFn update;
+    } loops[] = {{"Crc32UpdateBy4", Crc32UpdateBy4}, {"Crc32UpdateBy8", Crc32UpdateBy8}};
+
+    std::printf("CRC-32 over a %u-byte buffer, %d buffers a round, MB/s (10^6 bytes)\n", BlockSize,
+                BlocksPerRound);
+    uint32_t crcs[2] = {};
+    for (int l = 0; l < 2; ++l) {
+        std::vector<double> rates;
+        std::printf("%-15s", loops[l].name);
+        for (int r = 0; r < Rounds; ++r) {
+            rates.push_back(MeasureRound(loops[l].update, block, crcs[l]));
+            std::printf(" %8.1f", rates.back());
+        }
+        std::sort(rates.begin(), rates.end());
+        std::printf("   median %8.1f  best %8.1f\n", rates[Rounds / 2], rates.back());
+    }
+    std::printf("values %08X %08X%s\n", crcs[0], crcs[1], crcs[0] == crcs[1] ? "" : "  MISMATCH");
+    return crcs[0] == crcs[1] ? 0 : 1;
+}
