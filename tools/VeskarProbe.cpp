@@ -1,0 +1,106 @@
+// Reads Veskar's window from outside, for scripts that run the program without a person:
+//   VeskarProbe wait [seconds]   waits until the window shows up and its job has ended, then
+//                                writes the result view's text to stdout as UTF-8
+//   VeskarProbe text             writes the result view's text now
+//   VeskarProbe close            asks the window to close
+// Exit code 0 on success, 2 when the window or its job did not appear or end in time.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TFormMain";
+constexpr wchar_t kStartCaption[] = L"开始(&R)";
+
+std::wstring WindowText(HWND Wnd) {
+    auto n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXT, static_cast<WPARAM>(n) + 1,
+                                      reinterpret_cast<LPARAM>(s.data())));
+    s.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return s;
+}
+
+struct TFound {
+    const wchar_t* ClassName;
+    const wchar_t* Text;
+    HWND Wnd;
+};
+
+BOOL CALLBACK FindChild(HWND Wnd, LPARAM LParam) {
+    auto* found = reinterpret_cast<TFound*>(LParam);
+    wchar_t cls[64] = {};
+    GetClassNameW(Wnd, cls, 64);
+    if (_wcsicmp(cls, found->ClassName) != 0)
+        return TRUE;
+    if (found->Text && WindowText(Wnd) != found->Text)
+        return TRUE;
+    found->Wnd = Wnd;
+    return FALSE;
+}
+
+HWND Child(HWND Parent, const wchar_t* ClassName, const wchar_t* Text = nullptr) {
+    TFound found{ClassName, Text, nullptr};
+    EnumChildWindows(Parent, FindChild, reinterpret_cast<LPARAM>(&found));
+    return found.Wnd;
+}
+
+void WriteUtf8(const std::wstring& Text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr,
+                                0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), bytes.data(), n,
+                        nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+              &written, nullptr);
+}
+
+// The view's text with every line break as a single LF, for a Linux terminal.
+std::wstring ViewText(HWND Form) {
+    std::wstring raw = WindowText(Child(Form, L"RICHEDIT50W"));
+    std::wstring out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == L'\r') {
+            if (i + 2 < raw.size() && raw[i + 1] == L'\r' && raw[i + 2] == L'\n')
+                i += 2;
+            else if (i + 1 < raw.size() && raw[i + 1] == L'\n')
+                ++i;
+            out += L'\n';
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring command = argc > 1 ? argv[1] : L"wait";
+    const DWORD timeoutMs = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) * 1000u : 120000u;
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+
+    HWND form = nullptr;
+    while (!(form = FindWindowW(kWindowClass, nullptr)) && GetTickCount64() < end)
+        Sleep(100);
+    if (!form)
+        return 2;
+
+    if (command == L"close") {
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (command == L"wait") {
+        // The job has ended once the stop button offers to start again.
+        while (!Child(form, L"BUTTON", kStartCaption)) {
+            if (GetTickCount64() >= end || !IsWindow(form))
+                return 2;
+            Sleep(100);
+        }
+    }
+    WriteUtf8(ViewText(form));
+    return 0;
+}
