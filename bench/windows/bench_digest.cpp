@@ -66,26 +66,33 @@ int wmain()
         PrintRates(a.name, rates, digest);
     }
 
-    // One thread per digest and block, joined before the next block, like the hash job's
-    // tasks. The figure is input bytes per second, each byte going to all four digests.
-    std::vector<double> rates;
-    for (int r = 0; r < Rounds; ++r) {
-        THashContext contexts[4] = {};
-        const auto start = Clock::now();
-        for (int i = 0; i < 4; ++i)
-            HashInit(contexts[i], Algorithms[i].alg);
-        for (int b = 0; b < BlocksPerRound; ++b) {
-            std::vector<std::thread> workers;
+    // All four on every block: one after another on this thread, then side by side with one
+    // thread per digest and block, joined before the next block like the hash job's tasks.
+    // The figure is input bytes per second, each byte going to all four digests.
+    for (bool parallel : {false, true}) {
+        std::vector<double> rates;
+        for (int r = 0; r < Rounds; ++r) {
+            THashContext contexts[4] = {};
+            const auto start = Clock::now();
+            for (int i = 0; i < 4; ++i)
+                HashInit(contexts[i], Algorithms[i].alg);
+            for (int b = 0; b < BlocksPerRound; ++b) {
+                std::vector<std::thread> workers;
+                for (THashContext& ctx : contexts) {
+                    if (parallel)
+                        workers.emplace_back([&ctx, &block] { HashUpdate(ctx, block.data(), BlockSize); });
+                    else
+                        HashUpdate(ctx, block.data(), BlockSize);
+                }
+                for (std::thread& w : workers)
+                    w.join();
+            }
             for (THashContext& ctx : contexts)
-                workers.emplace_back([&ctx, &block] { HashUpdate(ctx, block.data(), BlockSize); });
-            for (std::thread& w : workers)
-                w.join();
+                HashFinal(ctx, false);
+            rates.push_back(MegabytesPerSecond(Seconds(start)));
         }
-        for (THashContext& ctx : contexts)
-            HashFinal(ctx, false);
-        rates.push_back(MegabytesPerSecond(Seconds(start)));
+        PrintRates("all four", rates, parallel ? L"(in parallel)" : L"(one after another)");
     }
-    PrintRates("all four", rates, L"(in parallel)");
 
     std::printf("HashInit + HashFinal with no data, ms each (mean of 20)\n");
     for (const auto& a : Algorithms) {
