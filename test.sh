@@ -14,6 +14,9 @@ for preset in host win64 win32; do
   cmake --build --preset "$preset" || exit 1
 done
 
+echo "== check binaries"
+tools/check-binaries.sh build/win64 build/win32 || exit 1
+
 logdir=$(mktemp -d /tmp/veskar-test.XXXXXX)
 prefix="$logdir/wineprefix"
 

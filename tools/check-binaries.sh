@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Checks the two built programs: the 64-bit one is PE32+ for x86-64, the 32-bit one PE32 for
+# i386; each carries the version resource 1.4.2.0 and the icon group MAINICON as its first icon
+# group; neither imports a MinGW runtime DLL (libstdc++, libgcc, libwinpthread), so each runs
+# alone. Uses the MinGW binutils only.
+#
+#   tools/check-binaries.sh [WIN64_BUILD_DIR] [WIN32_BUILD_DIR]
+#
+# The folders default to build/win64 and build/win32 of the source tree. Prints every check
+# and exits non-zero when any of them fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+win64_dir=${1:-$root/build/win64}
+win32_dir=${2:-$root/build/win32}
+
+expected_version="1.4.2.0"
+failures=0
+
+ok() { echo "  ok:   $*"; }
+fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+
+# check_resources RC_TEXT: version and icon group in the decompiled resources.
+check_resources() {
+  local resources=$1
+  local numbers=${expected_version//./, }
+  if grep -qx " FILEVERSION $numbers" <<<"$resources"; then
+    ok "file version $expected_version"
+  else
+    fail "file version is not $expected_version (found: $(grep -m1 '^ FILEVERSION' <<<"$resources" || echo none))"
+  fi
+  if grep -qx " PRODUCTVERSION $numbers" <<<"$resources"; then
+    ok "product version $expected_version"
+  else
+    fail "product version is not $expected_version (found: $(grep -m1 '^ PRODUCTVERSION' <<<"$resources" || echo none))"
+  fi
+  if grep -q "VALUE \"FileVersion\", \"$expected_version\"" <<<"$resources"; then
+    ok "version string \"$expected_version\""
+  else
+    fail "no version string \"$expected_version\""
+  fi
+
+  # Explorer shows the first icon group of the file.
+  local groups
+  groups=$(grep -E '^[^ ].* 14 /\* RT_GROUP_ICON \*/$' <<<"$resources" | sed 's| 14 /\* RT_GROUP_ICON \*/$||')
+  if [ "$(head -n 1 <<<"$groups")" = '"MAINICON"' ]; then
+    ok "first icon group is MAINICON ($(grep -c . <<<"$groups") group(s))"
+  else
+    fail "first icon group is not MAINICON (groups: $(tr '\n' ' ' <<<"${groups:-none}"))"
+  fi
+  local elements
+  elements=$(sed -n '/^"MAINICON" 14 /,/^END/s|.*/\* Has \([0-9]*\) elements\..*|\1|p' <<<"$resources" | head -n 1)
+  if [ "${elements:-0}" -gt 0 ]; then
+    ok "MAINICON holds $elements image(s)"
+  else
+    fail "MAINICON holds no image"
+  fi
+}
+
+# check_program EXE TRIPLE FORMAT ARCHITECTURE FILE_KIND
+check_program() {
+  local exe=$1 triple=$2 format=$3 arch=$4 kind=$5
+  local objdump=$triple-objdump windres=$triple-windres
+  echo "== $exe"
+  if [ ! -f "$exe" ]; then
+    fail "no such file"
+    return
+  fi
+  local tool
+  for tool in "$objdump" "$windres"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      fail "$tool is not installed"
+      return
+    fi
+  done
+
+  # Format and machine, from the file header.
+  local header
+  header=$("$objdump" -f "$exe" 2>&1)
+  if grep -q "file format $format\$" <<<"$header" && grep -q "^architecture: $arch," <<<"$header"; then
+    ok "file format $format, architecture $arch"
+  else
+    fail "expected file format $format and architecture $arch; objdump -f says:"
+    sed 's/^/        /' <<<"$header"
+  fi
+  if command -v file >/dev/null 2>&1; then
+    local described
+    described=$(file -b "$exe")
+    if [[ $described == "$kind"* ]]; then
+      ok "file: $described"
+    else
+      fail "file: expected \"$kind...\", got \"$described\""
+    fi
+  fi
+
+  # Resources, decompiled to resource-script text.
+  local resources
+  if resources=$("$windres" -J coff -O rc -i "$exe" 2>&1); then
+    check_resources "$resources"
+  else
+    fail "windres cannot read the resources:"
+    sed 's/^/        /' <<<"$resources" | head -n 5
+  fi
+
+  # Imported DLLs: none of the MinGW runtime.
+  local imports dlls
+  imports=$("$objdump" -p "$exe" 2>&1)
+  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$imports")
+  if [ -z "$dlls" ]; then
+    fail "no imported DLLs found (objdump -p gave no import table)"
+  elif grep -qiE '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$dlls"; then
+    fail "depends on MinGW runtime DLLs: $(grep -iE '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$dlls" | tr '\n' ' ')"
+  else
+    ok "no MinGW runtime DLLs among: $(tr '\n' ' ' <<<"$dlls")"
+  fi
+}
+
+check_program "$win64_dir/Veskar.exe" x86_64-w64-mingw32 pei-x86-64 i386:x86-64 "PE32+ executable (GUI) x86-64"
+check_program "$win32_dir/Veskar.exe" i686-w64-mingw32 pei-i386 i386 "PE32 executable (GUI) Intel 80386"
+
+if [ "$failures" -eq 0 ]; then
+  echo "check-binaries: all checks passed"
+else
+  echo "check-binaries: $failures check(s) failed"
+  exit 1
+fi
