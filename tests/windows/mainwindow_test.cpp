@@ -1,0 +1,326 @@
+// The real main window in this process: its controls as designed, the running and idle
+// states around a job, stop and start, closing during a job, the size limits and the layout.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mainwindow/MainThread.h"
+#include "mainwindow/UnitMain.h"
+#include "mainwindow/UnitMainDesign.h"
+#include "support/TempDir.h"
+#include "support/windows/FormHarness.h"
+
+namespace {
+
+constexpr wchar_t kAbcDigests[] =
+    L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n"
+    L"SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n"
+    L"SHA256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
+    L"CRC32: 352441c2\r\n";
+
+constexpr uint64_t kBlock = 6553600;
+
+HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
+    return Form.*(Design.Field);
+}
+
+// Only the name line and the digests, so that blocks do not depend on times or the shell.
+void UseShortBlocks(TFormMain& Form) {
+    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time})
+        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
+    TLockGuard guard(*Form.FileListLock);
+    Form.FileList->Clear();
+    for (const auto& p : Paths)
+        Form.FileList->Add(p);
+}
+
+void ExpectRunningState(TFormMain& Form) {
+    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Clear));
+    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Copy));
+    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Save));
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
+    EXPECT_EQ(ControlText(Form.Btn_Stop), L"停止(&A)");
+    EXPECT_EQ(Form.Btn_StopTag, 0);
+    for (HWND box : Form.OptionBoxes())
+        EXPECT_FALSE(IsWindowEnabled(box));
+    // Intake and search stay available while a job runs.
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Browse));
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Exit));
+    EXPECT_TRUE(IsWindowEnabled(Form.Ed_ComText));
+}
+
+// What a started job adds to the running state: the result view and its search.
+void ExpectResultsShown(TFormMain& Form) {
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_ComText));
+    EXPECT_TRUE(IsWindowEnabled(Form.RichEdit1));
+}
+
+void ExpectIdleState(TFormMain& Form) {
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Clear));
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Copy));
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Save));
+    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
+    EXPECT_EQ(ControlText(Form.Btn_Stop), L"开始(&R)");
+    EXPECT_EQ(Form.Btn_StopTag, 1);
+    for (HWND box : Form.OptionBoxes())
+        EXPECT_TRUE(IsWindowEnabled(box));
+}
+
+RECT ClientRectOf(HWND Parent, HWND Control) {
+    RECT rc;
+    GetWindowRect(Control, &rc);
+    MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    EXPECT_EQ(ControlText(form.Handle), L"Hash校验工具 1.4.2");
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        SCOPED_TRACE(d.Name);
+        HWND ctl = ControlOf(form, d);
+        ASSERT_NE(ctl, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(ctl), d.Id);
+        EXPECT_EQ(IsWindowEnabled(ctl) != FALSE, d.Enabled);
+        if (d.Class == TControlClass::CheckBox) {
+            EXPECT_EQ(IsChecked(ctl), d.Checked);
+        }
+        if (d.Class == TControlClass::Label || d.Class == TControlClass::Button ||
+            d.Class == TControlClass::CheckBox) {
+            EXPECT_EQ(ControlText(ctl), d.Caption);
+        }
+    }
+    EXPECT_EQ(h.Text(), L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...");
+    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETRANGE, FALSE, 0), 100);
+    EXPECT_EQ(form.Btn_StopTag, 0);
+    EXPECT_FALSE(form.JobRunning());
+    // The option boxes in the window's component order, as the settings store walks them.
+    std::vector<HWND> expected{form.CB_MD5,  form.CB_SHA1, form.CB_CRC32, form.CB_SHA256,
+                               form.CB_Path, form.CB_Size, form.CB_Ver,   form.CB_Time,
+                               form.CB_CalcTime, form.CB_Upcase};
+    EXPECT_EQ(form.OptionBoxes(), expected);
+}
+
+TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    std::vector<HWND> expected{form.RichEdit1, form.CB_MD5, form.CB_SHA1, form.CB_CRC32,
+                               form.ProgressBar, form.Ed_ComText, form.Btn_ComText,
+                               form.Btn_Browse, form.Btn_Clear, form.Btn_Copy, form.Btn_Save,
+                               form.Btn_Stop, form.Btn_Exit, form.CB_SHA256, form.CB_Path,
+                               form.CB_Size, form.CB_Ver, form.CB_Time, form.CB_CalcTime,
+                               form.CB_Upcase};
+    std::vector<HWND> actual;
+    for (HWND w = GetWindow(form.Handle, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(w, cls, 32);
+        if (_wcsicmp(cls, L"Static") != 0)
+            actual.push_back(w);
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
+    TempDir dir;
+    auto a = dir.WriteFile("a.txt", "abc").wstring();
+    auto b = dir.WriteFile("b.txt", "abc").wstring();
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    UseShortBlocks(form);
+    Queue(form, {a, b});
+    form.StartHash();
+    // The job cannot hand anything over before this thread pumps messages again.
+    ASSERT_TRUE(form.JobRunning());
+    ExpectRunningState(form);
+    ExpectResultsShown(form);
+    EXPECT_EQ(h.Text(), L"");
+
+    ASSERT_TRUE(h.WaitForJobEnd());
+    ExpectIdleState(form);
+    const std::wstring blockA = L"文件名称: " + a + L"\r\n" + kAbcDigests + L"\r\n";
+    const std::wstring blockB = L"文件名称: " + b + L"\r\n" + kAbcDigests + L"\r\n";
+    EXPECT_EQ(h.Text(), blockA + blockB);
+    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 100);
+    // The list stays; the start button runs it again and appends below.
+    EXPECT_EQ(form.FileList->Count(), 2);
+    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(h.Text(), blockA + blockB + blockA + blockB);
+}
+
+TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
+    TempDir dir;
+    auto big = dir.WriteFile("big.bin", 3 * kBlock, 'x').wstring();
+    auto small = dir.WriteFile("small.txt", "abc").wstring();
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    UseShortBlocks(form);
+    Queue(form, {big, small});
+    form.StartHash();
+    // Clicked before the job has read anything: the cancellation text shows at once, and the
+    // job stops before its first read, so the big file gets no block.
+    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
+    // A second click before the job has ended writes the text once more and nothing else.
+    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n");
+    ExpectIdleState(form);
+
+    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    EXPECT_TRUE(form.JobRunning());
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring text = h.Text();
+    EXPECT_NE(text.find(L"文件名称: " + big + L"\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + kAbcDigests), std::wstring::npos);
+}
+
+TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
+    TempDir dir;
+    auto a = dir.WriteFile("a.txt", "abc").wstring();
+    TFormHarness h({a});
+    TFormMain& form = h.Form();
+    // Shown with the job started: hint gone, controls running, nothing written yet.
+    EXPECT_TRUE(form.JobRunning());
+    EXPECT_TRUE(IsWindowVisible(form.Handle));
+    ExpectRunningState(form);
+    ExpectResultsShown(form);
+    EXPECT_EQ(h.Text(), L"");
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
+    EXPECT_NE(h.Text().find(kAbcDigests), std::wstring::npos);
+}
+
+TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
+    TempDir dir;
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 3; ++i)
+        paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * kBlock, 'y').wstring());
+    TFormHarness h;
+    Queue(h.Form(), paths);
+    h.Form().StartHash();
+    h.Pump(50); // let the job get into its blocks
+    ULONGLONG start = GetTickCount64();
+    h.Close();
+    EXPECT_TRUE(h.Closed());
+    // Waiting for one block of every digest, not for all three files.
+    EXPECT_LT(GetTickCount64() - start, 60000u);
+}
+
+TEST(MainWindow, EndStepContinuesOnlyForPathsItHasNotSeen) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    Queue(form, {L"x", L"y"});
+    form.DisableControls();
+    // Two paths and the job saw both: it ends, the controls go idle.
+    EXPECT_FALSE(form.SynchronizeJobEnd(2, true));
+    ExpectIdleState(form);
+    form.DisableControls();
+    // The list grew beyond what the job saw: it goes on, nothing changes here.
+    EXPECT_TRUE(form.SynchronizeJobEnd(1, true));
+    ExpectRunningState(form);
+    // A cancelled or failed job ends whatever the list holds.
+    EXPECT_FALSE(form.SynchronizeJobEnd(1, false));
+    ExpectIdleState(form);
+}
+
+TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    const int minW = MulDiv(DesignMinWidth, static_cast<int>(form.Dpi()), 96);
+    const int minH = MulDiv(DesignMinHeight, static_cast<int>(form.Dpi()), 96);
+    struct Case {
+        int W, H, ExpectW, ExpectH;
+    } cases[] = {
+        {100, 100, minW, minH},
+        {100, minH + 50, minW, minH + 50},
+        {minW + 40, 100, minW + 40, minH},
+        {minW + 300, minH + 200, minW + 300, minH + 200},
+    };
+    for (const Case& c : cases) {
+        SetWindowPos(form.Handle, nullptr, 0, 0, c.W, c.H, SWP_NOMOVE | SWP_NOZORDER);
+        RECT rc;
+        GetWindowRect(form.Handle, &rc);
+        EXPECT_EQ(rc.right - rc.left, c.ExpectW) << c.W << "x" << c.H;
+        EXPECT_EQ(rc.bottom - rc.top, c.ExpectH) << c.W << "x" << c.H;
+    }
+}
+
+TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    RECT client;
+    GetClientRect(form.Handle, &client);
+    RECT exitBefore = ClientRectOf(form.Handle, form.Btn_Exit);
+    RECT viewBefore = ClientRectOf(form.Handle, form.RichEdit1);
+    RECT md5Before = ClientRectOf(form.Handle, form.CB_MD5);
+    RECT barBefore = ClientRectOf(form.Handle, form.ProgressBar);
+
+    RECT rc;
+    GetWindowRect(form.Handle, &rc);
+    SetWindowPos(form.Handle, nullptr, 0, 0, rc.right - rc.left + 120, rc.bottom - rc.top + 80,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT grown;
+    GetClientRect(form.Handle, &grown);
+    const int dx = grown.right - client.right, dy = grown.bottom - client.bottom;
+    ASSERT_EQ(dx, 120);
+    ASSERT_EQ(dy, 80);
+
+    RECT exitAfter = ClientRectOf(form.Handle, form.Btn_Exit);   // right, bottom
+    RECT viewAfter = ClientRectOf(form.Handle, form.RichEdit1);  // all four
+    RECT md5After = ClientRectOf(form.Handle, form.CB_MD5);      // left, bottom
+    RECT barAfter = ClientRectOf(form.Handle, form.ProgressBar); // left, right, bottom
+    EXPECT_EQ(exitAfter.left, exitBefore.left + dx);
+    EXPECT_EQ(exitAfter.top, exitBefore.top + dy);
+    EXPECT_EQ(exitAfter.right - exitAfter.left, exitBefore.right - exitBefore.left);
+    EXPECT_EQ(viewAfter.left, viewBefore.left);
+    EXPECT_EQ(viewAfter.top, viewBefore.top);
+    EXPECT_EQ(viewAfter.right, viewBefore.right + dx);
+    EXPECT_EQ(viewAfter.bottom, viewBefore.bottom + dy);
+    EXPECT_EQ(md5After.left, md5Before.left);
+    EXPECT_EQ(md5After.top, md5Before.top + dy);
+    EXPECT_EQ(barAfter.left, barBefore.left);
+    EXPECT_EQ(barAfter.right, barBefore.right + dx);
+}
+
+// The designed places scaled to other DPIs: a client area of the scaled design size gives
+// every control its scaled design rectangle, whatever its anchors.
+TEST(ControlPlacement, ScalesWithDpiAndHonoursAnchors) {
+    for (UINT dpi : {96u, 120u, 144u, 192u}) {
+        const int cw = MulDiv(DesignClientWidth, static_cast<int>(dpi), 96);
+        const int ch = MulDiv(DesignClientHeight, static_cast<int>(dpi), 96);
+        for (int i = 0; i < FormMainDesignCount; ++i) {
+            const TControlDesign& d = FormMainDesign[i];
+            RECT rc = PlaceControl(d, cw, ch, dpi);
+            SCOPED_TRACE(std::to_wstring(dpi) + L" " + d.Name);
+            auto s = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+            EXPECT_NEAR(rc.left, s(d.Left), 1);
+            EXPECT_NEAR(rc.top, s(d.Top), 1);
+            EXPECT_NEAR(rc.right - rc.left, s(d.Width), 1);
+            EXPECT_NEAR(rc.bottom - rc.top, s(d.Height), 1);
+        }
+    }
+    // At 150 % a window grown by 100 pixels moves right-anchored controls by exactly 100.
+    const TControlDesign* exitDesign = nullptr;
+    for (int i = 0; i < FormMainDesignCount; ++i)
+        if (FormMainDesign[i].Id == IDC_Btn_Exit)
+            exitDesign = &FormMainDesign[i];
+    ASSERT_NE(exitDesign, nullptr);
+    RECT base = PlaceControl(*exitDesign, 743, 537, 144);
+    RECT moved = PlaceControl(*exitDesign, 843, 637, 144);
+    EXPECT_EQ(moved.left - base.left, 100);
+    EXPECT_EQ(moved.top - base.top, 100);
+    EXPECT_EQ(moved.right - moved.left, base.right - base.left);
+}
+
+} // namespace
