@@ -2,10 +2,15 @@
 // IHashJobHost, so that tests and benchmarks drive the real job without a window.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 
+#include "digest/HashLib.h"
 #include "mainwindow/CriticalSection.h"
 #include "mainwindow/StringList.h"
+#include "mainwindow/Tasks.h"
 
 // The ten option check boxes as the job sees them.
 struct THashOptions {
@@ -27,4 +32,62 @@ public:
     // and the job takes the new paths up. Otherwise the host runs EnableControls, clears
     // HashTask and returns false; the job then ends.
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
+};
+
+// Bytes of one read, and the size of the job's read buffer.
+constexpr DWORD HashBlockSize = 6553600;
+
+// Progress values, the share of the whole list that is done, computed in double precision left
+// to right and rounded to the nearest integer, halves to even. Outside the range of int the
+// value is held at its nearest end (a file that grew enormously after its size was read).
+int RoundProgress(double Value);
+// After an error block of the file at index iCount.
+int ErrorProgress(int FileCount, int iCount);
+// After each block of data of the file at index iCount; exactly 100 when nFileSize is 0.
+int BlockProgress(int FileCount, int iCount, int64_t nFileSize, int64_t nProgressPos);
+
+// The two platform calls whose failure a test cannot bring about with a real file: reading a
+// block and committing the read buffer. The real ones unless a test swapped them.
+struct THashJobIo {
+    decltype(&::ReadFile) ReadFile = &::ReadFile;
+    decltype(&::VirtualAlloc) VirtualAlloc = &::VirtualAlloc;
+};
+
+// One job: one report block per path of FileList, taken by index from 0 (the list is only read,
+// never changed). Owns its four digest contexts, and for the file being processed its handle and
+// read buffer, each released on every way out of that file.
+class THashJob {
+public:
+    THashJob(IHashJobHost& Host, TStringList& FileList, TCriticalSection& FileListLock);
+    THashJob(const THashJob&) = delete;
+    THashJob& operator=(const THashJob&) = delete;
+
+    // The job's body, run as Task's body on a pool thread. Ends with the host's end step however
+    // it ends; an exception is passed on after the end step, so the task records it.
+    void Execute(TTask& Task);
+
+    THashJobIo Io;
+
+private:
+    enum class TFileOutcome { Done, Canceled };
+    struct TAlgorithm;
+    static const TAlgorithm Algorithms[4];
+
+    int ReadFileCount();
+    TFileOutcome HashFile(TTask& Task, const std::wstring& Path);
+    void FeedBlock();
+    void ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code);
+
+    IHashJobHost& Host;
+    TStringList& FileList;
+    TCriticalSection& FileListLock;
+
+    THashContext Md5Ctx{}, Sha1Ctx{}, Sha256Ctx{}, Crc32Ctx{};
+    bool CalcMD5 = false, CalcSHA1 = false, CalcSHA256 = false, CalcCRC32 = false;
+    int32_t iCount = 0;
+    int32_t FileCount = 0;
+    int64_t nFileSize = 0;
+    int64_t nProgressPos = 0;
+    void* Buffer = nullptr;
+    DWORD BytesRead = 0;
 };

@@ -1,0 +1,315 @@
+#include "mainwindow/HashJob.h"
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "report/LocaleFormat.h"
+#include "report/Utils.h"
+
+namespace {
+
+// FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL: the file is read once from start to end.
+constexpr DWORD kOpenFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL;
+
+constexpr wchar_t kOpenFailed[] = L"打开失败：";
+constexpr wchar_t kSizeFailed[] = L"获取文件大小失败：";
+// A read that broke off, or a buffer that could not be committed: the digests would describe
+// only part of the file, so the file gets an error block instead.
+constexpr wchar_t kReadFailed[] = L"读取失败：";
+constexpr wchar_t kReason[] = L"错误原因：";
+constexpr wchar_t kCalcTime[] = L"计算时间: ";
+constexpr wchar_t kLineBreak[] = L"\r\n";
+
+// The file being processed; closed on every way out.
+class TFileHandle {
+public:
+    explicit TFileHandle(HANDLE Handle) : handle_(Handle) {}
+    ~TFileHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    HANDLE Get() const { return handle_; }
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// Releases the job's read buffer (the job's Buffer field) when the block loop is done, or on any
+// other way out of the file.
+class TBufferRelease {
+public:
+    explicit TBufferRelease(void*& Buffer) : buffer_(Buffer) {}
+    ~TBufferRelease() { Release(); }
+    TBufferRelease(const TBufferRelease&) = delete;
+    TBufferRelease& operator=(const TBufferRelease&) = delete;
+
+    void Release() {
+        if (buffer_)
+            VirtualFree(buffer_, 0, MEM_RELEASE);
+        buffer_ = nullptr;
+    }
+
+private:
+    void*& buffer_;
+};
+
+// The digests begun for one file. Each is finished exactly once: into its report line, or, on
+// any other way out of the file's processing, finished with its text thrown away, so that no
+// platform handle outlives the file.
+class TFileDigests {
+public:
+    TFileDigests() = default;
+    ~TFileDigests() { Discard(); }
+    TFileDigests(const TFileDigests&) = delete;
+    TFileDigests& operator=(const TFileDigests&) = delete;
+
+    void Begin(const wchar_t* Label, uint32_t AlgId, THashContext& Ctx) {
+        HashInit(Ctx, AlgId);
+        entries_[count_++] = {Label, &Ctx, false};
+    }
+
+    // The digest lines in the order the digests were begun.
+    std::wstring Lines(bool Upper) {
+        std::wstring lines;
+        for (int i = 0; i < count_; ++i) {
+            TEntry& entry = entries_[i];
+            if (entry.Finished)
+                continue;
+            entry.Finished = true;
+            lines += entry.Label + HashFinal(*entry.Ctx, Upper) + kLineBreak;
+        }
+        return lines;
+    }
+
+    void Discard() {
+        for (int i = 0; i < count_; ++i) {
+            TEntry& entry = entries_[i];
+            if (entry.Finished)
+                continue;
+            entry.Finished = true;
+            HashFinal(*entry.Ctx, false);
+        }
+    }
+
+private:
+    struct TEntry {
+        const wchar_t* Label;
+        THashContext* Ctx;
+        bool Finished;
+    };
+    TEntry entries_[4] = {};
+    int count_ = 0;
+};
+
+} // namespace
+
+struct THashJob::TAlgorithm {
+    const wchar_t* Label;
+    uint32_t AlgId;
+    bool THashJob::*Calc;
+    THashContext THashJob::*Ctx;
+};
+
+// In the order of the report lines; the digests are begun in this order too.
+const THashJob::TAlgorithm THashJob::Algorithms[4] = {
+    {L"MD5: ", CALG_MD5, &THashJob::CalcMD5, &THashJob::Md5Ctx},
+    {L"SHA1: ", CALG_SHA1, &THashJob::CalcSHA1, &THashJob::Sha1Ctx},
+    {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx},
+    {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx},
+};
+
+int RoundProgress(double Value) {
+    // nearbyint rounds in the current mode, which nobody here changes from to-nearest-even.
+    const double rounded = std::nearbyint(Value);
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (rounded <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(rounded);
+}
+
+int ErrorProgress(int FileCount, int iCount) {
+    return RoundProgress(100.0 / FileCount * (iCount + 1));
+}
+
+int BlockProgress(int FileCount, int iCount, int64_t nFileSize, int64_t nProgressPos) {
+    if (nFileSize <= 0)
+        return 100;
+    return RoundProgress(100.0 / FileCount * iCount +
+                         100.0 / static_cast<double>(nFileSize) * static_cast<double>(nProgressPos) / FileCount);
+}
+
+THashJob::THashJob(IHashJobHost& Host_, TStringList& FileList_, TCriticalSection& FileListLock_)
+    : Host(Host_), FileList(FileList_), FileListLock(FileListLock_) {}
+
+int THashJob::ReadFileCount() {
+    TLockGuard lock(FileListLock);
+    return FileList.Count();
+}
+
+void THashJob::Execute(TTask& Task) {
+    bool endStepRun = false;
+    try {
+        const THashOptions options = Host.ReadOptions();
+        CalcMD5 = options.MD5;
+        CalcSHA1 = options.SHA1;
+        CalcSHA256 = options.SHA256;
+        CalcCRC32 = options.CRC32;
+
+        int i = 0;
+        FileCount = ReadFileCount();
+        for (;;) {
+            bool canceled = false;
+            while (i < FileCount) {
+                std::wstring path;
+                {
+                    TLockGuard lock(FileListLock);
+                    path = FileList[i];
+                }
+                iCount = i;
+                ++i;
+                if (HashFile(Task, path) == TFileOutcome::Canceled) {
+                    canceled = true;
+                    break;
+                }
+                FileCount = ReadFileCount();
+            }
+            // A cancel mark that no block loop saw (the last paths all ended before reading)
+            // still keeps the job from taking up paths that came in meanwhile.
+            const bool mayContinue = !canceled && Task.Status() != TTaskStatus::Canceled;
+            // The end step and the intake both run on the main thread: the host looks at the
+            // count once more there, so a path queued after our last look is not left behind.
+            endStepRun = true;
+            if (!Host.SynchronizeJobEnd(FileCount, mayContinue))
+                return;
+            endStepRun = false;
+            FileCount = ReadFileCount();
+        }
+    } catch (...) {
+        // The current file's resources are already released by their owners; the window still
+        // has to leave its running state. What failed stays with the task.
+        if (!endStepRun)
+            Host.SynchronizeJobEnd(FileCount, false);
+        throw;
+    }
+}
+
+THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path) {
+    nFileSize = 0;
+    nProgressPos = 0;
+
+    TFileHandle file(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 kOpenFlags, nullptr));
+    if (!file.Valid()) {
+        ReportError(kOpenFailed, Path, GetLastError());
+        return TFileOutcome::Done;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.Get(), &size)) {
+        ReportError(kSizeFailed, Path, GetLastError());
+        return TFileOutcome::Done;
+    }
+    nFileSize = size.QuadPart;
+
+    // The line options are read per file; the algorithms were fixed at the job's start.
+    const THashOptions options = Host.ReadOptions();
+    std::wstring block = GetFileNameLine(Path, options.Path);
+    if (options.Size)
+        block += GetFileSizeLine(nFileSize);
+    if (options.Ver)
+        block += GetFileVersionLine(Path);
+    if (options.Time)
+        block += GetFileTimeLine(file.Get());
+
+    if (!(CalcMD5 || CalcSHA1 || CalcSHA256 || CalcCRC32)) {
+        Host.SynchronizeResult(block);
+        return TFileOutcome::Done;
+    }
+
+    TFileDigests digests;
+    for (const TAlgorithm& algorithm : Algorithms)
+        if (this->*algorithm.Calc)
+            digests.Begin(algorithm.Label, algorithm.AlgId, this->*algorithm.Ctx);
+
+    TBufferRelease bufferRelease(Buffer);
+    Buffer = Io.VirtualAlloc(nullptr, HashBlockSize, MEM_COMMIT, PAGE_READWRITE);
+    if (!Buffer) {
+        const DWORD code = GetLastError();
+        digests.Discard();
+        ReportError(kReadFailed, Path, code);
+        return TFileOutcome::Done;
+    }
+    const DWORD startTick = GetTickCount();
+
+    bool readFailed = false;
+    DWORD readError = ERROR_SUCCESS;
+    do {
+        // The only place where the job looks at the cancel mark; the guards above close the
+        // file, release the buffer and finish the digests, and the file gets no block.
+        if (Task.Status() == TTaskStatus::Canceled)
+            return TFileOutcome::Canceled;
+        BytesRead = 0;
+        if (!Io.ReadFile(file.Get(), Buffer, HashBlockSize, &BytesRead, nullptr)) {
+            readError = GetLastError();
+            readFailed = true;
+            break;
+        }
+        if (BytesRead > 0) {
+            FeedBlock();
+            nProgressPos += BytesRead;
+            FileCount = ReadFileCount();
+            Host.SynchronizeProgress(BlockProgress(FileCount, iCount, nFileSize, nProgressPos));
+        }
+    } while (BytesRead == HashBlockSize);
+
+    bufferRelease.Release();
+    if (readFailed) {
+        digests.Discard();
+        ReportError(kReadFailed, Path, readError);
+        return TFileOutcome::Done;
+    }
+    block += digests.Lines(options.Upcase);
+    if (options.CalcTime) {
+        // Tick counts wrap after 49.7 days; the unsigned difference is right across the wrap.
+        const DWORD elapsedMs = GetTickCount() - startTick;
+        block += kCalcTime + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) +
+                 kLineBreak;
+    }
+    Host.SynchronizeResult(block);
+    return TFileOutcome::Done;
+}
+
+void THashJob::FeedBlock() {
+    const void* data = Buffer;
+    const DWORD length = BytesRead;
+    std::vector<ITask> tasks;
+    tasks.reserve(4);
+    try {
+        for (const TAlgorithm& algorithm : Algorithms) {
+            if (!(this->*algorithm.Calc))
+                continue;
+            THashContext* ctx = &(this->*algorithm.Ctx);
+            tasks.push_back(TTask::Run([ctx, data, length](TTask&) { HashUpdate(*ctx, data, length); }));
+        }
+    } catch (...) {
+        // Tasks already started still read the buffer; it must outlive them.
+        try {
+            TTask::WaitForAll(tasks);
+        } catch (...) {
+        }
+        throw;
+    }
+    TTask::WaitForAll(tasks);
+}
+
+void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code) {
+    Host.SynchronizeResult(Label + Path + kLineBreak + kReason + SysErrorMessage(Code) + kLineBreak);
+    Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
+}

@@ -1,0 +1,639 @@
+// The hash job driven headless: a fake host records what the job hands to the window, the job
+// runs as a real pool task over real files in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <climits>
+#include <cwctype>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "digest/HashLib.h"
+#include "mainwindow/HashJob.h"
+#include "report/LocaleFormat.h"
+#include "report/Utils.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// ---- The host -------------------------------------------------------------------------------
+
+// Stands in for the window. The hooks run on the job's thread where the window's main-thread
+// step would run, after the call has been recorded.
+class TFakeHost : public IHashJobHost {
+public:
+    TFakeHost(TStringList& List, TCriticalSection& Lock) : list_(List), lock_(Lock) {}
+
+    THashOptions Options;
+    std::function<void()> OnResult, OnProgress, OnJobEnd;
+    std::atomic<TTask*> Task{nullptr};
+
+    THashOptions ReadOptions() override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return Options;
+    }
+    void SynchronizeResult(const std::wstring& Result) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            results_.push_back(Result);
+        }
+        if (OnResult)
+            OnResult();
+    }
+    void SynchronizeProgress(int Position) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            progress_.push_back(Position);
+        }
+        if (OnProgress)
+            OnProgress();
+    }
+    // Like the window: the job may go on only when it may and the list has grown.
+    bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) override {
+        if (OnJobEnd)
+            OnJobEnd();
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ends_.emplace_back(FileCountSeen, MayContinue);
+        }
+        TLockGuard guard(lock_);
+        return MayContinue && list_.Count() > FileCountSeen;
+    }
+
+    std::vector<std::wstring> Results() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return results_;
+    }
+    std::vector<int> Progress() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return progress_;
+    }
+    std::vector<std::pair<int, bool>> Ends() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return ends_;
+    }
+
+private:
+    TStringList& list_;
+    TCriticalSection& lock_;
+    std::mutex mutex_;
+    std::vector<std::wstring> results_;
+    std::vector<int> progress_;
+    std::vector<std::pair<int, bool>> ends_;
+};
+
+// One job with its list, lock and host, as the window would set them up.
+struct TJobRig {
+    TStringList List;
+    TCriticalSection Lock;
+    TFakeHost Host{List, Lock};
+    THashJob Job{Host, List, Lock};
+
+    void Add(const std::wstring& Path) {
+        TLockGuard guard(Lock);
+        List.Add(Path);
+    }
+    ITask Start() {
+        return TTask::Run([this](TTask& Self) {
+            Host.Task = &Self;
+            Job.Execute(Self);
+        });
+    }
+    void Run() { Start()->Wait(); }
+};
+
+// ---- Seams and counters ---------------------------------------------------------------------
+
+std::atomic<int> gReads{0};
+std::atomic<int> gFailingRead{0}; // number of the read that fails, 0 for none
+std::atomic<void*> gLastBuffer{nullptr};
+
+BOOL WINAPI CountingReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD Read, LPOVERLAPPED Overlapped) {
+    if (++gReads == gFailingRead) {
+        *Read = 0;
+        SetLastError(ERROR_CRC); // what a failing disk sector reports
+        return FALSE;
+    }
+    return ReadFile(File, Buffer, Size, Read, Overlapped);
+}
+
+LPVOID WINAPI RecordingVirtualAlloc(LPVOID Address, SIZE_T Size, DWORD Type, DWORD Protect) {
+    void* buffer = VirtualAlloc(Address, Size, Type, Protect);
+    gLastBuffer = buffer;
+    return buffer;
+}
+
+LPVOID WINAPI FailingVirtualAlloc(LPVOID, SIZE_T, DWORD, DWORD) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+// Provider contexts taken and given back: every digest the job begins must be finished.
+std::atomic<int> gProvidersAcquired{0}, gProvidersReleased{0};
+
+BOOL WINAPI CountingAcquire(HCRYPTPROV* Prov, LPCSTR Container, LPCSTR Provider, DWORD Type, DWORD Flags) {
+    const BOOL ok = SystemCryptoApi().AcquireContext(Prov, Container, Provider, Type, Flags);
+    if (ok)
+        ++gProvidersAcquired;
+    return ok;
+}
+
+BOOL WINAPI CountingRelease(HCRYPTPROV Prov, DWORD Flags) {
+    ++gProvidersReleased;
+    return SystemCryptoApi().ReleaseContext(Prov, Flags);
+}
+
+BOOL WINAPI ThrowingHashData(HCRYPTHASH, const BYTE*, DWORD, DWORD) {
+    throw std::runtime_error("digest task failed");
+}
+
+// ---- Expected texts -------------------------------------------------------------------------
+
+struct TDigests {
+    const wchar_t* Md5;
+    const wchar_t* Sha1;
+    const wchar_t* Sha256;
+    const wchar_t* Crc32;
+};
+
+// RFC 1321 A.5, FIPS 180-2 appendices A and B, CRC-32 check of "abc" (rhash --crc32).
+constexpr TDigests kAbc = {L"900150983cd24fb0d6963f7d28e17f72", L"a9993e364706816aba3e25717850c26c9cd0d89d",
+                           L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", L"352441c2"};
+constexpr TDigests kEmpty = {L"d41d8cd98f00b204e9800998ecf8427e", L"da39a3ee5e6b4b0d3255bfef95601890afd80709",
+                             L"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", L"00000000"};
+// Pattern(n) below, digests from Python's hashlib and zlib.crc32 on Linux.
+constexpr TDigests kPattern6553600 = {
+    L"64c49220356531b7dd099907572d27fd", L"c65247ea89626da684566646a313fce1c16372ca",
+    L"51fc877379fc055c53f980aea6e0d1905a8269540328d2bd5e789c9d9eb5628c", L"ef6be2c4"};
+constexpr TDigests kPattern6553601 = {
+    L"ac301e3a88d99d15068836af67488291", L"b215161272e39a7e8e3c50a312eb830bbfbfeb41",
+    L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c"};
+
+// Bytes 0..250 repeating: a shifted or dropped block changes every digest.
+std::string Pattern(size_t Size) {
+    std::string bytes(Size, '\0');
+    for (size_t i = 0; i < Size; ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+std::wstring Upper(std::wstring Text) {
+    for (wchar_t& c : Text)
+        c = static_cast<wchar_t>(std::towupper(c));
+    return Text;
+}
+
+std::wstring NameLine(const std::wstring& Shown) {
+    return L"文件名称: " + Shown + L"\r\n";
+}
+
+std::wstring DigestLines(const TDigests& D, const THashOptions& O) {
+    auto hex = [&](const wchar_t* Text) { return O.Upcase ? Upper(Text) : std::wstring(Text); };
+    std::wstring lines;
+    if (O.MD5)
+        lines += L"MD5: " + hex(D.Md5) + L"\r\n";
+    if (O.SHA1)
+        lines += L"SHA1: " + hex(D.Sha1) + L"\r\n";
+    if (O.SHA256)
+        lines += L"SHA256: " + hex(D.Sha256) + L"\r\n";
+    if (O.CRC32)
+        lines += L"CRC32: " + hex(D.Crc32) + L"\r\n";
+    return lines;
+}
+
+std::wstring ErrorBlock(const wchar_t* Label, const std::wstring& Path, DWORD Code) {
+    return Label + Path + L"\r\n错误原因：" + SysErrorMessage(Code) + L"\r\n";
+}
+
+// Only the name line and the digests: what most cases look at.
+THashOptions PlainOptions() {
+    THashOptions options;
+    options.Path = options.Size = options.Ver = options.Time = options.CalcTime = options.Upcase = false;
+    return options;
+}
+
+// The job left no handle open on the file: an exclusive open succeeds.
+bool FileIsClosed(const std::wstring& Path) {
+    HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool RegionIsFree(void* Address) {
+    MEMORY_BASIC_INFORMATION info{};
+    return VirtualQuery(Address, &info, sizeof info) != 0 && info.State == MEM_FREE;
+}
+
+using TEnds = std::vector<std::pair<int, bool>>;
+
+class HashJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gReads = 0;
+        gFailingRead = 0;
+        gLastBuffer = nullptr;
+        gProvidersAcquired = 0;
+        gProvidersReleased = 0;
+        savedCrypto_ = CryptoApi();
+        CryptoApi().AcquireContext = &CountingAcquire;
+        CryptoApi().ReleaseContext = &CountingRelease;
+    }
+    void TearDown() override {
+        CryptoApi() = savedCrypto_;
+        EXPECT_EQ(gProvidersAcquired.load(), gProvidersReleased.load()) << "a digest was begun and never finished";
+    }
+
+    std::wstring Write(const char* Name, const std::string& Bytes) { return dir_.WriteFile(Name, Bytes).wstring(); }
+
+    TempDir dir_;
+    TCryptoApi savedCrypto_{};
+};
+
+// ---- Progress values ------------------------------------------------------------------------
+
+TEST(HashJobProgressTest, RoundsHalvesToEvenAfterLeftToRightDoubleArithmetic) {
+    struct TCase {
+        int FileCount, iCount;
+        int64_t nFileSize, nProgressPos;
+        int Block; // BlockProgress; ErrorProgress uses only the first two
+        int Error;
+    };
+    const TCase cases[] = {
+        {8, 0, 8, 1, 2, 12},           // error: 100/8*1 = 12.5 -> the even 12; block 1.5625
+        {8, 2, 8, 3, 30, 38},          // error: 12.5*3 = 37.5 -> the even 38
+        {8, 4, 8, 4, 56, 62},          // error: 62.5 -> 62
+        {1, 0, 8, 3, 38, 100},         // block: 100/8*3/1 = 37.5 -> 38
+        {2, 1, 4, 1, 62, 100},         // block: 50 + 25*1/2 = 62.5 -> 62
+        {24, 14, 24, 15, 61, 63},      // error: 100/24*15 = 62.50000000000001 (100*15/24 would be 62.5)
+        {1, 0, 24, 15, 63, 100},       // block: the same left-to-right excess -> 63
+        {3, 0, 3, 3, 33, 33},          // 33.33...
+        {1, 0, 0, 0, 100, 100},        // nothing to read: exactly 100
+        {1, 0, 1, int64_t(1) << 40, INT_MAX, 100}, // a file that grew without bound: held at int's end
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.FileCount << "/" << c.iCount << "/" << c.nFileSize << "/" << c.nProgressPos);
+        EXPECT_EQ(c.Block, BlockProgress(c.FileCount, c.iCount, c.nFileSize, c.nProgressPos));
+        EXPECT_EQ(c.Error, ErrorProgress(c.FileCount, c.iCount));
+    }
+    EXPECT_EQ(0, RoundProgress(0.5));
+    EXPECT_EQ(2, RoundProgress(1.5));
+    EXPECT_EQ(2, RoundProgress(2.5));
+    EXPECT_EQ(3, RoundProgress(2.5000000000000004));
+}
+
+// ---- Report blocks --------------------------------------------------------------------------
+
+TEST_F(HashJobTest, WritesOneBlockPerFileInListOrder) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring empty = Write("empty.txt", "");
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Add(abc);
+    rig.Add(empty);
+    rig.Add(abc); // duplicates are hashed again
+    rig.Run();
+
+    const THashOptions all = PlainOptions();
+    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(kAbc, all),
+                                                NameLine(L"empty.txt") + DigestLines(kEmpty, all),
+                                                NameLine(L"abc.txt") + DigestLines(kAbc, all)};
+    EXPECT_EQ(expected, rig.Host.Results());
+    // 100/3*0 + 100/3*3/3 = 33.3; the empty file shows none; 100/3*2 + 33.3 = 100.
+    EXPECT_EQ((std::vector<int>{33, 100}), rig.Host.Progress());
+    EXPECT_EQ((TEnds{{3, true}}), rig.Host.Ends());
+    EXPECT_TRUE(FileIsClosed(abc));
+    EXPECT_TRUE(FileIsClosed(empty));
+}
+
+TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    HANDLE file = CreateFileW(abc.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const std::wstring timeLine = GetFileTimeLine(file);
+    CloseHandle(file);
+    ASSERT_FALSE(timeLine.empty());
+
+    struct TCase {
+        const char* Name;
+        bool MD5, SHA1, SHA256, CRC32, Path, Size, Ver, Time, Upcase;
+    };
+    const TCase cases[] = {
+        {"name only", true, true, true, true, false, false, false, false, false},
+        {"whole path", true, true, true, true, true, false, false, false, false},
+        {"size", true, true, true, true, false, true, false, false, false},
+        {"version of a file without one adds nothing", true, true, true, true, false, false, true, false, false},
+        {"modification time", true, true, true, true, false, false, false, true, false},
+        {"upper case for every digest", true, true, true, true, false, false, false, false, true},
+        {"all lines", true, true, true, true, true, true, true, true, true},
+        {"MD5 alone", true, false, false, false, false, false, false, false, false},
+        {"SHA1 and CRC32", false, true, false, true, false, true, false, false, true},
+        {"SHA256 alone", false, false, true, false, false, false, false, false, false},
+        {"CRC32 alone", false, false, false, true, false, false, false, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THashOptions o;
+        o.MD5 = c.MD5, o.SHA1 = c.SHA1, o.SHA256 = c.SHA256, o.CRC32 = c.CRC32;
+        o.Path = c.Path, o.Size = c.Size, o.Ver = c.Ver, o.Time = c.Time, o.CalcTime = false, o.Upcase = c.Upcase;
+        TJobRig rig;
+        rig.Host.Options = o;
+        rig.Add(abc);
+        rig.Run();
+
+        std::wstring expected = NameLine(c.Path ? abc : L"abc.txt");
+        if (c.Size)
+            expected += GetFileSizeLine(3);
+        if (c.Time)
+            expected += timeLine;
+        expected += DigestLines(kAbc, o);
+        EXPECT_EQ(std::vector<std::wstring>{expected}, rig.Host.Results());
+    }
+}
+
+TEST_F(HashJobTest, VersionLineFollowsNameLine) {
+    wchar_t self[MAX_PATH];
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    TJobRig rig;
+    THashOptions o = PlainOptions();
+    o.Ver = true;
+    o.MD5 = o.SHA1 = o.SHA256 = false; // the test program is large; one digest is enough here
+    rig.Host.Options = o;
+    rig.Add(self);
+    rig.Run();
+    const std::vector<std::wstring> results = rig.Host.Results();
+    ASSERT_EQ(1u, results.size());
+    const std::wstring head = NameLine(std::wstring(self).substr(std::wstring(self).rfind(L'\\') + 1)) +
+                              L"文件版本: 1.4.2.0\r\nCRC32: ";
+    EXPECT_EQ(head, results[0].substr(0, head.size()));
+}
+
+TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring empty = Write("empty.txt", "");
+    const TFormatSettings saved = FormatSettings();
+    FormatSettings().DecimalSeparator = L",";
+
+    TJobRig rig;
+    THashOptions o = PlainOptions();
+    o.CalcTime = true;
+    o.SHA1 = o.SHA256 = false;
+    rig.Host.Options = o;
+    rig.Add(abc);
+    rig.Add(empty);
+    rig.Run();
+
+    TJobRig none;
+    THashOptions noAlgorithm = o;
+    noAlgorithm.MD5 = noAlgorithm.CRC32 = false;
+    none.Host.Options = noAlgorithm;
+    none.Add(abc);
+    none.Run();
+    FormatSettings() = saved;
+
+    // Small files take well under a second: no throughput text after the seconds.
+    const std::wregex timeLine(L"计算时间: [0-9]+,[0-9]{2}s\r\n");
+    const std::vector<std::wstring> results = rig.Host.Results();
+    ASSERT_EQ(2u, results.size());
+    const std::wstring abcHead = NameLine(L"abc.txt") + DigestLines(kAbc, o);
+    const std::wstring emptyHead = NameLine(L"empty.txt") + DigestLines(kEmpty, o);
+    EXPECT_EQ(abcHead, results[0].substr(0, abcHead.size()));
+    EXPECT_TRUE(std::regex_match(results[0].substr(abcHead.size()), timeLine)) << results[0].size();
+    EXPECT_EQ(emptyHead, results[1].substr(0, emptyHead.size()));
+    EXPECT_TRUE(std::regex_match(results[1].substr(emptyHead.size()), timeLine)) << results[1].size();
+
+    EXPECT_EQ(std::vector<std::wstring>{NameLine(L"abc.txt")}, none.Host.Results());
+}
+
+TEST_F(HashJobTest, NoAlgorithmGivesDescriptiveLinesOnlyAndNoProgress) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
+    TJobRig rig;
+    THashOptions o = PlainOptions();
+    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false;
+    o.Size = o.CalcTime = true;
+    rig.Host.Options = o;
+    rig.Job.Io.ReadFile = &CountingReadFile;
+    rig.Add(abc);
+    rig.Add(big);
+    rig.Run();
+    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + GetFileSizeLine(3),
+                                                NameLine(L"big.bin") + GetFileSizeLine(HashBlockSize + 1)};
+    EXPECT_EQ(expected, rig.Host.Results());
+    EXPECT_TRUE(rig.Host.Progress().empty());
+    EXPECT_EQ(0, gReads.load());
+    EXPECT_EQ((TEnds{{2, true}}), rig.Host.Ends());
+}
+
+TEST_F(HashJobTest, FilesAroundOneBlockAreReadToTheEnd) {
+    const std::wstring exact = Write("exact.bin", Pattern(HashBlockSize));
+    const std::wstring overBy1 = Write("over.bin", Pattern(HashBlockSize + 1));
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Job.Io.ReadFile = &CountingReadFile;
+    rig.Add(exact);
+    rig.Add(overBy1);
+    rig.Run();
+
+    const std::vector<std::wstring> expected = {NameLine(L"exact.bin") + DigestLines(kPattern6553600, PlainOptions()),
+                                                NameLine(L"over.bin") + DigestLines(kPattern6553601, PlainOptions())};
+    EXPECT_EQ(expected, rig.Host.Results());
+    // One hand-off for the exact block (its second read gives 0 bytes), two for one byte more:
+    // 100/2*0 + 100/6553600*6553600/2 = 50; 50 + 49.99999 = 100; 50 + 50 = 100.
+    EXPECT_EQ((std::vector<int>{50, 100, 100}), rig.Host.Progress());
+    EXPECT_EQ(4, gReads.load());
+}
+
+TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
+    const std::wstring missing = (dir_.Path() / L"gone.txt").wstring();
+    const std::wstring folder = dir_.MakeDir("folder").wstring();
+    const std::wstring abc = Write("abc.txt", "abc");
+
+    // A pipe opens like a file but has no size. Two instances: one for the job, one to learn
+    // the platform's error code for sizing it.
+    const std::wstring pipe = L"\\\\.\\pipe\\veskar-hashjob-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE servers[2];
+    for (HANDLE& server : servers) {
+        server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 2, 0, 0, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    }
+    HANDLE probe = CreateFileW(pipe.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, probe);
+    LARGE_INTEGER size;
+    ASSERT_FALSE(GetFileSizeEx(probe, &size));
+    const DWORD sizeError = GetLastError();
+    CloseHandle(probe);
+
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    for (const std::wstring& path : {missing, folder, pipe, abc})
+        rig.Add(path);
+    rig.Run();
+    for (HANDLE server : servers)
+        CloseHandle(server);
+
+    const std::vector<std::wstring> expected = {
+        ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND),
+        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED),
+        ErrorBlock(L"获取文件大小失败：", pipe, sizeError),
+        NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
+    };
+    EXPECT_EQ(expected, rig.Host.Results());
+    EXPECT_FALSE(SysErrorMessage(ERROR_FILE_NOT_FOUND).empty());
+    // 100/4*(iCount+1) after each error block, then 75 + 100/3*3/4 for the last file.
+    EXPECT_EQ((std::vector<int>{25, 50, 75, 100}), rig.Host.Progress());
+}
+
+// ---- Paths that arrive while the job runs ---------------------------------------------------
+
+TEST_F(HashJobTest, PathsAppendedWhileRunningAreHashedBySameJob) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring empty = Write("empty.txt", "");
+    // Where the intake's append lands relative to the job. The end-step case is the window
+    // between the job's last look at the count and its end step: the end step sees the grown
+    // list and lets the job go on.
+    enum class TWhen { DuringProgress, DuringResult, DuringEndStep };
+    const struct {
+        const char* Name;
+        TWhen When;
+        TEnds Ends;
+    } cases[] = {
+        {"after a block", TWhen::DuringProgress, {{2, true}}},
+        {"after a file", TWhen::DuringResult, {{2, true}}},
+        {"at the end step", TWhen::DuringEndStep, {{1, true}, {2, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJobRig rig;
+        rig.Host.Options = PlainOptions();
+        rig.Add(abc);
+        bool appended = false;
+        const auto appendOnce = [&] {
+            if (!std::exchange(appended, true))
+                rig.Add(empty);
+        };
+        (c.When == TWhen::DuringProgress ? rig.Host.OnProgress
+         : c.When == TWhen::DuringResult ? rig.Host.OnResult
+                                         : rig.Host.OnJobEnd) = appendOnce;
+        rig.Run();
+        const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
+                                                    NameLine(L"empty.txt") + DigestLines(kEmpty, PlainOptions())};
+        EXPECT_EQ(expected, rig.Host.Results());
+        EXPECT_EQ(c.Ends, rig.Host.Ends());
+    }
+}
+
+// ---- Cancellation and failures --------------------------------------------------------------
+
+TEST_F(HashJobTest, CancelBetweenBlocksEndsJobWithoutBlockForThatFile) {
+    const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
+    const std::wstring abc = Write("abc.txt", "abc");
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Job.Io.ReadFile = &CountingReadFile;
+    rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
+    rig.Add(big);
+    rig.Add(abc);
+    rig.Host.OnProgress = [&] { rig.Host.Task.load()->Cancel(); };
+    ITask task = rig.Start();
+    task->Wait();
+
+    EXPECT_TRUE(rig.Host.Results().empty());
+    EXPECT_EQ((std::vector<int>{50}), rig.Host.Progress());
+    EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
+    EXPECT_EQ(1, gReads.load()); // the mark is seen before the second read
+    EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+    EXPECT_TRUE(FileIsClosed(big));
+    ASSERT_NE(nullptr, gLastBuffer.load());
+    EXPECT_TRUE(RegionIsFree(gLastBuffer.load()));
+}
+
+TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring late = Write("late.txt", "abc");
+    TJobRig rig;
+    THashOptions o = PlainOptions();
+    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false;
+    rig.Host.Options = o;
+    rig.Add(abc);
+    rig.Add(L"Z:\\no\\such\\file");
+    // Cancelled and then handed a path: a job that never reads cannot see the mark, finishes its
+    // list, but must not take up more paths.
+    rig.Host.OnResult = [&] { rig.Host.Task.load()->Cancel(); };
+    bool appended = false;
+    rig.Host.OnJobEnd = [&] {
+        if (!std::exchange(appended, true))
+            rig.Add(late);
+    };
+    rig.Run();
+    EXPECT_EQ(2u, rig.Host.Results().size());
+    EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
+}
+
+TEST_F(HashJobTest, ExceptionInDigestTaskEndsJobAndReleasesEverything) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring empty = Write("empty.txt", "");
+    CryptoApi().HashData = &ThrowingHashData;
+    TJobRig rig;
+    THashOptions o = PlainOptions();
+    o.SHA1 = o.SHA256 = false; // MD5 throws in its task, CRC32 runs beside it
+    rig.Host.Options = o;
+    rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
+    rig.Add(abc);
+    rig.Add(empty);
+    ITask task = rig.Start();
+    EXPECT_THROW(task->Wait(), std::runtime_error);
+
+    EXPECT_TRUE(rig.Host.Results().empty());
+    EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
+    EXPECT_EQ(TTaskStatus::Exception, task->Status());
+    EXPECT_TRUE(FileIsClosed(abc));
+    ASSERT_NE(nullptr, gLastBuffer.load());
+    EXPECT_TRUE(RegionIsFree(gLastBuffer.load()));
+}
+
+TEST_F(HashJobTest, ReadFailingPartWayGivesErrorBlockInsteadOfPartialDigests) {
+    const std::wstring big = Write("big.bin", Pattern(2 * HashBlockSize + 1));
+    const std::wstring abc = Write("abc.txt", "abc");
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Job.Io.ReadFile = &CountingReadFile;
+    rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
+    gFailingRead = 2;
+    rig.Add(big);
+    rig.Add(abc);
+    rig.Run();
+
+    const std::vector<std::wstring> expected = {ErrorBlock(L"读取失败：", big, ERROR_CRC),
+                                                NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions())};
+    EXPECT_EQ(expected, rig.Host.Results());
+    // The first block: 100/13107201*6553600/2 = 25; the error block: 100/2*1; then the last file.
+    EXPECT_EQ((std::vector<int>{25, 50, 100}), rig.Host.Progress());
+    EXPECT_TRUE(FileIsClosed(big));
+    ASSERT_NE(nullptr, gLastBuffer.load());
+    EXPECT_TRUE(RegionIsFree(gLastBuffer.load()));
+}
+
+TEST_F(HashJobTest, BufferThatCannotBeCommittedGivesErrorBlock) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Job.Io.ReadFile = &CountingReadFile;
+    rig.Job.Io.VirtualAlloc = &FailingVirtualAlloc;
+    rig.Add(abc);
+    rig.Run();
+    EXPECT_EQ(std::vector<std::wstring>{ErrorBlock(L"读取失败：", abc, ERROR_NOT_ENOUGH_MEMORY)}, rig.Host.Results());
+    EXPECT_EQ((std::vector<int>{100}), rig.Host.Progress());
+    EXPECT_EQ(0, gReads.load());
+    EXPECT_TRUE(FileIsClosed(abc));
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Tasks on the default thread pool: the hash job runs as one and feeds every block to the digests
+// through more of them, waiting for those from inside its own task.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mainwindow/Tasks.h"
+
+namespace {
+
+// A manual-reset event owned by one test.
+class TEvent {
+public:
+    TEvent() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~TEvent() { CloseHandle(handle_); }
+    TEvent(const TEvent&) = delete;
+    TEvent& operator=(const TEvent&) = delete;
+    void Set() const { SetEvent(handle_); }
+    bool WaitFor(DWORD Ms) const { return WaitForSingleObject(handle_, Ms) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE handle_;
+};
+
+constexpr DWORD kPatienceMs = 30000;
+
+TEST(TasksTest, RunsBodyOnPoolThreadAndWaitSeesItsWork) {
+    const DWORD testThread = GetCurrentThreadId();
+    std::atomic<DWORD> bodyThread{0};
+    int result = 0;
+    ITask task = TTask::Run([&](TTask&) {
+        bodyThread = GetCurrentThreadId();
+        result = 42;
+    });
+    task->Wait();
+    EXPECT_EQ(42, result);
+    EXPECT_NE(0u, bodyThread.load());
+    EXPECT_NE(testThread, bodyThread.load());
+    EXPECT_EQ(TTaskStatus::Completed, task->Status());
+}
+
+TEST(TasksTest, ThrowingBodyEndsInExceptionAndWaitRethrows) {
+    ITask task = TTask::Run([](TTask&) { throw std::runtime_error("body failed"); });
+    try {
+        task->Wait();
+        FAIL() << "Wait did not rethrow";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ("body failed", error.what());
+    }
+    EXPECT_EQ(TTaskStatus::Exception, task->Status());
+}
+
+TEST(TasksTest, WaitForAllRethrowsFirstInListOnlyAfterAllFinished) {
+    TEvent releaseFirst;
+    std::atomic<bool> lastDone{false};
+    std::vector<ITask> tasks;
+    // The first task of the list throws last in time: WaitForAll must name it, not the quicker one.
+    tasks.push_back(TTask::Run([&](TTask&) {
+        releaseFirst.WaitFor(kPatienceMs);
+        throw std::runtime_error("first");
+    }));
+    tasks.push_back(TTask::Run([](TTask&) { throw std::runtime_error("second"); }));
+    tasks.push_back(TTask::Run([&](TTask&) {
+        Sleep(100);
+        lastDone = true;
+    }));
+    releaseFirst.Set();
+    try {
+        TTask::WaitForAll(tasks);
+        FAIL() << "WaitForAll did not rethrow";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ("first", error.what());
+    }
+    EXPECT_TRUE(lastDone.load());
+    for (const ITask& task : tasks)
+        EXPECT_NE(TTaskStatus::Running, task->Status());
+}
+
+TEST(TasksTest, CancelOnlyMarksAndBodyEndsWhenItLooks) {
+    TEvent started;
+    std::atomic<int> looksAfterMark{0};
+    ITask task = TTask::Run([&](TTask& self) {
+        started.Set();
+        while (!self.IsCanceled())
+            Sleep(1);
+        // Still running after the mark: nothing stopped the body, it stops itself.
+        looksAfterMark = self.Status() == TTaskStatus::Canceled ? 1 : 2;
+    });
+    ASSERT_TRUE(started.WaitFor(kPatienceMs));
+    EXPECT_EQ(TTaskStatus::Running, task->Status());
+    EXPECT_FALSE(task->IsCanceled());
+    task->Cancel();
+    EXPECT_TRUE(task->IsCanceled());
+    EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+    task->Wait();
+    EXPECT_EQ(1, looksAfterMark.load());
+    // The mark stays after the body has returned.
+    EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+}
+
+TEST(TasksTest, TasksWaitingForTheirOwnTasksDoNotStarveThePool) {
+    // Many more waiting parents than processors, each with children that can only run on other
+    // pool threads: a pool that queued the children behind their waiting parents would hang.
+    constexpr int kParents = 64;
+    constexpr int kChildren = 4;
+    std::atomic<int> childrenRun{0};
+    TEvent allDone;
+    ITask root = TTask::Run([&](TTask&) {
+        std::vector<ITask> parents;
+        for (int p = 0; p < kParents; ++p)
+            parents.push_back(TTask::Run([&](TTask&) {
+                std::vector<ITask> children;
+                for (int c = 0; c < kChildren; ++c)
+                    children.push_back(TTask::Run([&](TTask&) { ++childrenRun; }));
+                TTask::WaitForAll(children);
+            }));
+        TTask::WaitForAll(parents);
+        allDone.Set();
+    });
+    ASSERT_TRUE(allDone.WaitFor(kPatienceMs)) << "nested waits did not finish";
+    root->Wait();
+    EXPECT_EQ(kParents * kChildren, childrenRun.load());
+}
+
+} // namespace
