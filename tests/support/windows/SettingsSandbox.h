@@ -1,0 +1,55 @@
+// Keeps the real main window off the user's settings for a whole test, across several runs of
+// the window, so that a test can prepare the store before the window loads it, look at it after
+// the window has closed, and start the window again over the same store:
+// - HKEY_CURRENT_USER goes to a scratch key (THkcuSandbox) for the sandbox's lifetime;
+// - the Send To folder is a scratch folder (SetSpecialFolderOverride);
+// - the INI file beside the test program, which the window would use, is removed on entry and
+//   on exit;
+// - COM is initialised on the thread, as the program's start does, for the shell link.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mainwindow/UnitMain.h"
+#include "support/TempDir.h"
+#include "support/windows/HkcuSandbox.h"
+
+class TSettingsSandbox {
+public:
+    TSettingsSandbox();
+    ~TSettingsSandbox();
+    TSettingsSandbox(const TSettingsSandbox&) = delete;
+    TSettingsSandbox& operator=(const TSettingsSandbox&) = delete;
+
+    // The scratch Send To folder, and where the window looks for its shortcut.
+    const std::filesystem::path& SendToFolder() const { return sendTo_.Path(); }
+    std::filesystem::path SendToLink() const;
+    // Makes the shell answer the Send To folder with Path ("" for: the shell cannot name it),
+    // for windows opened afterwards.
+    void SetSendToFolder(const std::wstring& Path) const;
+
+    // The INI file beside the running test program (its path with ".ini").
+    const std::filesystem::path& IniPath() const { return iniPath_; }
+    void WriteIni(std::string_view Bytes) const;
+    // The file's bytes; "<none>" when there is no file.
+    std::string ReadIni() const;
+    void RemoveIni() const;
+
+private:
+    HRESULT com_;
+    THkcuSandbox registry_;
+    TempDir sendTo_;
+    std::filesystem::path iniPath_;
+};
+
+// Opens the window as the program's start does, without paths on the command line, shown
+// without taking the focus.
+std::unique_ptr<TFormMain> OpenForm();
+// Closes the window as the user would (WM_CLOSE: the close steps run, the settings are saved)
+// and destroys it.
+void CloseForm(std::unique_ptr<TFormMain>& Form);

@@ -1,0 +1,337 @@
+// The program's items in the real window's system menu and what each command does, with its
+// message box when it fails. HKEY_CURRENT_USER and the Send To folder are scratch ones
+// (TSettingsSandbox); message boxes are answered by TMessageBoxCatcher.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mainwindow/ShellIntegration.h"
+#include "support/windows/MessageBoxCatcher.h"
+#include "mainwindow/MainThread.h"
+#include "support/windows/SettingsSandbox.h"
+
+namespace {
+
+const wchar_t Verb[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
+const wchar_t VerbCommand[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar\\command";
+const wchar_t VerbParent[] = L"Software\\Classes\\AllFileSystemObjects\\shell";
+const wchar_t SettingsKey[] = L"SOFTWARE\\Veskar";
+
+const UINT IDM_SEPARATOR = 1025, IDM_CONTEXTMENU = 1026, IDM_SENDTO = 1027, IDM_STAYONTOP = 1028,
+           IDM_ABOUT = 1029;
+
+struct TMenuItem {
+    UINT Id = 0;
+    bool Separator = false;
+    bool Checked = false;
+    std::wstring Caption;
+};
+
+TMenuItem ItemAt(HMENU Menu, int Position) {
+    wchar_t caption[128] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+    info.dwTypeData = caption;
+    info.cch = 127;
+    TMenuItem item;
+    if (!GetMenuItemInfoW(Menu, static_cast<UINT>(Position), TRUE, &info))
+        return item;
+    item.Id = info.wID;
+    item.Separator = (info.fType & MFT_SEPARATOR) != 0;
+    item.Checked = (info.fState & MFS_CHECKED) != 0;
+    item.Caption = caption;
+    return item;
+}
+
+// The last five items of the window's system menu.
+std::vector<TMenuItem> OurItems(const TFormMain& Form) {
+    HMENU menu = GetSystemMenu(Form.Handle, FALSE);
+    const int count = GetMenuItemCount(menu);
+    std::vector<TMenuItem> items;
+    for (int i = std::max(0, count - 5); i < count; ++i)
+        items.push_back(ItemAt(menu, i));
+    return items;
+}
+
+bool IsItemChecked(const TFormMain& Form, UINT Id) {
+    return (GetMenuState(GetSystemMenu(Form.Handle, FALSE), Id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void Command(const TFormMain& Form, WPARAM Id) {
+    SendMessageW(Form.Handle, WM_SYSCOMMAND, Id, 0);
+}
+
+bool IsTopmost(const TFormMain& Form) {
+    return (GetWindowLongPtrW(Form.Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+std::wstring BoxTexts(const TMessageBoxCatcher& Catcher) {
+    std::wstring texts;
+    for (const TCaughtBox& box : Catcher.Boxes())
+        texts += box.Caption + L": " + box.Text + L";";
+    return texts;
+}
+
+class SystemMenuTest : public ::testing::Test {
+protected:
+    TSettingsSandbox sandbox;
+    std::unique_ptr<TFormMain> form;
+    TMessageBoxCatcher boxes;
+
+    void TearDown() override { CloseForm(form); }
+
+    // The one error box a command showed: owned by the window, caption "错误", the error icon.
+    void ExpectOneErrorBox(const wchar_t* Text) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << BoxTexts(boxes);
+        const TCaughtBox& box = boxes.Boxes()[0];
+        EXPECT_EQ(box.Owner, form->Handle);
+        EXPECT_EQ(box.Caption, L"错误");
+        EXPECT_EQ(box.Text, Text);
+        EXPECT_NE(box.Icon, nullptr);
+        boxes.Clear();
+    }
+};
+
+// --- the items at start ---------------------------------------------------------------------
+
+TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
+    struct Case {
+        const char* What;
+        bool Verb, Shortcut, StayOnTop;
+    } cases[] = {
+        {"nothing registered", false, false, false},
+        {"verb only", true, false, false},
+        {"shortcut only", false, true, false},
+        {"everything", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes");
+        SHDeleteKeyW(HKEY_CURRENT_USER, SettingsKey);
+        std::filesystem::remove(sandbox.SendToLink());
+        if (c.Verb) // whatever its command: only the key's presence counts
+            TestRegSetString(Verb, L"MUIVerb", L"old");
+        if (c.Shortcut)
+            std::ofstream(sandbox.SendToLink()) << "not even a real link";
+        if (c.StayOnTop) { // the load reaches StayOnTop only past Maximized, Width and Height
+            TestRegSetDword(SettingsKey, L"Maximized", 0);
+            TestRegSetDword(SettingsKey, L"Width", 600);
+            TestRegSetDword(SettingsKey, L"Height", 450);
+            TestRegSetDword(SettingsKey, L"StayOnTop", 1);
+        }
+
+        form = OpenForm();
+        const std::vector<TMenuItem> items = OurItems(*form);
+        ASSERT_EQ(items.size(), 5u);
+        EXPECT_EQ(items[0].Id, IDM_SEPARATOR);
+        EXPECT_TRUE(items[0].Separator);
+        const std::pair<const wchar_t*, bool> expected[] = {
+            {L"增加右键菜单(&R)", c.Verb},
+            {L"增加发送菜单(&T)", c.Shortcut},
+            {L"窗口置顶(&O)", c.StayOnTop},
+            {L"关于(&A)", false},
+        };
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(items[i + 1].Id, IDM_CONTEXTMENU + static_cast<UINT>(i));
+            EXPECT_FALSE(items[i + 1].Separator);
+            EXPECT_EQ(items[i + 1].Caption, expected[i].first);
+            EXPECT_EQ(items[i + 1].Checked, expected[i].second) << i;
+        }
+        EXPECT_EQ(IsTopmost(*form), c.StayOnTop);
+        // The system's own items stay in front of ours.
+        EXPECT_GT(GetMenuItemCount(GetSystemMenu(form->Handle, FALSE)), 5);
+        CloseForm(form);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
+}
+
+// --- the Explorer verb ------------------------------------------------------------------------
+
+TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommand) {
+    form = OpenForm();
+    Command(*form, IDM_CONTEXTMENU);
+    EXPECT_TRUE(form->ContextMenuFlag);
+    EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
+    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
+    EXPECT_EQ(TestRegGetString(VerbCommand, L""), L"\"" + ProgramFilePath() + L"\" \"%1\"");
+
+    Command(*form, IDM_CONTEXTMENU);
+    EXPECT_FALSE(form->ContextMenuFlag);
+    EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
+    EXPECT_FALSE(TestRegKeyExists(Verb));
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
+}
+
+TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
+    // Below a volatile key no lasting key can be created, so the verb key cannot be made.
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, VerbParent, 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &parent, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(parent);
+    form = OpenForm();
+    Command(*form, IDM_CONTEXTMENU);
+    ExpectOneErrorBox(L"增加右键菜单失败！");
+    EXPECT_FALSE(form->ContextMenuFlag);
+    EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
+    EXPECT_FALSE(TestRegKeyExists(Verb));
+}
+
+TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
+    TestRegSetString(Verb, L"MUIVerb", L"计算Hash值");
+    form = OpenForm();
+    ASSERT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
+    SHDeleteKeyW(HKEY_CURRENT_USER, Verb); // noticed only at the next start
+    Command(*form, IDM_CONTEXTMENU);
+    ExpectOneErrorBox(L"移除右键菜单失败！");
+    EXPECT_TRUE(form->ContextMenuFlag);
+    EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
+    EXPECT_FALSE(TestRegKeyExists(Verb)) << "a failed removal writes nothing back";
+}
+
+// --- the Send To shortcut ---------------------------------------------------------------------
+
+TEST_F(SystemMenuTest, SendToItemWritesAndDeletesTheShortcutInTheSendToFolder) {
+    form = OpenForm();
+    EXPECT_EQ(form->SendToLinkPath, sandbox.SendToLink().wstring());
+    Command(*form, IDM_SENDTO);
+    EXPECT_TRUE(std::filesystem::exists(sandbox.SendToLink()));
+    EXPECT_TRUE(form->SendToFlag);
+    EXPECT_TRUE(IsItemChecked(*form, IDM_SENDTO));
+
+    Command(*form, IDM_SENDTO);
+    EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
+    EXPECT_FALSE(form->SendToFlag);
+    EXPECT_FALSE(IsItemChecked(*form, IDM_SENDTO));
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
+}
+
+TEST_F(SystemMenuTest, ShortcutThatCannotBeWrittenShowsTheAddFailure) {
+    struct Case {
+        const char* What;
+        std::wstring Folder;
+    } cases[] = {
+        {"the Send To folder does not exist", (sandbox.SendToFolder() / L"missing").wstring()},
+        {"the shell cannot name the Send To folder", L""},
+    };
+    const std::filesystem::path besideCurrent = std::filesystem::current_path() / SendToLinkName;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        sandbox.SetSendToFolder(c.Folder);
+        form = OpenForm();
+        Command(*form, IDM_SENDTO);
+        ExpectOneErrorBox(L"增加发送菜单失败！");
+        EXPECT_FALSE(form->SendToFlag);
+        EXPECT_FALSE(IsItemChecked(*form, IDM_SENDTO));
+        EXPECT_FALSE(std::filesystem::exists(besideCurrent));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(L"\\") / SendToLinkName));
+        CloseForm(form);
+    }
+}
+
+TEST_F(SystemMenuTest, ShortcutRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
+    std::ofstream(sandbox.SendToLink()) << "link";
+    form = OpenForm();
+    ASSERT_TRUE(IsItemChecked(*form, IDM_SENDTO));
+    std::filesystem::remove(sandbox.SendToLink());
+    Command(*form, IDM_SENDTO);
+    ExpectOneErrorBox(L"移除发送菜单失败！");
+    EXPECT_TRUE(form->SendToFlag);
+    EXPECT_TRUE(IsItemChecked(*form, IDM_SENDTO));
+    EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
+}
+
+// --- stay on top and About --------------------------------------------------------------------
+
+TEST_F(SystemMenuTest, StayOnTopMovesTheSameWindowInAndOutOfTheTopmostBand) {
+    form = OpenForm();
+    const HWND handle = form->Handle;
+    HMENU menu = GetSystemMenu(handle, FALSE);
+    const int items = GetMenuItemCount(menu);
+    RECT before;
+    GetWindowRect(handle, &before);
+
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        Command(*form, IDM_STAYONTOP);
+        EXPECT_EQ(IsTopmost(*form), on);
+        EXPECT_EQ(form->StayOnTopFlag, on ? MF_CHECKED : MF_UNCHECKED);
+        EXPECT_EQ(IsItemChecked(*form, IDM_STAYONTOP), on);
+        // Not re-created: same window, same menu with our items, same place and size.
+        EXPECT_EQ(form->Handle, handle);
+        EXPECT_EQ(GetSystemMenu(handle, FALSE), menu);
+        EXPECT_EQ(GetMenuItemCount(menu), items);
+        EXPECT_EQ(OurItems(*form).back().Id, IDM_ABOUT);
+        RECT now;
+        GetWindowRect(handle, &now);
+        EXPECT_TRUE(EqualRect(&now, &before));
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
+}
+
+TEST_F(SystemMenuTest, AboutShowsTheProgramsIconAndItsText) {
+    form = OpenForm();
+    Command(*form, IDM_ABOUT);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const TCaughtBox& box = boxes.Boxes()[0];
+    EXPECT_EQ(box.Owner, form->Handle);
+    EXPECT_EQ(box.Caption, L"关于");
+    EXPECT_NE(box.Icon, nullptr) << "MB_USERICON with the program's MAINICON";
+    const std::wstring lines[] = {
+        L"Hash校验工具 by Veskar 开发团队\r\n",
+        L"README",
+        L"\r\n\r\n功能特点：\r\n",
+        L"* 采用并行计算，提高计算速度\r\n",
+        L"* 支持多个文件或文件夹拖放操作\r\n",
+        L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n",
+        L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n",
+    };
+    size_t from = 0;
+    for (const std::wstring& line : lines) {
+        const size_t at = box.Text.find(line, from);
+        EXPECT_NE(at, std::wstring::npos) << std::filesystem::path(line).string();
+        if (at != std::wstring::npos)
+            from = at + line.size();
+    }
+    EXPECT_EQ(box.Text.rfind(L"Hash校验工具", 0), 0u) << "the title opens the text";
+}
+
+// --- everything else goes to the system -------------------------------------------------------
+
+TEST_F(SystemMenuTest, OtherCommandsReachTheDefaultHandlingUntouched) {
+    form = OpenForm();
+    // Neighbours of our ids, and a standard command with low bits set, run none of ours.
+    for (WPARAM other : {WPARAM{1024}, WPARAM{1030}, WPARAM{1040}, WPARAM{1026 + 0x10000}}) {
+        Command(*form, other);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
+    EXPECT_FALSE(TestRegKeyExists(Verb));
+    EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
+    EXPECT_FALSE(IsTopmost(*form));
+    EXPECT_EQ(form->StayOnTopFlag, 0);
+
+    Command(*form, SC_MINIMIZE);
+    ProcessMessages();
+    EXPECT_TRUE(IsIconic(form->Handle));
+    Command(*form, SC_RESTORE);
+    ProcessMessages();
+    EXPECT_FALSE(IsIconic(form->Handle));
+    Command(*form, SC_MAXIMIZE);
+    ProcessMessages();
+    EXPECT_TRUE(IsZoomed(form->Handle));
+    // Our own commands are passed on as well, and the system leaves them alone.
+    Command(*form, IDM_STAYONTOP);
+    EXPECT_TRUE(IsZoomed(form->Handle));
+    EXPECT_TRUE(IsTopmost(*form));
+}
+
+} // namespace
