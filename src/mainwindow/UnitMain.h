@@ -148,6 +148,25 @@ private:
     bool closing_ = false;
     bool showMaximized_ = false; // maximized when first shown (the settings asked for it)
     bool shown_ = false;
+
+    // --- Intake (UnitMainIntake.cpp) ------------------------------------------------------------
+    // One drop or one confirmed Browse. Drop items are tested one by one (a file is queued, the
+    // rest walked); Browse paths are queued as they are.
+    struct TIntakeRequest {
+        std::vector<std::wstring> Paths;
+        bool FromDrop = false;
+    };
+    // Takes a request up, or queues it behind the intake that is running already.
+    void RunIntake(TIntakeRequest Request);
+    // The paths a request stands for; false when the window started to close meanwhile.
+    bool CollectIntake(const TIntakeRequest& Request, std::vector<std::wstring>& Paths);
+    // Walks Folder into Paths, pumping messages after every entry; false when closing.
+    bool WalkFolder(const std::wstring& Folder, std::vector<std::wstring>& Paths);
+    // Hands collected paths to the running job, or replaces the list and starts a job.
+    void CommitIntake(std::vector<std::wstring> Paths);
+
+    std::vector<TIntakeRequest> pendingIntake_;
+    bool intakeRunning_ = false;
 };
 
 // Opens the program's window for the process's command line and runs the message loop until

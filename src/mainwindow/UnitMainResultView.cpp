@@ -1,0 +1,267 @@
+// The commands on the result view: find, copy, save, clear, the view's context menu and Exit.
+
+#include "mainwindow/UnitMain.h"
+
+#include <commdlg.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mainwindow/FileDialogs.h"
+#include "mainwindow/PlatformError.h"
+#include "mainwindow/UnitMainDesign.h"
+
+namespace {
+
+constexpr wchar_t kNoMatchText[] = L"没有匹配的值！";
+constexpr wchar_t kNoMatchCaption[] = L"提示";
+constexpr wchar_t kSaveDefaultName[] = L"Hash校验结果";
+constexpr wchar_t kSaveFilter[] = L"文体文件\0*.txt\0所有文件\0*.*\0";
+constexpr wchar_t kSaveDefaultExt[] = L"txt";
+constexpr DWORD kSaveNameChars = 32768;
+
+std::wstring WindowText(HWND Wnd) {
+    int n = GetWindowTextLengthW(Wnd);
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    s.resize(static_cast<size_t>(GetWindowTextW(Wnd, s.data(), n + 1)));
+    return s;
+}
+
+// The view's line breaks as CR LF. The control hands out "\r\n", a lone "\r" or, for text it
+// was given at creation, "\r\r\n": each of them is one break.
+std::wstring NormalizeBreaks(const std::wstring& Raw) {
+    std::wstring out;
+    out.reserve(Raw.size() + Raw.size() / 16);
+    for (size_t i = 0; i < Raw.size(); ++i) {
+        const wchar_t c = Raw[i];
+        if (c == L'\r') {
+            if (i + 2 < Raw.size() && Raw[i + 1] == L'\r' && Raw[i + 2] == L'\n')
+                i += 2;
+            else if (i + 1 < Raw.size() && Raw[i + 1] == L'\n')
+                ++i;
+            out += L"\r\n";
+        } else if (c == L'\n') {
+            out += L"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string ToMultiByte(UINT CodePage, DWORD Flags, const std::wstring& Text, BOOL* UsedDefault) {
+    if (Text.empty())
+        return {};
+    const int length = static_cast<int>(Text.size());
+    int n = WideCharToMultiByte(CodePage, Flags, Text.data(), length, nullptr, 0, nullptr,
+                                UsedDefault);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CodePage, Flags, Text.data(), length, out.data(), n, nullptr,
+                        UsedDefault);
+    return out;
+}
+
+// The saved file's bytes: the system's ANSI code page when it holds every character, else
+// UTF-8 with a byte order mark, so that no file name is turned into a name that does not exist.
+std::string EncodeSavedText(const std::wstring& Text) {
+    if (Text.empty())
+        return {};
+    const UINT acp = GetACP();
+    if (acp == CP_UTF8)
+        return ToMultiByte(CP_UTF8, 0, Text, nullptr);
+    BOOL usedDefault = FALSE;
+    std::string ansi = ToMultiByte(acp, WC_NO_BEST_FIT_CHARS, Text, &usedDefault);
+    if (!ansi.empty() && !usedDefault)
+        return ansi;
+    return "\xEF\xBB\xBF" + ToMultiByte(CP_UTF8, 0, Text, nullptr);
+}
+
+class THandle {
+public:
+    explicit THandle(HANDLE Handle) : handle_(Handle) {}
+    ~THandle() {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// Creates Path, or empties it, and writes Bytes; a failure is raised with the system's text.
+void WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
+    THandle file(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        throw EPlatformError::FromCode(L"无法创建文件 \"" + Path + L"\"", GetLastError());
+    size_t done = 0;
+    while (done < Bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1u << 24));
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), Bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            throw EPlatformError::FromCode(L"无法写入文件 \"" + Path + L"\"", GetLastError());
+        done += written;
+    }
+}
+
+// Replaces the clipboard's contents by Text as plain text.
+void SetClipboardText(HWND Owner, const std::wstring& Text) {
+    // Another program may hold the clipboard for a moment.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        opened = OpenClipboard(Owner) != FALSE;
+        if (!opened)
+            Sleep(20);
+    }
+    if (!opened)
+        throw EPlatformError::FromCode(L"无法打开剪贴板", GetLastError());
+    struct TClose {
+        ~TClose() { CloseClipboard(); }
+    } close;
+    EmptyClipboard();
+    const size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory)
+        throw EPlatformError::FromCode(L"无法设置剪贴板", GetLastError());
+    if (void* p = GlobalLock(memory)) {
+        memcpy(p, Text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+        const DWORD error = GetLastError();
+        GlobalFree(memory);
+        throw EPlatformError::FromCode(L"无法设置剪贴板", error);
+    }
+    // The clipboard owns the memory now.
+}
+
+CHARRANGE Selection(HWND RichEdit) {
+    CHARRANGE range{};
+    SendMessageW(RichEdit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    return range;
+}
+
+std::wstring SelectedText(HWND RichEdit) {
+    const CHARRANGE range = Selection(RichEdit);
+    if (range.cpMax <= range.cpMin)
+        return {};
+    std::wstring text(static_cast<size_t>(range.cpMax - range.cpMin) + 1, L'\0');
+    const LRESULT n = SendMessageW(RichEdit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+    return text;
+}
+
+// The text of the view's line list: every line followed by CR LF, the last one too.
+std::wstring LinesText(const std::wstring& Text) {
+    if (Text.empty() || (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, L"\r\n") == 0))
+        return Text;
+    return Text + L"\r\n";
+}
+
+} // namespace
+
+std::wstring TFormMain::ResultText() const {
+    return NormalizeBreaks(WindowText(RichEdit1));
+}
+
+void TFormMain::Btn_ComTextClick() {
+    const std::wstring search = WindowText(Ed_ComText);
+    GETTEXTLENGTHEX lengthQuery{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    const auto length = static_cast<LONG>(
+        SendMessageW(RichEdit1, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
+    // The view would report an empty text as found at the start; it is no match here.
+    LONG position = -1;
+    if (!search.empty()) {
+        FINDTEXTW find{};
+        find.chrg = CHARRANGE{0, length};
+        find.lpstrText = search.c_str();
+        // Forward only: without FR_MATCHCASE and FR_WHOLEWORD the view ignores case.
+        position = static_cast<LONG>(
+            SendMessageW(RichEdit1, EM_FINDTEXTW, FR_DOWN, reinterpret_cast<LPARAM>(&find)));
+    }
+    if (position < 0) {
+        MessageBoxW(RichEdit1, kNoMatchText, kNoMatchCaption, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CHARRANGE found{position, position + static_cast<LONG>(search.size())};
+    SendMessageW(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&found));
+    SetFocus(RichEdit1);
+}
+
+void TFormMain::Btn_ClearClick() {
+    SetWindowTextW(RichEdit1, L"");
+    // The empty view stays left-aligned, so the next job's blocks start at its top left.
+    PARAFORMAT2 format{};
+    format.cbSize = sizeof format;
+    format.dwMask = PFM_ALIGNMENT;
+    format.wAlignment = PFA_LEFT;
+    SendMessageW(RichEdit1, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+    EnableWindow(Btn_Clear, FALSE);
+    EnableWindow(Btn_Copy, FALSE);
+    EnableWindow(Btn_Save, FALSE);
+}
+
+void TFormMain::Btn_CopyClick() {
+    SetClipboardText(Handle, LinesText(ResultText()));
+}
+
+void TFormMain::Btn_SaveClick() {
+    std::vector<wchar_t> name(kSaveNameChars, L'\0');
+    const std::wstring proposed = SaveFileName.empty() ? kSaveDefaultName : SaveFileName;
+    std::copy_n(proposed.begin(), std::min<size_t>(proposed.size(), name.size() - 1), name.begin());
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = Handle;
+    ofn.lpstrFilter = kSaveFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = kSaveNameChars;
+    ofn.lpstrDefExt = kSaveDefaultExt;
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
+                OFN_NOCHANGEDIR;
+    DWORD error = 0;
+    if (!SaveFileDialog(ofn, error) || Closing())
+        return;
+    SaveFileName = name.data();
+    WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())));
+}
+
+void TFormMain::Btn_ExitClick() {
+    // Posted, so the window is not destroyed under the button's own click handling.
+    PostMessageW(Handle, WM_CLOSE, 0, 0);
+}
+
+void TFormMain::RichEdit1ContextPopup(POINT ScreenPos) {
+    // A disabled view shows the start-up hint: no menu before the first job.
+    if (!PopupMenu1 || !IsWindowEnabled(RichEdit1))
+        return;
+    const UINT selectionState = SelectedText(RichEdit1).empty() ? MF_GRAYED : MF_ENABLED;
+    EnableMenuItem(PopupMenu1, IDM_Pop_Copy, MF_BYCOMMAND | selectionState);
+    EnableMenuItem(PopupMenu1, IDM_Pop_Clear, MF_BYCOMMAND | selectionState);
+    EnableMenuItem(PopupMenu1, IDM_Pop_All, MF_BYCOMMAND | MF_ENABLED);
+    TrackPopupMenu(PopupMenu1, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, ScreenPos.x,
+                   ScreenPos.y, 0, Handle, nullptr);
+}
+
+void TFormMain::Pop_CopyClick() {
+    SendMessageW(RichEdit1, WM_COPY, 0, 0);
+}
+
+void TFormMain::Pop_ClearClick() {
+    SendMessageW(RichEdit1, EM_SETREADONLY, FALSE, 0);
+    SendMessageW(RichEdit1, WM_CLEAR, 0, 0);
+    SendMessageW(RichEdit1, EM_SETREADONLY, TRUE, 0);
+}
+
+void TFormMain::Pop_AllClick() {
+    CHARRANGE all{0, -1};
+    SendMessageW(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+}

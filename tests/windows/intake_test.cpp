@@ -1,0 +1,530 @@
+// File intake on the real main window: drops sent as real DROPFILES data, the folder walk, the
+// command line, Browse through a stand-in for the open dialog, and input that arrives while a
+// walk pumps messages.
+#include <windows.h>
+#include <cderr.h>
+#include <commdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mainwindow/FileDialogs.h"
+#include "mainwindow/UnitMain.h"
+#include "mainwindow/UnitMainDesign.h"
+#include "support/TempDir.h"
+#include "support/windows/DropFiles.h"
+#include "support/windows/FormHarness.h"
+
+namespace {
+
+using Paths = std::vector<std::wstring>;
+
+constexpr uint64_t kBlock = 6553600;
+
+void Drop(TFormMain& Form, const Paths& Items) {
+    SendDrop(Form.Handle, Items);
+}
+
+// Queued for the window's thread: handled by the first pump of a walk that runs next.
+void DropLater(TFormMain& Form, const Paths& Items) {
+    PostDrop(Form.Handle, Items);
+}
+
+void PostClick(TFormMain& Form, int Id) {
+    PostMessageW(Form.Handle, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), 0);
+}
+
+Paths Queued(TFormMain& Form) {
+    TLockGuard guard(*Form.FileListLock);
+    return Form.FileList->Items();
+}
+
+// How many report blocks (or error blocks) of the view name Path.
+int BlocksOf(const std::wstring& Text, const std::wstring& Path) {
+    const std::wstring line = Path + L"\r\n";
+    int n = 0;
+    for (size_t at = Text.find(line); at != std::wstring::npos; at = Text.find(line, at + 1))
+        ++n;
+    return n;
+}
+
+// Name and digests only, so that blocks are quick and do not depend on times.
+void UseShortBlocks(TFormMain& Form) {
+    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time, Form.CB_CalcTime})
+        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+std::wstring W(const std::filesystem::path& P) {
+    return P.wstring();
+}
+
+// The tree of the walk's example: A holds x.txt and the folders B (y.txt) and C (the folder D
+// with z.txt, and w.txt). The platform lists B before C.
+struct TExampleTree {
+    TempDir Dir;
+    std::wstring A;
+    TExampleTree() {
+        A = W(Dir.MakeDir(L"A"));
+        Dir.WriteFile(L"A/x.txt", "x");
+        Dir.WriteFile(L"A/B/y.txt", "y");
+        Dir.WriteFile(L"A/C/D/z.txt", "z");
+        Dir.WriteFile(L"A/C/w.txt", "w");
+    }
+    Paths Files(const std::wstring& Root) const {
+        return {Root + L"\\B\\y.txt", Root + L"\\C\\D\\z.txt", Root + L"\\C\\w.txt",
+                Root + L"\\x.txt"};
+    }
+};
+
+// A file of four blocks: a job over it runs long enough for input to arrive meanwhile.
+const std::wstring& BigFile() {
+    static TempDir dir;
+    static const std::wstring path = W(dir.WriteFile(L"big.bin", 4 * kBlock, 'b'));
+    return path;
+}
+
+// --- The open dialog's stand-in --------------------------------------------------------------------
+
+struct TFakeOpenDialog {
+    int Calls = 0;
+    bool Confirm = true;
+    std::wstring Result; // what the dialog writes: NUL-separated, ended by a second NUL
+    std::vector<DWORD> BufferSizes;
+    OPENFILENAMEW Seen{};
+    std::wstring SeenFilter;
+};
+TFakeOpenDialog* g_open = nullptr;
+
+std::wstring DoubleNulList(const wchar_t* List) {
+    std::wstring s;
+    if (!List)
+        return s;
+    for (const wchar_t* p = List; *p; p += wcslen(p) + 1) {
+        s += p;
+        s += L'|';
+    }
+    return s;
+}
+
+// Behaves as the platform's dialog does when the choice does not fit: FALSE,
+// FNERR_BUFFERTOOSMALL and the size needed (cut to 16 bits) in the buffer's first two bytes.
+bool FakeOpen(OPENFILENAMEW& Ofn, DWORD& Error) {
+    TFakeOpenDialog& d = *g_open;
+    ++d.Calls;
+    d.Seen = Ofn;
+    d.SeenFilter = DoubleNulList(Ofn.lpstrFilter);
+    d.BufferSizes.push_back(Ofn.nMaxFile);
+    if (!d.Confirm) {
+        Error = 0;
+        return false;
+    }
+    if (d.Result.size() > Ofn.nMaxFile) {
+        *reinterpret_cast<WORD*>(Ofn.lpstrFile) = static_cast<WORD>(d.Result.size());
+        Error = FNERR_BUFFERTOOSMALL;
+        return false;
+    }
+    memcpy(Ofn.lpstrFile, d.Result.data(), d.Result.size() * sizeof(wchar_t));
+    Error = 0;
+    return true;
+}
+
+class TOpenDialogSwap {
+public:
+    explicit TOpenDialogSwap(TFakeOpenDialog& Fake) : previous_(OpenFileDialog) {
+        g_open = &Fake;
+        OpenFileDialog = &FakeOpen;
+    }
+    ~TOpenDialogSwap() {
+        OpenFileDialog = previous_;
+        g_open = nullptr;
+    }
+
+private:
+    TFileDialogProc previous_;
+};
+
+std::wstring MultiSelect(const std::wstring& Folder, const Paths& Names) {
+    std::wstring s = Folder + L'\0';
+    for (const auto& n : Names)
+        s += n + L'\0';
+    return s + L'\0';
+}
+
+// --- Drops ------------------------------------------------------------------------------------------
+
+TEST(Drop, IdleReplacesTheListAndStartsAJobThatKeepsEarlierResults) {
+    TempDir dir;
+    const std::wstring a = W(dir.WriteFile(L"a.txt", "abc"));
+    const std::wstring b = W(dir.WriteFile(L"b.txt", "abc"));
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+
+    Drop(h.Form(), {a});
+    EXPECT_TRUE(h.Form().JobRunning());
+    ASSERT_TRUE(h.WaitForJobEnd());
+
+    Drop(h.Form(), {b});
+    EXPECT_TRUE(h.Form().JobRunning());
+    EXPECT_EQ(Queued(h.Form()), Paths{b});
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring text = h.Text();
+    EXPECT_EQ(BlocksOf(text, a), 1);
+    EXPECT_EQ(BlocksOf(text, b), 1);
+    EXPECT_LT(text.find(a), text.find(b));
+}
+
+TEST(Drop, DuringAJobAppendsAndStartsNothing) {
+    TempDir dir;
+    const std::wstring a = W(dir.WriteFile(L"a.txt", "abc"));
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+
+    Drop(h.Form(), {BigFile()});
+    ASSERT_TRUE(h.Form().JobRunning());
+    const ITask job = h.Form().HashTask;
+    Drop(h.Form(), {a, a}); // the same file twice is hashed twice
+    EXPECT_EQ(h.Form().HashTask, job);
+    EXPECT_EQ(Queued(h.Form()), (Paths{BigFile(), a, a}));
+
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring text = h.Text();
+    EXPECT_EQ(BlocksOf(text, BigFile()), 1);
+    EXPECT_EQ(BlocksOf(text, a), 2);
+    EXPECT_LT(text.find(BigFile()), text.find(a));
+}
+
+TEST(Drop, WhatIsQueuedForEachKindOfItem) {
+    TExampleTree tree;
+    const std::wstring file = W(tree.Dir.WriteFile(L"f.txt", "f"));
+    const std::wstring empty = W(tree.Dir.MakeDir(L"empty"));
+    const std::wstring missing = W(tree.Dir.Path() / L"missing.txt");
+    const Paths walked = tree.Files(tree.A);
+
+    struct TCase {
+        const char* Name;
+        Paths Items;
+        Paths Expected;
+    };
+    Paths mixed{file};
+    mixed.insert(mixed.end(), walked.begin(), walked.end());
+    mixed.push_back(file);
+    const TCase cases[] = {
+        {"the example's folder, in the walk's order", {tree.A}, walked},
+        // The separator at the end is kept as it came: two backslashes before every name.
+        {"folder ending in a backslash", {tree.A + L"\\"}, tree.Files(tree.A + L"\\")},
+        {"missing path contributes nothing", {missing, file}, {file}},
+        {"empty folder: an empty list", {empty}, {}},
+        {"items in their order, duplicates kept", {file, tree.A, file}, mixed},
+    };
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Drop(h.Form(), c.Items);
+        // A job starts over whatever was queued, an empty list too.
+        EXPECT_TRUE(h.Form().JobRunning());
+        EXPECT_EQ(Queued(h.Form()), c.Expected);
+        ASSERT_TRUE(h.WaitForJobEnd());
+    }
+}
+
+TEST(Drop, HiddenAndSystemSubFoldersAreNotWalkedWhileSuchFilesAreQueued) {
+    TempDir dir;
+    const std::wstring a = W(dir.MakeDir(L"A"));
+    // Dot names are hidden under Wine anyway; the attribute makes them hidden everywhere.
+    struct TEntry {
+        const wchar_t* Name;
+        DWORD Attribute;
+    };
+    const TEntry folders[] = {{L".hid", FILE_ATTRIBUTE_HIDDEN}, {L"sys", FILE_ATTRIBUTE_SYSTEM},
+                              {L"vis", 0}};
+    for (const TEntry& f : folders) {
+        const std::wstring folder = W(dir.MakeDir(std::wstring(L"A/") + f.Name));
+        dir.WriteFile(std::wstring(L"A/") + f.Name + L"/in.txt", "i");
+        if (f.Attribute) {
+            ASSERT_TRUE(SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY | f.Attribute));
+            ASSERT_TRUE(GetFileAttributesW(folder.c_str()) & f.Attribute)
+                << "the file system keeps no such attribute";
+        }
+    }
+    const TEntry files[] = {{L".hf.txt", FILE_ATTRIBUTE_HIDDEN}, {L"n.txt", 0},
+                            {L"sf.txt", FILE_ATTRIBUTE_SYSTEM}};
+    for (const TEntry& f : files) {
+        const std::wstring file = W(dir.WriteFile(std::wstring(L"A/") + f.Name, "f"));
+        if (f.Attribute) {
+            ASSERT_TRUE(SetFileAttributesW(file.c_str(), f.Attribute));
+            ASSERT_TRUE(GetFileAttributesW(file.c_str()) & f.Attribute)
+                << "the file system keeps no such attribute";
+        }
+    }
+
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    Drop(h.Form(), {a});
+    Paths queued = Queued(h.Form());
+    // The enumeration's order is the platform's: compare the files' order only where it is ours.
+    ASSERT_EQ(queued.size(), 4u);
+    EXPECT_EQ(queued[0], a + L"\\vis\\in.txt");
+    std::sort(queued.begin() + 1, queued.end());
+    EXPECT_EQ(queued, (Paths{a + L"\\vis\\in.txt", a + L"\\.hf.txt", a + L"\\n.txt",
+                             a + L"\\sf.txt"}));
+    ASSERT_TRUE(h.WaitForJobEnd());
+    for (const TEntry& f : folders)
+        SetFileAttributesW((a + L"\\" + f.Name).c_str(), FILE_ATTRIBUTE_DIRECTORY);
+    for (const TEntry& f : files)
+        SetFileAttributesW((a + L"\\" + f.Name).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A path beyond MAX_PATH, made and removed through the extended-length form.
+class TLongPath {
+public:
+    explicit TLongPath(const std::wstring& Root) {
+        std::wstring folder = Root;
+        for (int i = 0; i < 4; ++i) {
+            folder += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+            CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+            folders_.push_back(folder);
+        }
+        File = folder + L"\\" + std::wstring(40, L'f') + L".txt";
+        HANDLE h = CreateFileW((L"\\\\?\\" + File).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(h, "abc", 3, &written, nullptr);
+            CloseHandle(h);
+        }
+    }
+    ~TLongPath() {
+        DeleteFileW((L"\\\\?\\" + File).c_str());
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
+            RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
+    }
+    TLongPath(const TLongPath&) = delete;
+    TLongPath& operator=(const TLongPath&) = delete;
+    std::wstring File;
+
+private:
+    std::vector<std::wstring> folders_;
+};
+
+TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
+    TempDir dir;
+    TLongPath longPath(W(dir.Path()));
+    ASSERT_GT(longPath.File.size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_NE(GetFileAttributesW((L"\\\\?\\" + longPath.File).c_str()), INVALID_FILE_ATTRIBUTES);
+
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    Drop(h.Form(), {longPath.File});
+    EXPECT_EQ(Queued(h.Form()), Paths{longPath.File});
+    ASSERT_TRUE(h.WaitForJobEnd());
+    // Hashed or reported: either way the job names the whole path.
+    EXPECT_EQ(BlocksOf(h.Text(), longPath.File), 1);
+}
+
+// --- Command line ---------------------------------------------------------------------------------
+
+TEST(CommandLine, FoldersAreWalkedAndEverythingElseQueuedUnchanged) {
+    TExampleTree tree;
+    const std::wstring file = W(tree.Dir.WriteFile(L"f.txt", "f"));
+    const std::wstring missing = W(tree.Dir.Path() / L"missing.txt");
+    Paths expected = tree.Files(tree.A);
+    expected.push_back(missing);
+    expected.push_back(file);
+
+    TFormHarness h({tree.A, missing, file});
+    EXPECT_TRUE(h.Form().JobRunning()); // started by the window's creation
+    EXPECT_EQ(Queued(h.Form()), expected);
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(BlocksOf(h.Text(), missing), 1); // reported by the job
+
+    // On its own it neither clears the list nor starts a job.
+    h.Form().QueueCommandLine({file});
+    expected.push_back(file);
+    EXPECT_EQ(Queued(h.Form()), expected);
+    EXPECT_FALSE(h.Form().JobRunning());
+}
+
+// --- Browse ---------------------------------------------------------------------------------------
+
+TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
+    TempDir dir;
+    const std::wstring folder = W(dir.Path());
+    dir.WriteFile(L"b.txt", "b");
+    dir.WriteFile(L"a.txt", "a");
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    TFakeOpenDialog fake;
+    TOpenDialogSwap swap(fake);
+
+    // A typed name that does not exist is queued like the rest.
+    fake.Result = MultiSelect(folder, {L"b.txt", L"a.txt", L"typed.txt"});
+    h.Form().Btn_BrowseClick();
+    ASSERT_EQ(fake.Calls, 1);
+    EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle);
+    EXPECT_EQ(fake.SeenFilter, L"所有文件|*.*|");
+    EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
+    EXPECT_EQ(fake.Seen.lpstrTitle, nullptr);
+    EXPECT_EQ(fake.Seen.lpstrInitialDir, nullptr);
+    const DWORD wanted = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    EXPECT_EQ(fake.Seen.Flags & wanted, wanted);
+    EXPECT_EQ(fake.Seen.Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST), 0u);
+    EXPECT_TRUE(h.Form().JobRunning());
+    EXPECT_EQ(Queued(h.Form()), (Paths{folder + L"\\b.txt", folder + L"\\a.txt",
+                                       folder + L"\\typed.txt"}));
+    ASSERT_TRUE(h.WaitForJobEnd());
+
+    // One chosen file comes back as its full path alone.
+    fake.Result = folder + L"\\a.txt" + L'\0' + L'\0';
+    h.Form().Btn_BrowseClick();
+    EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
+    ASSERT_TRUE(h.WaitForJobEnd());
+
+    // Cancelled: not even the idle list changes, and no job starts.
+    fake.Confirm = false;
+    h.Form().Btn_BrowseClick();
+    EXPECT_FALSE(h.Form().JobRunning());
+    EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
+}
+
+TEST(Browse, AChoiceTooLargeForTheBufferIsAskedForAgainNeverCut) {
+    const std::wstring folder = L"C:\\nowhere";
+    Paths names, expected;
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back(L"chosen-file-with-a-longish-name-" + std::to_wstring(i) + L".txt");
+        expected.push_back(folder + L"\\" + names.back());
+    }
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    // During a job the choice is appended; the job is stopped before it reaches the names.
+    Drop(h.Form(), {BigFile()});
+    ASSERT_TRUE(h.Form().JobRunning());
+
+    TFakeOpenDialog fake;
+    TOpenDialogSwap swap(fake);
+    fake.Result = MultiSelect(folder, names);
+    ASSERT_GT(fake.Result.size(), 0x10000u); // more than the 16-bit size report can tell
+    h.Form().Btn_BrowseClick();
+    EXPECT_GE(fake.Calls, 2);
+    EXPECT_GE(fake.BufferSizes.back(), fake.Result.size());
+    Paths queued = Queued(h.Form());
+    ASSERT_EQ(queued.size(), expected.size() + 1);
+    EXPECT_EQ(Paths(queued.begin() + 1, queued.end()), expected);
+
+    h.Form().Btn_StopClick();
+    ASSERT_TRUE(h.WaitForJobEnd());
+}
+
+// --- Input that arrives while a walk pumps messages -----------------------------------------------
+
+TEST(IntakeReentrancy, ASecondIntakeDuringAWalkIsTakenUpAfterItLosingNothing) {
+    enum class TSecond { Drop, Browse };
+    for (TSecond second : {TSecond::Drop, TSecond::Browse}) {
+        SCOPED_TRACE(second == TSecond::Drop ? "drop" : "browse");
+        TExampleTree tree;
+        const std::wstring z = W(tree.Dir.WriteFile(L"z.txt", "z"));
+        TFormHarness h;
+        UseShortBlocks(h.Form());
+        TFakeOpenDialog fake;
+        TOpenDialogSwap swap(fake);
+        fake.Result = z + L'\0' + L'\0';
+
+        if (second == TSecond::Drop)
+            DropLater(h.Form(), {z});
+        else
+            PostClick(h.Form(), IDC_Btn_Browse);
+        Drop(h.Form(), {tree.A});
+
+        Paths expected = tree.Files(tree.A);
+        expected.push_back(z);
+        EXPECT_EQ(Queued(h.Form()), expected);
+        ASSERT_TRUE(h.WaitForJobEnd());
+        const std::wstring text = h.Text();
+        for (const auto& p : expected)
+            EXPECT_EQ(BlocksOf(text, p), 1) << std::string(p.begin(), p.end());
+    }
+}
+
+TEST(IntakeReentrancy, ClosingDuringAWalkEndsTheWalkWithoutTouchingTheFreedList) {
+    for (bool jobRunning : {false, true}) {
+        SCOPED_TRACE(jobRunning ? "a job runs" : "idle");
+        TExampleTree tree;
+        TFormHarness h;
+        UseShortBlocks(h.Form());
+        if (jobRunning) {
+            // The job needs FileListLock after every block: a walk holding it would keep the
+            // close waiting for the job forever.
+            Drop(h.Form(), {BigFile()});
+            ASSERT_TRUE(h.Form().JobRunning());
+        }
+        PostMessageW(h.Form().Handle, WM_CLOSE, 0, 0);
+        Drop(h.Form(), {tree.A});
+        EXPECT_TRUE(h.Form().Closing());
+        EXPECT_FALSE(h.Form().JobRunning());
+        EXPECT_EQ(h.Form().FileList, nullptr);
+        EXPECT_EQ(h.Form().Handle, nullptr);
+    }
+}
+
+TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
+    TExampleTree tree;
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    Drop(h.Form(), {BigFile()});
+    ASSERT_TRUE(h.Form().JobRunning());
+
+    // The job is cancelled in the middle of the walk; a cancelled job takes no more paths, so
+    // the dropped files get a job of their own.
+    PostClick(h.Form(), IDC_Btn_Stop);
+    Drop(h.Form(), {tree.A});
+    EXPECT_EQ(Queued(h.Form()), tree.Files(tree.A));
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring text = h.Text();
+    EXPECT_NE(text.find(L"取消操作！"), std::wstring::npos);
+    for (const auto& p : tree.Files(tree.A))
+        EXPECT_EQ(BlocksOf(text, p), 1) << std::string(p.begin(), p.end());
+}
+
+TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
+    // The cancelled job has not reached its end yet when the drop arrives; it would take up no
+    // more paths, so the drop waits for its end and then starts a job as an idle drop does.
+    TempDir dir;
+    const std::wstring a = W(dir.WriteFile(L"a.txt", "a"));
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    Drop(h.Form(), {BigFile()});
+    ASSERT_TRUE(h.Form().JobRunning());
+    const ITask cancelled = h.Form().HashTask;
+    h.Form().Btn_StopClick();
+    Drop(h.Form(), {a});
+    EXPECT_NE(h.Form().HashTask, cancelled);
+    EXPECT_EQ(Queued(h.Form()), Paths{a});
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(BlocksOf(h.Text(), a), 1);
+}
+
+TEST(IntakeReentrancy, StartDuringAWalkRunsTheOldListAndTheDropJoinsThatJob) {
+    TExampleTree tree;
+    const std::wstring a = W(tree.Dir.WriteFile(L"a.txt", "a"));
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    Drop(h.Form(), {a});
+    ASSERT_TRUE(h.WaitForJobEnd());
+
+    PostClick(h.Form(), IDC_Btn_Stop); // now the start button
+    Drop(h.Form(), {tree.A});
+    Paths expected{a};
+    const Paths walked = tree.Files(tree.A);
+    expected.insert(expected.end(), walked.begin(), walked.end());
+    EXPECT_EQ(Queued(h.Form()), expected);
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring text = h.Text();
+    EXPECT_EQ(BlocksOf(text, a), 2);
+    for (const auto& p : walked)
+        EXPECT_EQ(BlocksOf(text, p), 1) << std::string(p.begin(), p.end());
+}
+
+} // namespace

@@ -1,0 +1,405 @@
+// The commands on the result view of the real main window: find, copy, save (through a
+// stand-in for the save dialog), clear, the context menu and Exit.
+#include <windows.h>
+#include <commdlg.h>
+#include <richedit.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "mainwindow/FileDialogs.h"
+#include "mainwindow/UnitMain.h"
+#include "mainwindow/UnitMainDesign.h"
+#include "support/TempDir.h"
+#include "support/windows/DropFiles.h"
+#include "support/windows/FormHarness.h"
+#include "support/windows/MessageBoxCatcher.h"
+
+namespace {
+
+// A window past its first job (the view enabled and left-aligned), with Text in the view.
+class ResultView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (HWND box : {Form().CB_Size, Form().CB_Ver, Form().CB_Time})
+            SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+        DropFile(W(dir_.WriteFile(L"abc.txt", "abc")));
+    }
+    TFormMain& Form() { return harness_.Form(); }
+    void DropFile(const std::wstring& Path) {
+        SendDrop(Form().Handle, {Path});
+        ASSERT_TRUE(harness_.WaitForJobEnd());
+    }
+    void SetViewText(const std::wstring& Text) { SetWindowTextW(Form().RichEdit1, Text.c_str()); }
+    CHARRANGE Selection() {
+        CHARRANGE r{};
+        SendMessageW(Form().RichEdit1, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    void Select(LONG From, LONG To) {
+        CHARRANGE r{From, To};
+        SendMessageW(Form().RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    }
+    std::wstring SelectedText() {
+        std::wstring s(4096, L'\0');
+        s.resize(static_cast<size_t>(
+            SendMessageW(Form().RichEdit1, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(s.data()))));
+        return s;
+    }
+    void Find(const std::wstring& Text) {
+        SetWindowTextW(Form().Ed_ComText, Text.c_str());
+        Form().Btn_ComTextClick();
+    }
+    static std::wstring W(const std::filesystem::path& P) { return P.wstring(); }
+
+    TempDir dir_;
+    TFormHarness harness_;
+};
+
+bool SameRange(const CHARRANGE& A, const CHARRANGE& B) {
+    return A.cpMin == B.cpMin && A.cpMax == B.cpMax;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return L"<clipboard not opened>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void SetClipboard(const std::wstring& Text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(memory), Text.c_str(), (Text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+std::string ReadBytes(const std::wstring& Path) {
+    std::ifstream in(std::filesystem::path(Path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::wstring SystemText(DWORD Code) {
+    wchar_t buffer[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0,
+                   buffer, 512, nullptr);
+    std::wstring s = buffer;
+    while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' '))
+        s.pop_back();
+    return s;
+}
+
+// --- Find -----------------------------------------------------------------------------------------
+
+TEST_F(ResultView, FindSelectsTheFirstOccurrenceWhateverTheCase) {
+    // Three occurrences of "abcdef" in two cases; the first after a line break, which the
+    // view counts as one character.
+    SetViewText(L"first line\r\nxx abcdef yy\r\nABCDEF abcdef\r\n");
+    const CHARRANGE first{14, 20};
+    for (const wchar_t* search : {L"ABCDEF", L"abcdef", L"aBcDeF"}) {
+        SCOPED_TRACE(std::string(search, search + wcslen(search)));
+        Select(0, 0);
+        SetFocus(Form().Ed_ComText);
+        // Every click searches from the start again: always the same, first occurrence.
+        for (int click = 0; click < 3; ++click) {
+            Find(search);
+            EXPECT_TRUE(SameRange(Selection(), first));
+            EXPECT_EQ(SelectedText(), L"abcdef");
+        }
+        EXPECT_EQ(GetFocus(), Form().RichEdit1);
+    }
+}
+
+TEST_F(ResultView, FindWithoutAMatchShowsTheBoxAndKeepsTheSelection) {
+    SetViewText(L"abcdef\r\n");
+    for (const wchar_t* search : {L"abcdefg", L"zzz", L""}) {
+        SCOPED_TRACE(std::string(search, search + wcslen(search)));
+        Select(1, 3);
+        TMessageBoxCatcher boxes;
+        Find(search);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Caption, L"提示");
+        EXPECT_EQ(boxes.Boxes()[0].Text, L"没有匹配的值！");
+        EXPECT_NE(boxes.Boxes()[0].Icon, nullptr);
+        EXPECT_EQ(GetAncestor(boxes.Boxes()[0].Owner, GA_ROOT), Form().Handle);
+        EXPECT_TRUE(SameRange(Selection(), CHARRANGE{1, 3}));
+    }
+}
+
+// --- Copy all -------------------------------------------------------------------------------------
+
+TEST_F(ResultView, CopyPutsEveryLineWithItsBreakOnTheClipboard) {
+    struct TCase {
+        const wchar_t* View;
+        const wchar_t* Clipboard;
+    } cases[] = {
+        {L"a\r\nb", L"a\r\nb\r\n"},
+        {L"a\r\nb\r\n", L"a\r\nb\r\n"},
+        {L"a\r\n\r\nb\r\n", L"a\r\n\r\nb\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SetClipboard(L"earlier contents");
+        SetViewText(c.View);
+        Form().Btn_CopyClick();
+        EXPECT_EQ(ClipboardText(), c.Clipboard);
+    }
+}
+
+// --- Save -------------------------------------------------------------------------------------------
+
+struct TFakeSaveDialog {
+    bool Confirm = true;
+    std::wstring Choose;
+    std::vector<std::wstring> Proposed;
+    OPENFILENAMEW Seen{};
+    std::wstring SeenFilter;
+};
+TFakeSaveDialog* g_save = nullptr;
+
+bool FakeSave(OPENFILENAMEW& Ofn, DWORD& Error) {
+    TFakeSaveDialog& d = *g_save;
+    d.Seen = Ofn;
+    d.SeenFilter.clear();
+    for (const wchar_t* p = Ofn.lpstrFilter; p && *p; p += wcslen(p) + 1)
+        d.SeenFilter += std::wstring(p) + L"|";
+    d.Proposed.emplace_back(Ofn.lpstrFile);
+    Error = 0;
+    if (!d.Confirm)
+        return false;
+    wcscpy_s(Ofn.lpstrFile, Ofn.nMaxFile, d.Choose.c_str());
+    return true;
+}
+
+class TSaveDialogSwap {
+public:
+    explicit TSaveDialogSwap(TFakeSaveDialog& Fake) : previous_(SaveFileDialog) {
+        g_save = &Fake;
+        SaveFileDialog = &FakeSave;
+    }
+    ~TSaveDialogSwap() {
+        SaveFileDialog = previous_;
+        g_save = nullptr;
+    }
+
+private:
+    TFileDialogProc previous_;
+};
+
+TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
+    TFakeSaveDialog fake;
+    TSaveDialogSwap swap(fake);
+    SetViewText(L"a\r\nb");
+    fake.Choose = W(dir_.Path() / L"first.txt");
+    Form().Btn_SaveClick();
+    EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle);
+    EXPECT_EQ(fake.SeenFilter, L"文体文件|*.txt|所有文件|*.*|");
+    EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
+    EXPECT_STREQ(fake.Seen.lpstrDefExt, L"txt");
+    const DWORD wanted = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    EXPECT_EQ(fake.Seen.Flags & wanted, wanted);
+    EXPECT_EQ(ReadBytes(fake.Choose), "a\r\nb\r\n");
+
+    fake.Choose = W(dir_.Path() / L"second.txt");
+    Form().Btn_SaveClick();
+    // Cancelled: nothing is written.
+    fake.Confirm = false;
+    Form().Btn_SaveClick();
+    EXPECT_EQ(fake.Proposed, (std::vector<std::wstring>{L"Hash校验结果", W(dir_.Path() / L"first.txt"),
+                                                        W(dir_.Path() / L"second.txt")}));
+}
+
+TEST_F(ResultView, SaveWritesTheAnsiCodePageWhenEveryCharacterFitsElseUtf8WithBom) {
+    // A character beyond ASCII that the active code page holds, with its bytes there.
+    struct TAnsi {
+        UINT CodePage;
+        const wchar_t* Text;
+        const char* Bytes;
+    } const ansiCases[] = {
+        {1252, L"caf\u00e9", "caf\xe9"},
+        {936, L"\u4e2d\u6587", "\xd6\xd0\xce\xc4"},
+        {932, L"\u65e5\u672c", "\x93\xfa\x96\x7b"},
+    };
+    const UINT acp = GetACP();
+    if (acp == CP_UTF8)
+        GTEST_SKIP() << "the active code page is UTF-8 itself";
+    TFakeSaveDialog fake;
+    TSaveDialogSwap swap(fake);
+    fake.Choose = W(dir_.Path() / L"saved.txt");
+
+    bool ansiTested = false;
+    for (const TAnsi& c : ansiCases) {
+        if (c.CodePage != acp)
+            continue;
+        SetViewText(std::wstring(L"name ") + c.Text + L"\r\nend");
+        Form().Btn_SaveClick();
+        EXPECT_EQ(ReadBytes(fake.Choose), std::string("name ") + c.Bytes + "\r\nend\r\n");
+        ansiTested = true;
+    }
+    EXPECT_TRUE(ansiTested) << "no case for code page " << acp;
+
+    // No ANSI code page holds the emoji; the Greek and Chinese letters are missing from most.
+    SetViewText(L"\u03a9 \u4e2d \U0001F600\r\nend");
+    Form().Btn_SaveClick();
+    EXPECT_EQ(ReadBytes(fake.Choose),
+              "\xef\xbb\xbf\xce\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80\r\nend\r\n");
+}
+
+TEST_F(ResultView, AFailedSaveShowsTheSystemsTextAndChangesNothingElse) {
+    // A file that another program holds open without sharing, and a folder that is gone.
+    const std::wstring locked = W(dir_.WriteFile(L"locked.txt", "kept"));
+    HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct TCase {
+        std::wstring Path;
+        DWORD Error;
+    } const cases[] = {
+        {W(dir_.Path() / L"gone" / L"x.txt"), ERROR_PATH_NOT_FOUND},
+        {locked, ERROR_SHARING_VIOLATION},
+    };
+    TFakeSaveDialog fake;
+    TSaveDialogSwap swap(fake);
+    SetViewText(L"a\r\nb\r\n");
+    const std::wstring before = harness_.Text();
+    for (const TCase& c : cases) {
+        fake.Choose = c.Path;
+        TMessageBoxCatcher boxes;
+        // Through the window, as a click arrives: the error ends in the window's report.
+        SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_NE(boxes.Boxes()[0].Text.find(SystemText(c.Error)), std::wstring::npos)
+            << std::string(boxes.Boxes()[0].Text.begin(), boxes.Boxes()[0].Text.end());
+        EXPECT_EQ(harness_.Text(), before);
+        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Save));
+        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Copy));
+        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Clear));
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(ReadBytes(locked), "kept");
+}
+
+// --- Clear ------------------------------------------------------------------------------------------
+
+TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
+    ASSERT_FALSE(harness_.Text().empty());
+    Form().Btn_ClearClick();
+    EXPECT_EQ(harness_.Text(), L"");
+    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Clear));
+    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Copy));
+    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Save));
+    EXPECT_TRUE(IsWindowEnabled(Form().Btn_ComText));
+    EXPECT_TRUE(IsWindowEnabled(Form().RichEdit1));
+
+    const std::wstring next = W(dir_.WriteFile(L"next.txt", "n"));
+    DropFile(next);
+    const std::wstring text = harness_.Text();
+    EXPECT_EQ(text.rfind(L"文件名称: " + next + L"\r\n", 0), 0u) << std::string(text.begin(), text.end());
+    EXPECT_EQ(text.find(L"请拖拽"), std::wstring::npos);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    Select(0, 0);
+    SendMessageW(Form().RichEdit1, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    EXPECT_EQ(pf.wAlignment, PFA_LEFT);
+}
+
+// --- Context menu ---------------------------------------------------------------------------------
+
+// Opens the view's context menu as a right-click does and notes, from inside the menu's own
+// loop, whether it showed and how its items stood; then closes it.
+struct TMenuLook {
+    bool Shown = false;
+    UINT Copy = 0, Clear = 0, All = 0;
+};
+TMenuLook* g_look = nullptr;
+HMENU g_menu = nullptr;
+
+void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    HWND menuWindow = FindWindowW(L"#32768", nullptr);
+    g_look->Shown = menuWindow && IsWindowVisible(menuWindow);
+    g_look->Copy = GetMenuState(g_menu, IDM_Pop_Copy, MF_BYCOMMAND);
+    g_look->Clear = GetMenuState(g_menu, IDM_Pop_Clear, MF_BYCOMMAND);
+    g_look->All = GetMenuState(g_menu, IDM_Pop_All, MF_BYCOMMAND);
+    EndMenu();
+}
+
+TMenuLook RightClick(TFormMain& Form) {
+    TMenuLook look;
+    g_look = &look;
+    g_menu = Form.PopupMenu1;
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, LookAtMenu);
+    RECT rc;
+    GetWindowRect(Form.RichEdit1, &rc);
+    SendMessageW(Form.Handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form.RichEdit1),
+                 MAKELPARAM(rc.left + 20, rc.top + 20));
+    KillTimer(nullptr, timer);
+    g_look = nullptr;
+    return look;
+}
+
+TEST(ResultViewMenu, BeforeTheFirstJobTheViewIgnoresRightClicks) {
+    TFormHarness h;
+    EXPECT_FALSE(IsWindowEnabled(h.Form().Btn_ComText));
+    EXPECT_TRUE(IsWindowEnabled(h.Form().Ed_ComText));
+    EXPECT_FALSE(RightClick(h.Form()).Shown);
+}
+
+TEST_F(ResultView, ContextMenuOffersCopyAndDeleteOnlyWithASelection) {
+    SetViewText(L"abcdef\r\nsecond\r\n");
+    struct TCase {
+        LONG From, To;
+        bool Enabled;
+    } const cases[] = {{0, 0, false}, {3, 3, false}, {0, 3, true}};
+    for (const TCase& c : cases) {
+        Select(c.From, c.To);
+        const TMenuLook look = RightClick(Form());
+        EXPECT_TRUE(look.Shown);
+        EXPECT_EQ((look.Copy & MF_GRAYED) == 0, c.Enabled);
+        EXPECT_EQ((look.Clear & MF_GRAYED) == 0, c.Enabled);
+        EXPECT_EQ(look.All & MF_GRAYED, 0u);
+    }
+}
+
+TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
+    SetViewText(L"abcdef\r\nsecond\r\n");
+    Select(1, 4);
+    SetClipboard(L"earlier contents");
+    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_Copy, 0), 0);
+    EXPECT_EQ(ClipboardText(), L"bcd");
+
+    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
+    EXPECT_EQ(harness_.Text(), L"aef\r\nsecond\r\n");
+    EXPECT_TRUE(GetWindowLongW(Form().RichEdit1, GWL_STYLE) & ES_READONLY);
+
+    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_All, 0), 0);
+    const CHARRANGE all = Selection();
+    EXPECT_EQ(all.cpMin, 0);
+    EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
+}
+
+// --- Exit -------------------------------------------------------------------------------------------
+
+TEST(ResultViewExit, ExitClosesTheWindowAsItsCloseBoxDoes) {
+    TFormHarness h;
+    h.Form().Btn_ExitClick();
+    h.Pump(50);
+    EXPECT_TRUE(h.Form().Closing());
+    EXPECT_EQ(h.Form().Handle, nullptr);
+    EXPECT_EQ(h.Form().FileList, nullptr);
+}
+
+} // namespace
