@@ -1,0 +1,167 @@
+// The built program as a user starts it: paths on its command line, the window read from
+// outside once its job has ended, then closed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace {
+
+std::wstring ProgramPath() {
+    const wchar_t* exe = _wgetenv(L"VESKAR_EXE");
+    return exe ? std::wstring(exe) : std::wstring();
+}
+
+std::wstring WindowText(HWND Wnd) {
+    auto n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXT, static_cast<WPARAM>(n) + 1,
+                                      reinterpret_cast<LPARAM>(s.data())));
+    s.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return s;
+}
+
+struct TSearch {
+    DWORD ProcessId;
+    const wchar_t* ClassName;
+    const wchar_t* Text;
+    HWND Found;
+};
+
+bool Matches(HWND Wnd, const TSearch& S) {
+    wchar_t cls[64] = {};
+    GetClassNameW(Wnd, cls, 64);
+    return _wcsicmp(cls, S.ClassName) == 0 && (!S.Text || WindowText(Wnd) == S.Text);
+}
+
+BOOL CALLBACK FindTop(HWND Wnd, LPARAM LParam) {
+    auto* s = reinterpret_cast<TSearch*>(LParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(Wnd, &pid);
+    if (pid == s->ProcessId && Matches(Wnd, *s)) {
+        s->Found = Wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindChild(HWND Wnd, LPARAM LParam) {
+    auto* s = reinterpret_cast<TSearch*>(LParam);
+    if (Matches(Wnd, *s)) {
+        s->Found = Wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND Child(HWND Parent, const wchar_t* ClassName, const wchar_t* Text = nullptr) {
+    TSearch s{0, ClassName, Text, nullptr};
+    EnumChildWindows(Parent, FindChild, reinterpret_cast<LPARAM>(&s));
+    return s.Found;
+}
+
+std::wstring Normalised(const std::wstring& Raw) {
+    std::wstring out;
+    for (size_t i = 0; i < Raw.size(); ++i) {
+        if (Raw[i] == L'\r') {
+            if (i + 2 < Raw.size() && Raw[i + 1] == L'\r' && Raw[i + 2] == L'\n')
+                i += 2;
+            else if (i + 1 < Raw.size() && Raw[i + 1] == L'\n')
+                ++i;
+            out += L"\r\n";
+        } else {
+            out += Raw[i];
+        }
+    }
+    return out;
+}
+
+constexpr wchar_t kFoxDigests[] =
+    L"MD5: 9e107d9d372bb6826bd81d3542a419d6\r\n"
+    L"SHA1: 2fd4e1c67a2d28fced849ee1bb76e7391b93eb12\r\n"
+    L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n"
+    L"CRC32: 414fa339\r\n";
+constexpr wchar_t kAbcDigests[] =
+    L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n"
+    L"SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n"
+    L"SHA256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
+    L"CRC32: 352441c2\r\n";
+
+// Ends the program whatever way the test leaves, so that no stray process keeps the test
+// runner waiting.
+struct TProcessGuard {
+    HANDLE Process = nullptr;
+    ~TProcessGuard() {
+        if (!Process)
+            return;
+        if (WaitForSingleObject(Process, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(Process, 1);
+            WaitForSingleObject(Process, 10000);
+        }
+        CloseHandle(Process);
+    }
+};
+
+std::wstring Native(const std::filesystem::path& Path) {
+    return std::filesystem::path(Path).make_preferred().wstring();
+}
+
+TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
+    const std::wstring exe = ProgramPath();
+    ASSERT_FALSE(exe.empty()) << "VESKAR_EXE is not set";
+    TempDir dir;
+    auto fox = Native(dir.WriteFile("tree/fox.txt", "The quick brown fox jumps over the lazy dog"));
+    auto abc = Native(dir.WriteFile("tree/sub/abc.txt", "abc"));
+    const std::wstring tree = Native(dir.Path() / "tree");
+    const std::wstring missing = Native(dir.Path() / "missing.txt");
+
+    std::wstring commandLine = L"\"" + exe + L"\" \"" + tree + L"\" \"" + missing + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    TProcessGuard guard{pi.hProcess};
+
+    const ULONGLONG end = GetTickCount64() + 60000;
+    TSearch top{pi.dwProcessId, L"TFormMain", nullptr, nullptr};
+    while (!top.Found && GetTickCount64() < end) {
+        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&top));
+        if (!top.Found)
+            Sleep(100);
+    }
+    ASSERT_NE(top.Found, nullptr) << "the window did not appear";
+    HWND form = top.Found;
+    EXPECT_EQ(WindowText(form), L"Hash校验工具 1.4.2");
+    // The job has ended when the stop button offers to start again.
+    while (!Child(form, L"Button", L"开始(&R)") && GetTickCount64() < end)
+        Sleep(100);
+    ASSERT_NE(Child(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
+
+    const std::wstring text = Normalised(WindowText(Child(form, L"RICHEDIT50W")));
+    // The folder walk queues the sub-folder's files before the folder's own.
+    const size_t abcAt = text.find(L"文件名称: " + abc + L"\r\n");
+    const size_t foxAt = text.find(L"文件名称: " + fox + L"\r\n");
+    const size_t missingAt = text.find(L"打开失败：" + missing + L"\r\n错误原因：");
+    ASSERT_NE(abcAt, std::wstring::npos) << text.c_str();
+    ASSERT_NE(foxAt, std::wstring::npos);
+    ASSERT_NE(missingAt, std::wstring::npos);
+    EXPECT_LT(abcAt, foxAt);
+    EXPECT_LT(foxAt, missingAt);
+    EXPECT_NE(text.find(kAbcDigests, abcAt), std::wstring::npos);
+    EXPECT_NE(text.find(kFoxDigests, foxAt), std::wstring::npos);
+
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << "the program did not end";
+    DWORD exitCode = 1;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+}
+
+} // namespace
