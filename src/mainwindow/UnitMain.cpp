@@ -437,7 +437,9 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     BuildSystemMenu();
     if (!Params.empty()) {
         QueueCommandLine(Params);
-        StartHash();
+        // The walk pumps messages: a close that came meanwhile has freed the list.
+        if (!Closing())
+            StartHash();
     }
 }
 
