@@ -107,7 +107,9 @@ std::wstring SysErrorMessage(DWORD Code)
         text.assign(buffer, length);
         LocalFree(buffer);
     }
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    // Line breaks, blanks and other control characters, and the closing full stop, go: the
+    // text is quoted inside a report line.
+    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
         text.pop_back();
     return text;
 }

@@ -320,7 +320,7 @@ TEST_F(ReportLines, LoadFormatSettingsTakesTheUsersSeparators)
     EXPECT_NE(FormatSettings().TimeSeparator, L"#s");
 }
 
-TEST_F(ReportLines, SysErrorMessageKeepsTheSystemTextWithoutTrailingBreaks)
+TEST_F(ReportLines, SysErrorMessageKeepsTheSystemTextWithoutItsEnding)
 {
     for (const DWORD code : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION}}) {
         SCOPED_TRACE(code);
@@ -330,11 +330,13 @@ TEST_F(ReportLines, SysErrorMessageKeepsTheSystemTextWithoutTrailingBreaks)
         ASSERT_GT(length, 0u);
         const std::wstring text = SysErrorMessage(code);
         ASSERT_FALSE(text.empty());
-        EXPECT_EQ(text.find_last_not_of(L"\r\n "), text.size() - 1);
-        // Only line breaks and blanks were taken off the end.
+        EXPECT_NE(text.back(), L'.');
+        EXPECT_GT(text.back(), L' ');
+        // Only control characters, blanks and full stops were taken off the end.
         const std::wstring rawText(raw, length);
         EXPECT_EQ(rawText.substr(0, text.size()), text);
-        EXPECT_EQ(rawText.find_first_not_of(L"\r\n ", text.size()), std::wstring::npos);
+        for (size_t i = text.size(); i < rawText.size(); ++i)
+            EXPECT_TRUE(rawText[i] <= L' ' || rawText[i] == L'.') << i;
     }
     EXPECT_EQ(SysErrorMessage(0x2FFFFFFF), L"");
 }
