@@ -70,7 +70,7 @@ veskar_wineserver_start
 win_fixtures="Z:$(echo "$fixtures" | tr / '\\')"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 job_log="$prefix.job-output"
-"$VESKAR_WINE64" "$build/bench/bench_job.exe" "$win_fixtures" | tr -d '\r' | tee "$job_log"
+"$VESKAR_WINE64" "$build/bench/bench_job.exe" "$win_fixtures" | sed -u 's/\r$//' | tee "$job_log"
 job_output=$(cat "$job_log")
 rm -f "$job_log"
 
