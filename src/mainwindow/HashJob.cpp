@@ -189,6 +189,13 @@ void THashJob::Execute(TTask& Task) {
             endStepRun = true;
             if (!Host.SynchronizeJobEnd(FileCount, mayContinue))
                 return;
+            // Stop may have been pressed after our look at the mark but before the end step ran:
+            // a stopped job takes up nothing more. The mark was set on the main thread before
+            // the end step ran there, so it is seen here.
+            if (Task.Status() == TTaskStatus::Canceled) {
+                Host.SynchronizeJobEnd(FileCount, false);
+                return;
+            }
             endStepRun = false;
             FileCount = ReadFileCount();
         }

@@ -578,6 +578,61 @@ TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
     EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
 }
 
+TEST_F(HashJobTest, CancelDuringLastBlockKeepsThatBlockAndStopsBeforeNextRead) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring next = Write("next.txt", "abc");
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Job.Io.ReadFile = &CountingReadFile;
+    const std::wstring missing = (dir_.Path() / L"gone" / L"x.txt").wstring();
+    rig.Add(abc);
+    rig.Add(missing); // ends before any read: its block is still written
+    rig.Add(next);    // opened and sized, then the mark is seen before its read
+    rig.Add(abc);
+    rig.Host.OnProgress = [&] { rig.Host.Task.load()->Cancel(); };
+    rig.Run();
+
+    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
+                                                ErrorBlock(L"打开失败：", missing, ERROR_PATH_NOT_FOUND)};
+    EXPECT_EQ(expected, rig.Host.Results());
+    EXPECT_EQ((std::vector<int>{25, 50}), rig.Host.Progress());
+    EXPECT_EQ((TEnds{{4, false}}), rig.Host.Ends());
+    EXPECT_EQ(1, gReads.load());
+    EXPECT_TRUE(FileIsClosed(next));
+}
+
+TEST_F(HashJobTest, StopBeforeTheEndStepKeepsTheJobFromTakingUpNewPaths) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring late = Write("late.txt", "abc");
+    TJobRig rig;
+    THashOptions o = PlainOptions();
+    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false; // a job that never reads never sees the mark itself
+    rig.Host.Options = o;
+    rig.Add(abc);
+    // The job has looked at the mark and the count; then an intake appends and Stop is pressed,
+    // both on the main thread before the end step runs there.
+    bool once = false;
+    rig.Host.OnJobEnd = [&] {
+        if (std::exchange(once, true))
+            return;
+        rig.Add(late);
+        rig.Host.Task.load()->Cancel();
+    };
+    rig.Run();
+    EXPECT_EQ(std::vector<std::wstring>{NameLine(L"abc.txt")}, rig.Host.Results());
+    EXPECT_EQ((TEnds{{1, true}, {1, false}}), rig.Host.Ends());
+}
+
+TEST_F(HashJobTest, EmptyListEndsAtOnceWithoutOutput) {
+    TJobRig rig;
+    rig.Job.Io.ReadFile = &CountingReadFile;
+    rig.Run();
+    EXPECT_TRUE(rig.Host.Results().empty());
+    EXPECT_TRUE(rig.Host.Progress().empty());
+    EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
+    EXPECT_EQ(0, gReads.load());
+}
+
 TEST_F(HashJobTest, ExceptionInDigestTaskEndsJobAndReleasesEverything) {
     const std::wstring abc = Write("abc.txt", "abc");
     const std::wstring empty = Write("empty.txt", "");
