@@ -74,6 +74,37 @@ bool IsTopmost(const TFormMain& Form) {
     return (GetWindowLongPtrW(Form.Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
+// Whether two icons show the same picture: the same handle, or the same bits of the picture.
+bool SameIcon(HICON A, HICON B) {
+    if (A == nullptr || B == nullptr)
+        return false;
+    if (A == B)
+        return true;
+    auto bits = [](HICON Icon) {
+        std::vector<BYTE> data;
+        ICONINFO info{};
+        if (!GetIconInfo(Icon, &info))
+            return data;
+        const HBITMAP picture = info.hbmColor != nullptr ? info.hbmColor : info.hbmMask;
+        BITMAP bitmap{};
+        if (GetObjectW(picture, sizeof bitmap, &bitmap) != 0) {
+            data.resize(static_cast<size_t>(bitmap.bmWidthBytes) * static_cast<size_t>(bitmap.bmHeight));
+            data.resize(static_cast<size_t>(GetBitmapBits(picture, static_cast<LONG>(data.size()), data.data())));
+        }
+        if (info.hbmColor != nullptr)
+            DeleteObject(info.hbmColor);
+        if (info.hbmMask != nullptr)
+            DeleteObject(info.hbmMask);
+        return data;
+    };
+    const std::vector<BYTE> a = bits(A);
+    return !a.empty() && a == bits(B);
+}
+
+HICON ErrorIcon() {
+    return LoadIconW(nullptr, IDI_ERROR);
+}
+
 std::wstring BoxTexts(const TMessageBoxCatcher& Catcher) {
     std::wstring texts;
     for (const TCaughtBox& box : Catcher.Boxes())
@@ -89,14 +120,17 @@ protected:
 
     void TearDown() override { CloseForm(form); }
 
-    // The one error box a command showed: owned by the window, caption "错误", the error icon.
+    // The one error box a command showed: owned by the window, caption "错误", the error icon,
+    // one OK button.
     void ExpectOneErrorBox(const wchar_t* Text) {
         ASSERT_EQ(boxes.Boxes().size(), 1u) << BoxTexts(boxes);
         const TCaughtBox& box = boxes.Boxes()[0];
         EXPECT_EQ(box.Owner, form->Handle);
         EXPECT_EQ(box.Caption, L"错误");
         EXPECT_EQ(box.Text, Text);
-        EXPECT_NE(box.Icon, nullptr);
+        ASSERT_FALSE(SameIcon(ErrorIcon(), LoadIconW(nullptr, IDI_WARNING))) << "icons cannot be told apart";
+        EXPECT_TRUE(SameIcon(box.Icon, ErrorIcon())) << "not the error icon";
+        EXPECT_EQ(box.Buttons, std::vector<int>{IDOK});
         boxes.Clear();
     }
 };
@@ -285,7 +319,9 @@ TEST_F(SystemMenuTest, AboutShowsTheProgramsIconAndItsText) {
     const TCaughtBox& box = boxes.Boxes()[0];
     EXPECT_EQ(box.Owner, form->Handle);
     EXPECT_EQ(box.Caption, L"关于");
-    EXPECT_NE(box.Icon, nullptr) << "MB_USERICON with the program's MAINICON";
+    EXPECT_TRUE(SameIcon(box.Icon, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON")))
+        << "MB_USERICON with the program's MAINICON";
+    EXPECT_EQ(box.Buttons, std::vector<int>{IDOK});
     const std::wstring lines[] = {
         L"Hash校验工具 by Veskar 开发团队\r\n",
         L"README",

@@ -12,6 +12,16 @@ thread_local TMessageBoxCatcher* ActiveCatcher = nullptr;
 const int TextControlId = 0xFFFF;
 const int IconControlIds[] = {0x14, 1088};
 
+// The box may keep buttons it does not use as hidden windows: only shown ones count.
+BOOL CALLBACK CollectButton(HWND Child, LPARAM Param)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(Child, className, 16);
+    if (lstrcmpiW(className, L"Button") == 0 && (GetWindowLongW(Child, GWL_STYLE) & WS_VISIBLE) != 0)
+        reinterpret_cast<std::vector<int>*>(Param)->push_back(GetDlgCtrlID(Child));
+    return TRUE;
+}
+
 std::wstring TextOf(HWND Window)
 {
     if (Window == nullptr)
@@ -65,6 +75,7 @@ void TMessageBoxCatcher::Catch(HWND Box)
             break;
         }
     }
+    EnumChildWindows(Box, CollectButton, reinterpret_cast<LPARAM>(&caught.Buttons));
     boxes_.push_back(caught);
     // Posted, so the box closes from its own modal loop once it runs.
     PostMessageW(Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Box, IDOK)));

@@ -13,6 +13,7 @@ struct TCaughtBox {
     std::wstring Caption;
     std::wstring Text;
     HICON Icon = nullptr; // the icon the box shows, null without one
+    std::vector<int> Buttons; // ids of the buttons the box shows (IDOK ...), in window order
 };
 
 class TMessageBoxCatcher {
