@@ -91,7 +91,7 @@ TEST_P(Crc32Widths, RandomSplitsChain)
 INSTANTIATE_TEST_SUITE_P(Loops, Crc32Widths,
                          ::testing::Values(Width{"By4", Crc32UpdateBy4}, Width{"By8", Crc32UpdateBy8},
                                            Width{"Build", Crc32Update}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& Case) { return std::string(Case.param.name); });
 
 TEST(Crc32Tables, RebuildingLeavesTablesUnchanged)
 {
