@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "mainwindow/MainThread.h"
 #include "mainwindow/PlatformError.h"
@@ -281,6 +282,9 @@ void TFormMain::LayoutControls() {
         return;
     RECT client;
     GetClientRect(Handle, &client);
+    // Every moved control paints itself afresh: bits copied from its old place can come from
+    // a sibling that was drawn there meanwhile (a maximized window showed blank check boxes).
+    constexpr UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
     HDWP dwp = BeginDeferWindowPos(FormMainDesignCount);
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
@@ -288,10 +292,10 @@ void TFormMain::LayoutControls() {
         HWND ctl = this->*(d.Field);
         if (dwp)
             dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left,
-                                 rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                                 rc.bottom - rc.top, flags);
         else
             SetWindowPos(ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+                         flags);
     }
     if (dwp)
         EndDeferWindowPos(dwp);
@@ -532,7 +536,8 @@ void TFormMain::SynchronizeResult(const std::wstring& Result) {
         SendMessageW(RichEdit1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
         SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
         SendMessageW(RichEdit1, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(RichEdit1, nullptr, TRUE);
+        // The frame too: the scroll bars changed while drawing was off.
+        RedrawWindow(RichEdit1, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     });
 }
 
@@ -595,16 +600,42 @@ std::vector<HWND> TFormMain::OptionBoxes() const {
 
 // --- The program ------------------------------------------------------------------------------------
 
+std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine) {
+    const wchar_t* p = CommandLine ? CommandLine : L"";
+    auto next = [&p] {
+        for (;;) {
+            while (*p && *p <= L' ')
+                ++p;
+            if (p[0] == L'"' && p[1] == L'"')
+                p += 2;
+            else
+                break;
+        }
+        std::wstring param;
+        while (*p > L' ') {
+            if (*p == L'"') {
+                ++p;
+                while (*p && *p != L'"')
+                    param += *p++;
+                if (*p)
+                    ++p;
+            } else {
+                param += *p++;
+            }
+        }
+        return param;
+    };
+    next(); // the program itself
+    std::vector<std::wstring> params;
+    for (std::wstring param = next(); !param.empty(); param = next())
+        params.push_back(std::move(param));
+    return params;
+}
+
 int RunApplication(HINSTANCE, int CmdShow) {
     HRESULT ole = OleInitialize(nullptr);
     LoadFormatSettings();
-    std::vector<std::wstring> params;
-    int argc = 0;
-    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-        for (int i = 1; i < argc; ++i)
-            params.emplace_back(argv[i]);
-        LocalFree(argv);
-    }
+    const std::vector<std::wstring> params = CommandLineParams(GetCommandLineW());
     int exitCode = 0;
     {
         std::unique_ptr<TFormMain> form;

@@ -169,6 +169,12 @@ private:
     bool intakeRunning_ = false;
 };
 
+// The arguments of a command line, the program's own path left out. Blanks and control
+// characters separate them; double quotes only group and are dropped, and a backslash is an
+// ordinary character, so "D:\My Files\" is the folder D:\My Files\. Pairs of double quotes
+// before an argument are skipped, and an empty argument ends the list.
+std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine);
+
 // Opens the program's window for the process's command line and runs the message loop until
 // the window has closed. Returns the exit code.
 int RunApplication(HINSTANCE Instance, int CmdShow);

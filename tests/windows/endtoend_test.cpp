@@ -119,8 +119,12 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     auto abc = Native(dir.WriteFile("tree/sub/abc.txt", "abc"));
     const std::wstring tree = Native(dir.Path() / "tree");
     const std::wstring missing = Native(dir.Path() / "missing.txt");
+    // A quoted folder that ends in a backslash, as shells complete it: the quote only groups.
+    dir.WriteFile("other/x.txt", "abc");
+    const std::wstring other = Native(dir.Path() / "other") + L"\\";
 
-    std::wstring commandLine = L"\"" + exe + L"\" \"" + tree + L"\" \"" + missing + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\" \"" + tree + L"\" \"" + missing + L"\" \"" +
+                               other + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -154,6 +158,10 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     ASSERT_NE(missingAt, std::wstring::npos);
     EXPECT_LT(abcAt, foxAt);
     EXPECT_LT(foxAt, missingAt);
+    // Walked: the entry's path is the folder as received, a backslash and the name.
+    const size_t otherAt = text.find(L"文件名称: " + other + L"\\x.txt\r\n");
+    ASSERT_NE(otherAt, std::wstring::npos) << text.c_str();
+    EXPECT_LT(missingAt, otherAt);
     EXPECT_NE(text.find(kAbcDigests, abcAt), std::wstring::npos);
     EXPECT_NE(text.find(kFoxDigests, foxAt), std::wstring::npos);
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -291,6 +294,67 @@ TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     EXPECT_EQ(md5After.top, md5Before.top + dy);
     EXPECT_EQ(barAfter.left, barBefore.left);
     EXPECT_EQ(barAfter.right, barBefore.right + dx);
+}
+
+// What the display shows in a rectangle of screen coordinates, as 0x00RRGGBB values.
+std::vector<uint32_t> ScreenPixels(const RECT& Rc) {
+    const int w = Rc.right - Rc.left, h = Rc.bottom - Rc.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, Rc.left, Rc.top, SRCCOPY);
+    GdiFlush();
+    memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+size_t CountColour(const std::vector<uint32_t>& Pixels, COLORREF Colour) {
+    const uint32_t rgb = (uint32_t{GetRValue(Colour)} << 16) | (uint32_t{GetGValue(Colour)} << 8) |
+                         GetBValue(Colour);
+    return static_cast<size_t>(std::count_if(Pixels.begin(), Pixels.end(), [rgb](uint32_t P) {
+        return (P & 0xFFFFFF) == rgb;
+    }));
+}
+
+// What the screen shows after the window jumps to a new size: every moved control drawn
+// afresh, and the view's scroll bar drawn once the results overflow it.
+TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    form.SynchronizeResult(L"x");
+    SetWindowPos(form.Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(form.Handle, SW_MAXIMIZE);
+    h.Pump(300);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (HWND box : form.OptionBoxes()) {
+        RECT rc;
+        GetWindowRect(box, &rc);
+        SCOPED_TRACE(ControlText(box));
+        EXPECT_GT(CountColour(ScreenPixels(rc), face), 0u) << "not drawn at its new place";
+    }
+
+    ShowWindow(form.Handle, SW_RESTORE);
+    h.Pump(100);
+    std::wstring lines;
+    for (int i = 0; i < 60; ++i)
+        lines += L"line " + std::to_wstring(i) + L"\r\n";
+    form.SynchronizeResult(lines);
+    h.Pump(300);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    ASSERT_TRUE(GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar));
+    ASSERT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+    const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
+    EXPECT_LT(CountColour(pixels, GetSysColor(COLOR_WINDOW)), pixels.size()) << "bar not drawn";
 }
 
 // The designed places scaled to other DPIs: a client area of the scaled design size gives
