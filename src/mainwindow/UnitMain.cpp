@@ -81,6 +81,21 @@ void SetParagraphAlignment(HWND RichEdit, WORD Alignment) {
     SendMessageW(RichEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
 }
 
+// The result view is a multi-line control, which asks for every key, Tab included; the Tab
+// key moves on to the next control instead, so the view is not a dead end of the keyboard
+// order. Ctrl+Tab is left to the view.
+LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
+                                DWORD_PTR) {
+    LRESULT result = DefSubclassProc(Wnd, Msg, WParam, LParam);
+    if (Msg == WM_GETDLGCODE && LParam) {
+        const auto* msg = reinterpret_cast<const MSG*>(LParam);
+        if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+            (msg->wParam == VK_TAB || msg->wParam == L'\t') && GetKeyState(VK_CONTROL) >= 0)
+            result &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    }
+    return result;
+}
+
 // What the application shows for an error that reached the window's message handling.
 void ShowException(HWND Owner, const std::exception& Error) {
     std::wstring text;
@@ -248,6 +263,7 @@ void TFormMain::CreateControls() {
                  0);
     SendMessageW(RichEdit1, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
     SendMessageW(RichEdit1, EM_SETZOOM, 0, 0);
+    SetWindowSubclass(RichEdit1, ResultViewProc, 0, 0);
     SetWindowTextW(RichEdit1, kStartupHint);
     SetParagraphAlignment(RichEdit1, PFA_CENTER);
 
@@ -375,6 +391,8 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
         }
         return 0;
     case WM_DESTROY:
+        if (RichEdit1)
+            RemoveWindowSubclass(RichEdit1, ResultViewProc, 0);
         if (PopupMenu1) {
             DestroyMenu(PopupMenu1);
             PopupMenu1 = nullptr;

@@ -133,6 +133,28 @@ TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
     EXPECT_EQ(actual, expected);
 }
 
+// Tab in the result view goes on to the next control, as the program's message loop passes
+// keys to the window's dialog navigation; the view does not keep the focus for itself.
+TEST(MainWindow, TabLeavesTheResultViewForTheNextControl) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    form.SynchronizeResult(L"x"); // the view takes part once results show
+    EnableWindow(form.RichEdit1, TRUE);
+    SetForegroundWindow(form.Handle);
+    SetFocus(form.RichEdit1);
+    ASSERT_EQ(GetFocus(), form.RichEdit1);
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        MSG msg{form.RichEdit1, message, VK_TAB, message == WM_KEYDOWN ? 0x000F0001 : 0xC00F0001,
+                GetTickCount(), {}};
+        if (!IsDialogMessageW(form.Handle, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    h.Pump();
+    EXPECT_EQ(GetFocus(), form.CB_MD5);
+}
+
 TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
     TempDir dir;
     auto a = dir.WriteFile("a.txt", "abc").wstring();
