@@ -182,7 +182,12 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     int y = work.top + ((work.bottom - work.top) - (rc.bottom - rc.top)) / 2;
     SetWindowPos(wnd, nullptr, std::max<int>(x, work.left), std::max<int>(y, work.top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (form->showMaximized_ && CmdShow != SW_HIDE)
+    // A window stored maximized opens maximized, unless it is asked to start hidden or
+    // minimized (a shortcut set to run minimized).
+    const bool minimizedOrHidden = CmdShow == SW_HIDE || CmdShow == SW_MINIMIZE ||
+                                   CmdShow == SW_SHOWMINIMIZED || CmdShow == SW_SHOWMINNOACTIVE ||
+                                   CmdShow == SW_FORCEMINIMIZE;
+    if (form->showMaximized_ && !minimizedOrHidden)
         CmdShow = SW_SHOWMAXIMIZED;
     ShowWindow(wnd, CmdShow);
     form->shown_ = true;
@@ -493,7 +498,13 @@ void TFormMain::StartHash() {
     EnableWindow(RichEdit1, TRUE);
     EnableWindow(Btn_ComText, TRUE);
     DisableControls();
-    HashTask = TTask::Run([job](TTask& Task) { job->Execute(Task); });
+    try {
+        HashTask = TTask::Run([job](TTask& Task) { job->Execute(Task); });
+    } catch (...) {
+        // No job runs: the controls must not stay in their running state.
+        EnableControls();
+        throw;
+    }
 }
 
 void TFormMain::DisableControls() {
