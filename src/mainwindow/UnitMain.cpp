@@ -388,6 +388,12 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_TIMER:
+        if (WParam == kViewRepaintTimer) {
+            FlushViewRepaint();
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         if (!closing_) {
             closing_ = true;
@@ -537,16 +543,22 @@ void TFormMain::Btn_StopClick() {
     } else if (HashTask) {
         HashTask->Cancel();
         SynchronizeResult(kCancelText);
+        FlushViewRepaint(); // the cancellation shows at once
     }
 }
 
 void TFormMain::SynchronizeResult(const std::wstring& Result) {
     Synchronize([this, &Result] {
-        // Appended as new lines at the end: the view's text then ends with a line break. The
-        // view is repainted once afterwards rather than while the text changes, which keeps
-        // trees of many small files from being paced by the repaints.
-        SendMessageW(RichEdit1, WM_SETREDRAW, FALSE, 0);
-        GETTEXTLENGTHEX gtl{GTL_NUMCHARS | GTL_PRECISE, 1200};
+        // Appended as new lines at the end: the view's text then ends with a line break.
+        // Repainting the view after every block would pace trees of many small files, so
+        // drawing stays off while blocks come in and the view is repainted at most every
+        // kViewRepaintMs, and at once when the job ends.
+        if (!viewRedrawOff_) {
+            SendMessageW(RichEdit1, WM_SETREDRAW, FALSE, 0);
+            viewRedrawOff_ = true;
+            SetTimer(Handle, kViewRepaintTimer, kViewRepaintMs, nullptr);
+        }
+        GETTEXTLENGTHEX gtl{GTL_NUMCHARS, 1200};
         LRESULT length = SendMessageW(RichEdit1, EM_GETTEXTLENGTHEX,
                                       reinterpret_cast<WPARAM>(&gtl), 0);
         CHARRANGE end{static_cast<LONG>(length), static_cast<LONG>(length)};
@@ -564,10 +576,17 @@ void TFormMain::SynchronizeResult(const std::wstring& Result) {
         text += L"\r\n";
         SendMessageW(RichEdit1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
         SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
-        SendMessageW(RichEdit1, WM_SETREDRAW, TRUE, 0);
-        // The frame too: the scroll bars changed while drawing was off.
-        RedrawWindow(RichEdit1, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     });
+}
+
+void TFormMain::FlushViewRepaint() {
+    if (!viewRedrawOff_)
+        return;
+    viewRedrawOff_ = false;
+    KillTimer(Handle, kViewRepaintTimer);
+    SendMessageW(RichEdit1, WM_SETREDRAW, TRUE, 0);
+    // The frame too: the scroll bars changed while drawing was off.
+    RedrawWindow(RichEdit1, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
 }
 
 void TFormMain::SynchronizeProgress(int Position) {
@@ -597,6 +616,7 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
         }
         EnableControls();
         HashTask = nullptr;
+        FlushViewRepaint();
     });
     return goOn;
 }

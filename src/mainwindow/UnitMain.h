@@ -140,12 +140,17 @@ private:
     void ApplyDpi(UINT NewDpi);
     void LayoutControls();
     void OnCommand(int Id, int Code);
+    // Turns the result view's drawing back on and repaints it (see SynchronizeResult).
+    void FlushViewRepaint();
 
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
     HFONT richFont_ = nullptr;
     bool quitOnDestroy_ = false;
     bool closing_ = false;
+    bool viewRedrawOff_ = false; // the view's drawing is off until kViewRepaintTimer fires
+    static constexpr UINT_PTR kViewRepaintTimer = 1;
+    static constexpr UINT kViewRepaintMs = 100;
     bool showMaximized_ = false; // maximized when first shown (the settings asked for it)
     bool shown_ = false;
 
