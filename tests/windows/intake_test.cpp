@@ -531,7 +531,9 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
 
 TEST(IntakeReentrancy, StartDuringAWalkRunsTheOldListAndTheDropJoinsThatJob) {
     TExampleTree tree;
-    const std::wstring a = W(tree.Dir.WriteFile(L"a.txt", "a"));
+    // Large enough that the job it starts is still hashing when the walk hands its paths over,
+    // however slow the machine: the drop must find that job running.
+    const std::wstring a = W(tree.Dir.WriteFile(L"a.bin", 4 * 6553600ull, 'a'));
     TFormHarness h;
     UseShortBlocks(h.Form());
     Drop(h.Form(), {a});
