@@ -180,6 +180,9 @@ private:
 // before an argument are skipped, and an empty argument ends the list.
 std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine);
 
+// A text of the result view with every line break as CR LF.
+std::wstring NormalizeLineBreaks(const std::wstring& Raw);
+
 // Opens the program's window for the process's command line and runs the message loop until
 // the window has closed. Returns the exit code.
 int RunApplication(HINSTANCE Instance, int CmdShow);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "mainwindow/UnitMain.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -63,22 +64,6 @@ HWND Child(HWND Parent, const wchar_t* ClassName, const wchar_t* Text = nullptr)
     TSearch s{0, ClassName, Text, nullptr};
     EnumChildWindows(Parent, FindChild, reinterpret_cast<LPARAM>(&s));
     return s.Found;
-}
-
-std::wstring Normalised(const std::wstring& Raw) {
-    std::wstring out;
-    for (size_t i = 0; i < Raw.size(); ++i) {
-        if (Raw[i] == L'\r') {
-            if (i + 2 < Raw.size() && Raw[i + 1] == L'\r' && Raw[i + 2] == L'\n')
-                i += 2;
-            else if (i + 1 < Raw.size() && Raw[i + 1] == L'\n')
-                ++i;
-            out += L"\r\n";
-        } else {
-            out += Raw[i];
-        }
-    }
-    return out;
 }
 
 constexpr wchar_t kFoxDigests[] =
@@ -148,7 +133,7 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
         Sleep(100);
     ASSERT_NE(Child(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
 
-    const std::wstring text = Normalised(WindowText(Child(form, L"RICHEDIT50W")));
+    const std::wstring text = NormalizeLineBreaks(WindowText(Child(form, L"RICHEDIT50W")));
     // The folder walk queues the sub-folder's files before the folder's own.
     const size_t abcAt = text.find(L"文件名称: " + abc + L"\r\n");
     const size_t foxAt = text.find(L"文件名称: " + fox + L"\r\n");

@@ -37,24 +37,7 @@ void TFormHarness::Close() {
 }
 
 std::wstring TFormHarness::Text() const {
-    std::wstring raw = form_->ResultText();
-    std::wstring out;
-    out.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == L'\r') {
-            // "\r\r\n", "\r\n" and a lone "\r" are each one line break.
-            if (i + 2 < raw.size() && raw[i + 1] == L'\r' && raw[i + 2] == L'\n')
-                i += 2;
-            else if (i + 1 < raw.size() && raw[i + 1] == L'\n')
-                ++i;
-            out += L"\r\n";
-        } else if (raw[i] == L'\n') {
-            out += L"\r\n";
-        } else {
-            out += raw[i];
-        }
-    }
-    return out;
+    return form_->ResultText();
 }
 
 std::wstring ControlText(HWND Control) {
