@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mainwindow/ScopedHandle.h"
 #include "report/LocaleFormat.h"
 #include "report/Utils.h"
 
@@ -20,24 +21,6 @@ constexpr wchar_t kReadFailed[] = L"读取失败：";
 constexpr wchar_t kReason[] = L"错误原因：";
 constexpr wchar_t kCalcTime[] = L"计算时间: ";
 constexpr wchar_t kLineBreak[] = L"\r\n";
-
-// The file being processed; closed on every way out.
-class TFileHandle {
-public:
-    explicit TFileHandle(HANDLE Handle) : handle_(Handle) {}
-    ~TFileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 // Releases the job's read buffer (the job's Buffer field) when the block loop is done, or on any
 // other way out of the file.

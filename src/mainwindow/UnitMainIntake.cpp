@@ -25,6 +25,7 @@
 
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/MainThread.h"
+#include "mainwindow/ScopedHandle.h"
 
 namespace {
 
@@ -33,37 +34,6 @@ constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // Characters of the open dialog's first buffer, and the most it may grow to.
 constexpr size_t kBrowseBufferChars = 1 << 16;
 constexpr size_t kBrowseBufferMaxChars = 1 << 24;
-
-class TFindHandle {
-public:
-    explicit TFindHandle(HANDLE Handle) : handle_(Handle) {}
-    ~TFindHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            FindClose(handle_);
-    }
-    TFindHandle(const TFindHandle&) = delete;
-    TFindHandle& operator=(const TFindHandle&) = delete;
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-// Releases a drop handle on every way out of the drop's handling.
-class TDropHandle {
-public:
-    explicit TDropHandle(HDROP Drop) : drop_(Drop) {}
-    ~TDropHandle() {
-        if (drop_)
-            DragFinish(drop_);
-    }
-    TDropHandle(const TDropHandle&) = delete;
-    TDropHandle& operator=(const TDropHandle&) = delete;
-
-private:
-    HDROP drop_;
-};
 
 bool IsDotEntry(const wchar_t* Name) {
     return wcscmp(Name, L".") == 0 || wcscmp(Name, L"..") == 0;

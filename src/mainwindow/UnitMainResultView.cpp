@@ -11,6 +11,7 @@
 
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/PlatformError.h"
+#include "mainwindow/ScopedHandle.h"
 #include "mainwindow/UnitMainDesign.h"
 
 namespace {
@@ -58,26 +59,12 @@ std::string EncodeSavedText(const std::wstring& Text) {
     return "\xEF\xBB\xBF" + ToMultiByte(CP_UTF8, 0, Text, nullptr);
 }
 
-class THandle {
-public:
-    explicit THandle(HANDLE Handle) : handle_(Handle) {}
-    ~THandle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // Creates Path, or empties it, and writes Bytes; a failure is raised with the system's text.
 void WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
-    THandle file(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    TFileHandle file(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE)
+    if (!file.Valid())
         throw EPlatformError::FromCode(L"无法创建文件 \"" + Path + L"\"", GetLastError());
     size_t done = 0;
     while (done < Bytes.size()) {
