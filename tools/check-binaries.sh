@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the two built programs: the 64-bit one is PE32+ for x86-64, the 32-bit one PE32 for
-# i386; each carries the version resource 1.4.2.0 and the icon group MAINICON as its first icon
+# i386; each carries the project's version resource and the icon group MAINICON as its first icon
 # group; neither imports a MinGW runtime DLL (libstdc++, libgcc, libwinpthread), so each runs
 # alone. Uses the MinGW binutils only.
 #
@@ -13,7 +13,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 win64_dir=${1:-$root/build/win64}
 win32_dir=${2:-$root/build/win32}
 
-expected_version="1.4.2.0"
+# The version the build was configured with: the project's one version in CMakeLists.txt.
+expected_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win64_dir/CMakeCache.txt")
+[ -n "$expected_version" ] || { echo "check-binaries: no configured version in $win64_dir"; exit 1; }
 failures=0
 
 ok() { echo "  ok:   $*"; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "VeskarVersion.h"
 #include "mainwindow/CriticalSection.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
@@ -19,7 +20,7 @@
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
 constexpr wchar_t AppName[] = L"Hash校验工具";
-constexpr wchar_t AppVersion[] = L"1.4.2";
+constexpr wchar_t AppVersion[] = VESKAR_VERSION_SHORT_W;
 
 class TFormMain final : public IHashJobHost, public ISettingsHost {
 public:
