@@ -78,7 +78,7 @@ std::wstring JoinPath(const std::wstring& Path, const std::wstring& Name) {
 }
 
 std::wstring ExtendedLengthPath(const std::wstring& Path, const std::wstring& Base) {
-    if (StartsWith(Path, kExtendedPrefix) || StartsWith(Path, kDevicePrefix))
+    if (Path.empty() || StartsWith(Path, kExtendedPrefix) || StartsWith(Path, kDevicePrefix))
         return Path;
     std::wstring path = Path;
     for (wchar_t& c : path)

@@ -13,7 +13,8 @@
 // The extended-length form of Path. Forward slashes become backslashes, "." and ".." are
 // resolved (never above the drive or the share), empty names between separators and a separator
 // at the end are dropped; every other name is kept exactly, trailing dots and blanks included.
-// A path already in the extended or the device form ("\\?\", "\\.\") is returned unchanged.
+// A path already in the extended or the device form ("\\?\", "\\.\") is returned unchanged, and
+// so is an empty one, which names nothing.
 // A relative path hangs on Base, an absolute folder: "x" and ".\x" below it, "\x" below its
 // root; for a drive-relative path ("D:x") Base is that drive's current folder. Base is not used
 // for an absolute path.

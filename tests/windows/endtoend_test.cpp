@@ -189,13 +189,15 @@ TEST(EndToEnd, ATreeOfOddEntriesIsReportedOnceEachAndTheJobEnds) {
         const std::wstring line = L"文件名称: " + tree + L"\\" + name + L"\r\n";
         SCOPED_TRACE(std::string(line.begin(), line.end()));
         const size_t at = text.find(line);
-        ASSERT_NE(at, std::wstring::npos) << "not reported";
+        EXPECT_NE(at, std::wstring::npos) << "not reported";
+        if (at == std::wstring::npos)
+            continue;
         EXPECT_EQ(text.find(line, at + 1), std::wstring::npos) << "reported more than once";
         EXPECT_EQ(text.find(kAbcDigests, at), text.find(L"MD5: ", at)) << "not hashed";
     }
     for (const wchar_t* name : {L"fifo", L"zero"})
         EXPECT_NE(text.find(L"打开失败：" + tree + L"\\" + name + L"\r\n错误原因："), std::wstring::npos) << name;
-    EXPECT_EQ(text.find(L"loop"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"loop"), std::wstring::npos) << "walked into the link back into the tree";
 }
 
 } // namespace

@@ -50,6 +50,7 @@ TEST(ExtendedLengthPath, TableOfPathKinds) {
         {L"\\\\?\\C:\\a\\..\\b.", L"", L"\\\\?\\C:\\a\\..\\b."},
         {L"\\\\?\\UNC\\srv\\share\\x", L"", L"\\\\?\\UNC\\srv\\share\\x"},
         {L"\\\\.\\pipe\\name", L"", L"\\\\.\\pipe\\name"},
+        {L"", L"C:\\work", L""}, // names nothing, not the current folder
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(Narrow(c.Path));
