@@ -4,14 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "mainwindow/FileAccess.h"
 #include "mainwindow/ScopedHandle.h"
 #include "report/LocaleFormat.h"
 #include "report/Utils.h"
 
 namespace {
-
-// FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL: the file is read once from start to end.
-constexpr DWORD kOpenFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL;
 
 constexpr wchar_t kOpenFailed[] = L"打开失败：";
 constexpr wchar_t kSizeFailed[] = L"获取文件大小失败：";
@@ -152,13 +150,19 @@ void THashJob::Execute(TTask& Task) {
             bool canceled = false;
             while (i < FileCount) {
                 std::wstring path;
+                DWORD listError = 0;
                 {
                     TLockGuard lock(FileListLock);
                     path = FileList[i];
+                    listError = FileList.Code(i);
                 }
                 iCount = i;
                 ++i;
-                if (HashFile(Task, path) == TFileOutcome::Canceled) {
+                // A folder that the intake could not list is reported like a file that cannot
+                // be opened; there is nothing to open.
+                if (listError != 0)
+                    ReportError(kOpenFailed, path, listError);
+                else if (HashFile(Task, path) == TFileOutcome::Canceled) {
                     canceled = true;
                     break;
                 }
@@ -195,10 +199,12 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
     nFileSize = 0;
     nProgressPos = 0;
 
-    TFileHandle file(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 kOpenFlags, nullptr));
+    // The file system sees the extended form; the report shows the path as it was queued.
+    const std::wstring openPath = ExtendedLengthPath(Path);
+    DWORD openError = ERROR_SUCCESS;
+    TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
-        ReportError(kOpenFailed, Path, GetLastError());
+        ReportError(kOpenFailed, Path, openError);
         return TFileOutcome::Done;
     }
     LARGE_INTEGER size;
@@ -214,7 +220,7 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
     if (options.Size)
         block += GetFileSizeLine(nFileSize);
     if (options.Ver)
-        block += GetFileVersionLine(Path);
+        block += GetFileVersionLine(openPath);
     if (options.Time)
         block += GetFileTimeLine(file.Get());
 

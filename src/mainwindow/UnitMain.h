@@ -13,6 +13,7 @@
 
 #include "VeskarVersion.h"
 #include "mainwindow/CriticalSection.h"
+#include "mainwindow/FileAccess.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/StringList.h"
@@ -83,6 +84,12 @@ public:
     void SetTaskbarProgress(int64_t Pos);
 
     // --- Intake ----------------------------------------------------------------------------------
+    // How the walk lists a folder: the platform's call unless a test swapped it (a listing that
+    // fails with access denied cannot be brought about under every test account).
+    struct TWalkIo {
+        decltype(&::FindFirstFileExW) FindFirstFileExW = &::FindFirstFileExW;
+    };
+    TWalkIo WalkIo;
     void AddFolder(const std::wstring& Folder);
     void QueueCommandLine(const std::vector<std::wstring>& Params);
     void WMDropFiles(HDROP Drop);
@@ -165,14 +172,22 @@ private:
     // Takes a request up, or queues it behind the intake that is running already.
     void RunIntake(TIntakeRequest Request);
     // The paths a request stands for; false when the window started to close meanwhile.
-    bool CollectIntake(const TIntakeRequest& Request, std::vector<std::wstring>& Paths);
-    // Walks Folder into Paths, pumping messages after every entry; false when closing.
-    bool WalkFolder(const std::wstring& Folder, std::vector<std::wstring>& Paths);
+    bool CollectIntake(const TIntakeRequest& Request, TStringList& Paths);
+    // Walks Folder into Paths, pumping messages as it goes; false when closing.
+    bool WalkFolder(const std::wstring& Folder, TStringList& Paths);
+    // One folder of a walk: Folder as it is shown, ExtendedFolder as the file system is asked
+    // about it, Chain the folders from the walk's root down to Folder's parent.
+    bool WalkTree(const std::wstring& Folder, const std::wstring& ExtendedFolder,
+                  std::vector<TFolderId>& Chain, TStringList& Paths);
+    // Handles pending messages when the last pump of the walk is long enough ago; false when
+    // the window started to close.
+    bool PumpDuringWalk();
     // Hands collected paths to the running job, or replaces the list and starts a job.
-    void CommitIntake(std::vector<std::wstring> Paths);
+    void CommitIntake(const TStringList& Paths);
 
     std::vector<TIntakeRequest> pendingIntake_;
     bool intakeRunning_ = false;
+    ULONGLONG lastWalkPump_ = 0; // tick of the walk's last pump; 0 before a walk's first entry
 };
 
 // The arguments of a command line, the program's own path left out. Blanks and control

@@ -1,7 +1,8 @@
 // File intake: the folder walk, the command line, dropped files and the open dialog.
 //
-// The walk pumps messages after every entry to keep the window responsive, so a second drop, a
-// Browse, the start and stop commands or the window's close can run in the middle of an intake.
+// The walk pumps messages as it goes (at its first entry, then whenever kWalkPumpMs have passed)
+// to keep the window responsive, so a second drop, a Browse, the start and stop commands or the
+// window's close can run in the middle of an intake.
 // Three rules keep that safe:
 //  - An intake collects its paths in a list of its own and holds FileListLock only for the
 //    final append. A job that needs the lock is never held up by a walk, so a close that waits
@@ -12,6 +13,10 @@
 //    FileList, which the close frees, is not touched again.
 // Whether the paths join a running job or replace the list and start one is decided when they
 // are handed over, on the main thread, so the job's end step cannot slip in between.
+//
+// Every folder is accounted for: one that cannot be listed (other than for being empty) is queued
+// with the system's error, and the job reports it in its place. A folder already on the chain
+// from the walk's root down to it (reached again through a link) is not entered a second time.
 
 #include "mainwindow/UnitMain.h"
 
@@ -31,6 +36,10 @@ namespace {
 
 constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
+// The longest the window goes unpumped during a walk: far below what a user notices, far above
+// the cost of one pump.
+constexpr ULONGLONG kWalkPumpMs = 25;
+
 // Characters of the open dialog's first buffer, and the most it may grow to.
 constexpr size_t kBrowseBufferChars = 1 << 16;
 constexpr size_t kBrowseBufferMaxChars = 1 << 24;
@@ -39,48 +48,14 @@ bool IsDotEntry(const wchar_t* Name) {
     return wcscmp(Name, L".") == 0 || wcscmp(Name, L"..") == 0;
 }
 
-// Attributes of what Path names, links followed; INVALID_FILE_ATTRIBUTES when nothing is there
-// (a dangling link included).
-DWORD FollowedAttributes(const std::wstring& Path) {
-    DWORD attributes = GetFileAttributesW(Path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return attributes;
-    HANDLE file = CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return INVALID_FILE_ATTRIBUTES;
-    BY_HANDLE_FILE_INFORMATION info{};
-    attributes = GetFileInformationByHandle(file, &info) ? info.dwFileAttributes
-                                                         : INVALID_FILE_ATTRIBUTES;
-    CloseHandle(file);
-    return attributes;
-}
-
 bool DirectoryExists(const std::wstring& Path) {
-    DWORD attributes = FollowedAttributes(Path);
+    const DWORD attributes = FollowedAttributes(ExtendedLengthPath(Path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The form of a long absolute path that the file functions accept beyond MAX_PATH.
-std::wstring ExtendedLengthPath(const std::wstring& Path) {
-    if (Path.size() < MAX_PATH || Path.rfind(L"\\\\?\\", 0) == 0 || Path.rfind(L"\\\\.\\", 0) == 0)
-        return Path;
-    if (Path.size() > 2 && Path[1] == L':' && Path[2] == L'\\')
-        return L"\\\\?\\" + Path;
-    if (Path.rfind(L"\\\\", 0) == 0)
-        return L"\\\\?\\UNC\\" + Path.substr(2);
-    return Path;
-}
-
-// True when a dropped item names an existing file (not a folder). A path beyond MAX_PATH is
-// looked at in its extended form, so that a long dropped path is queued as it came; the job
-// reports it should the system refuse to open it.
-bool DroppedFileExists(const std::wstring& Path) {
-    DWORD attributes = FollowedAttributes(Path);
-    if (attributes == INVALID_FILE_ATTRIBUTES && Path.size() >= MAX_PATH)
-        attributes = FollowedAttributes(ExtendedLengthPath(Path));
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+// A listing that ends without an entry for this reason simply found nothing to list.
+bool IsEmptyListing(DWORD Error) {
+    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_NO_MORE_FILES;
 }
 
 bool IsAbsolutePath(const std::wstring& Path) {
@@ -113,51 +88,78 @@ std::vector<std::wstring> ChosenFiles(const std::vector<wchar_t>& Buffer) {
 
 // --- The walk ------------------------------------------------------------------------------------------
 
-bool TFormMain::WalkFolder(const std::wstring& Folder, std::vector<std::wstring>& Paths) {
-    const std::wstring pattern = Folder + L"\\*.*";
-    WIN32_FIND_DATAW entry;
-
-    // Sub-folders first, each walked completely before the next; hidden and system entries
-    // are left out of this pass.
-    {
-        TFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                          FindExSearchNameMatch, nullptr, 0));
-        if (find.Valid()) {
-            do {
-                if (entry.dwFileAttributes & kHiddenOrSystem)
-                    continue;
-                ProcessMessages();
-                if (Closing())
-                    return false;
-                if (IsDotEntry(entry.cFileName))
-                    continue;
-                const std::wstring path = Folder + L"\\" + entry.cFileName;
-                if (DirectoryExists(path) && !WalkFolder(path, Paths))
-                    return false;
-            } while (FindNextFileW(find.Get(), &entry));
-        }
-    }
-
-    // Then every entry that is not a folder, hidden and system files included.
-    TFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                      FindExSearchNameMatch, nullptr, 0));
-    if (find.Valid()) {
-        do {
-            ProcessMessages();
-            if (Closing())
-                return false;
-            if (IsDotEntry(entry.cFileName))
-                continue;
-            std::wstring path = Folder + L"\\" + entry.cFileName;
-            if (!DirectoryExists(path))
-                Paths.push_back(std::move(path));
-        } while (FindNextFileW(find.Get(), &entry));
+bool TFormMain::PumpDuringWalk() {
+    const ULONGLONG now = GetTickCount64();
+    if (lastWalkPump_ == 0 || now - lastWalkPump_ >= kWalkPumpMs) {
+        ProcessMessages();
+        lastWalkPump_ = GetTickCount64();
     }
     return !Closing();
 }
 
+bool TFormMain::WalkFolder(const std::wstring& Folder, TStringList& Paths) {
+    lastWalkPump_ = 0; // a walk pumps at its first entry, so input sent before it is seen
+    std::vector<TFolderId> chain;
+    return WalkTree(Folder, ExtendedLengthPath(Folder), chain, Paths);
+}
+
+bool TFormMain::WalkTree(const std::wstring& Folder, const std::wstring& ExtendedFolder,
+                         std::vector<TFolderId>& Chain, TStringList& Paths) {
+    // A folder whose id cannot be read is walked all the same; only a known id can repeat.
+    TFolderId id;
+    const bool known = GetFolderId(ExtendedFolder, id);
+    if (known && std::find(Chain.begin(), Chain.end(), id) != Chain.end())
+        return !Closing();
+
+    // One listing: the sub-folders are walked after it, each completely before the next, and
+    // then the folder's own entries follow, both in the order of delivery. Hidden and system
+    // sub-folders are left out; every other entry that is not a folder is queued.
+    std::vector<std::wstring> subFolders, files;
+    DWORD listError = ERROR_SUCCESS;
+    {
+        WIN32_FIND_DATAW entry;
+        TFindHandle find(WalkIo.FindFirstFileExW(JoinPath(ExtendedFolder, L"*").c_str(), FindExInfoBasic,
+                                                 &entry, FindExSearchNameMatch, nullptr, 0));
+        if (!find.Valid())
+            listError = GetLastError();
+        else {
+            do {
+                if (!PumpDuringWalk())
+                    return false;
+                if (IsDotEntry(entry.cFileName))
+                    continue;
+                const DWORD attributes = entry.dwFileAttributes;
+                bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                // A link counts as what it leads to; a dangling one is queued like a file.
+                if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    const DWORD target = FollowedAttributes(JoinPath(ExtendedFolder, entry.cFileName));
+                    isFolder = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY);
+                }
+                if (!isFolder)
+                    files.emplace_back(entry.cFileName);
+                else if (!(attributes & kHiddenOrSystem))
+                    subFolders.emplace_back(entry.cFileName);
+            } while (FindNextFileW(find.Get(), &entry));
+            listError = GetLastError();
+        }
+    }
+    if (!IsEmptyListing(listError))
+        Paths.Add(Folder, listError);
+
+    if (known)
+        Chain.push_back(id);
+    for (const std::wstring& name : subFolders)
+        if (!WalkTree(Folder + L"\\" + name, JoinPath(ExtendedFolder, name), Chain, Paths))
+            return false;
+    if (known)
+        Chain.pop_back();
+    for (const std::wstring& name : files)
+        Paths.Add(Folder + L"\\" + name);
+    return !Closing();
+}
+
 void TFormMain::AddFolder(const std::wstring& Folder) {
-    std::vector<std::wstring> paths;
+    TStringList paths;
     if (!WalkFolder(Folder, paths) || !FileList)
         return;
     TLockGuard guard(*FileListLock);
@@ -166,17 +168,26 @@ void TFormMain::AddFolder(const std::wstring& Folder) {
 
 // --- Intake requests -----------------------------------------------------------------------------------
 
-bool TFormMain::CollectIntake(const TIntakeRequest& Request, std::vector<std::wstring>& Paths) {
+bool TFormMain::CollectIntake(const TIntakeRequest& Request, TStringList& Paths) {
     for (const std::wstring& path : Request.Paths) {
-        if (!Request.FromDrop || DroppedFileExists(path))
-            Paths.push_back(path);
-        else if (!WalkFolder(path, Paths)) // not a file: a folder, or nothing at all
+        if (!Request.FromDrop) {
+            Paths.Add(path);
+            continue;
+        }
+        // A dropped item that names nothing contributes nothing; a file is queued, a folder
+        // walked.
+        const DWORD attributes = FollowedAttributes(ExtendedLengthPath(path));
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            Paths.Add(path);
+        else if (!WalkFolder(path, Paths))
             return false;
     }
     return !Closing();
 }
 
-void TFormMain::CommitIntake(std::vector<std::wstring> Paths) {
+void TFormMain::CommitIntake(const TStringList& Paths) {
     // A cancelled job takes up no more paths; let it end so that these start a job of their own.
     if (HashTask && HashTask->IsCanceled())
         ProcessMessagesUntil(
@@ -219,10 +230,10 @@ void TFormMain::RunIntake(TIntakeRequest Request) {
     while (!pendingIntake_.empty() && !Closing()) {
         TIntakeRequest next = std::move(pendingIntake_.front());
         pendingIntake_.erase(pendingIntake_.begin());
-        std::vector<std::wstring> paths;
+        TStringList paths;
         if (!CollectIntake(next, paths))
             return;
-        CommitIntake(std::move(paths));
+        CommitIntake(paths);
     }
 }
 
@@ -237,13 +248,13 @@ void TFormMain::QueueCommandLine(const std::vector<std::wstring>& Params) {
         ~TReset() { Flag = false; }
     } reset{intakeRunning_};
 
-    std::vector<std::wstring> paths;
+    TStringList paths;
     for (const std::wstring& param : Params) {
         if (DirectoryExists(param)) {
             if (!WalkFolder(param, paths))
                 return;
         } else {
-            paths.push_back(param); // whatever it is; the job reports what it cannot open
+            paths.Add(param); // whatever it is; the job reports what it cannot open
         }
     }
     // Drops that arrived during the walk join the job that the window's creation starts next.

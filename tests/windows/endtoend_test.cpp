@@ -10,6 +10,7 @@
 
 #include "mainwindow/UnitMain.h"
 #include "support/TempDir.h"
+#include "support/windows/UnixSide.h"
 
 namespace {
 
@@ -96,20 +97,12 @@ std::wstring Native(const std::filesystem::path& Path) {
     return std::filesystem::path(Path).make_preferred().wstring();
 }
 
-TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
+// Starts the program with Arguments, waits until its job has ended, reads its caption and its
+// view, and closes it as a user would; the program must then end with code 0.
+void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstring& Text) {
     const std::wstring exe = ProgramPath();
     ASSERT_FALSE(exe.empty()) << "VESKAR_EXE is not set";
-    TempDir dir;
-    auto fox = Native(dir.WriteFile("tree/fox.txt", "The quick brown fox jumps over the lazy dog"));
-    auto abc = Native(dir.WriteFile("tree/sub/abc.txt", "abc"));
-    const std::wstring tree = Native(dir.Path() / "tree");
-    const std::wstring missing = Native(dir.Path() / "missing.txt");
-    // A quoted folder that ends in a backslash, as shells complete it: the quote only groups.
-    dir.WriteFile("other/x.txt", "abc");
-    const std::wstring other = Native(dir.Path() / "other") + L"\\";
-
-    std::wstring commandLine = L"\"" + exe + L"\" \"" + tree + L"\" \"" + missing + L"\" \"" +
-                               other + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\" " + Arguments;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -127,13 +120,35 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     }
     ASSERT_NE(top.Found, nullptr) << "the window did not appear";
     HWND form = top.Found;
-    EXPECT_EQ(WindowText(form), L"Hash校验工具 1.4.2");
+    Caption = WindowText(form);
     // The job has ended when the stop button offers to start again.
     while (!Child(form, L"Button", L"开始(&R)") && GetTickCount64() < end)
         Sleep(100);
     ASSERT_NE(Child(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
+    Text = NormalizeLineBreaks(WindowText(Child(form, L"RICHEDIT50W")));
 
-    const std::wstring text = NormalizeLineBreaks(WindowText(Child(form, L"RICHEDIT50W")));
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << "the program did not end";
+    DWORD exitCode = 1;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+}
+
+TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
+    TempDir dir;
+    auto fox = Native(dir.WriteFile("tree/fox.txt", "The quick brown fox jumps over the lazy dog"));
+    auto abc = Native(dir.WriteFile("tree/sub/abc.txt", "abc"));
+    const std::wstring tree = Native(dir.Path() / "tree");
+    const std::wstring missing = Native(dir.Path() / "missing.txt");
+    // A quoted folder that ends in a backslash, as shells complete it: the quote only groups.
+    dir.WriteFile("other/x.txt", "abc");
+    const std::wstring other = Native(dir.Path() / "other") + L"\\";
+
+    std::wstring caption, text;
+    RunProgram(L"\"" + tree + L"\" \"" + missing + L"\" \"" + other + L"\"", caption, text);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(caption, L"Hash校验工具 1.4.2");
     // The folder walk queues the sub-folder's files before the folder's own.
     const size_t abcAt = text.find(L"文件名称: " + abc + L"\r\n");
     const size_t foxAt = text.find(L"文件名称: " + fox + L"\r\n");
@@ -149,12 +164,40 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     EXPECT_LT(missingAt, otherAt);
     EXPECT_NE(text.find(kAbcDigests, abcAt), std::wstring::npos);
     EXPECT_NE(text.find(kFoxDigests, foxAt), std::wstring::npos);
+}
 
-    PostMessageW(form, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << "the program did not end";
-    DWORD exitCode = 1;
-    GetExitCodeProcess(pi.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
+// A tree as a Unix side can hold it: names that Windows would cut, a folder link back into the
+// tree, a FIFO and a link to an endless device. Every file is reported once, the odd names with
+// their digests, the FIFO and the device with an error block, and the job ends.
+TEST(EndToEnd, ATreeOfOddEntriesIsReportedOnceEachAndTheJobEnds) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the tree is made on the Unix side of Wine";
+    TempDir dir;
+    TUnixTreeRemoval removal(dir.Path().wstring());
+    const std::wstring tree = Native(dir.MakeDir("tree"));
+    dir.WriteFile("tree/sub/abc.txt", "abc");
+    const std::string unix = UnixPath(tree);
+    ASSERT_TRUE(RunUnixScript("cd '" + unix + "' && printf abc > 'trailingdot.txt.' && printf abc > 'dots...' && " +
+                              "printf abc > 'endspace.txt ' && ln -s .. sub/loop && mkfifo fifo && " +
+                              "ln -s /dev/zero zero"));
+
+    std::wstring caption, text;
+    RunProgram(L"\"" + tree + L"\"", caption, text);
+    if (HasFatalFailure())
+        return;
+    for (const wchar_t* name : {L"sub\\abc.txt", L"dots...", L"endspace.txt ", L"trailingdot.txt."}) {
+        const std::wstring line = L"文件名称: " + tree + L"\\" + name + L"\r\n";
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::wstring::npos) << "not reported";
+        if (at == std::wstring::npos)
+            continue;
+        EXPECT_EQ(text.find(line, at + 1), std::wstring::npos) << "reported more than once";
+        EXPECT_EQ(text.find(kAbcDigests, at), text.find(L"MD5: ", at)) << "not hashed";
+    }
+    for (const wchar_t* name : {L"fifo", L"zero"})
+        EXPECT_NE(text.find(L"打开失败：" + tree + L"\\" + name + L"\r\n错误原因："), std::wstring::npos) << name;
+    EXPECT_EQ(text.find(L"loop"), std::wstring::npos) << "walked into the link back into the tree";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "digest/HashLib.h"
+#include "mainwindow/FileAccess.h"
 #include "mainwindow/HashJob.h"
 #include "report/LocaleFormat.h"
 #include "report/Utils.h"
@@ -457,8 +458,8 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
     const std::wstring folder = dir_.MakeDir("folder").wstring();
     const std::wstring abc = Write("abc.txt", "abc");
 
-    // A pipe opens like a file but has no size. Two instances: one for the job, one to learn
-    // the platform's error code for sizing it.
+    // A pipe opens like a file but is none: it would read as empty data or never end. Two
+    // instances: one for the job, one to see that it really opens.
     const std::wstring pipe = L"\\\\.\\pipe\\veskar-hashjob-" + std::to_wstring(GetCurrentProcessId());
     HANDLE servers[2];
     for (HANDLE& server : servers) {
@@ -467,9 +468,6 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
     }
     HANDLE probe = CreateFileW(pipe.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, probe);
-    LARGE_INTEGER size;
-    ASSERT_FALSE(GetFileSizeEx(probe, &size));
-    const DWORD sizeError = GetLastError();
     CloseHandle(probe);
 
     TJobRig rig;
@@ -483,13 +481,32 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
     const std::vector<std::wstring> expected = {
         ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND),
         ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED),
-        ErrorBlock(L"获取文件大小失败：", pipe, sizeError),
+        ErrorBlock(L"打开失败：", pipe, ErrorNotADiskFile),
         NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
     };
     EXPECT_EQ(expected, rig.Host.Results());
     EXPECT_FALSE(SysErrorMessage(ERROR_FILE_NOT_FOUND).empty());
     // 100/4*(iCount+1) after each error block, then 75 + 100/3*3/4 for the last file.
     EXPECT_EQ((std::vector<int>{25, 50, 75, 100}), rig.Host.Progress());
+}
+
+TEST_F(HashJobTest, EntryCarryingAListingErrorIsReportedWithoutOpeningAnything) {
+    // A readable file under the code: a job that opened it would hash it.
+    const std::wstring abc = Write("abc.txt", "abc");
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    {
+        TLockGuard guard(rig.Lock);
+        rig.List.Add(abc, ERROR_ACCESS_DENIED);
+        rig.List.Add(abc);
+    }
+    rig.Run();
+    const std::vector<std::wstring> expected = {
+        ErrorBlock(L"打开失败：", abc, ERROR_ACCESS_DENIED),
+        NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
+    };
+    EXPECT_EQ(expected, rig.Host.Results());
+    EXPECT_EQ((std::vector<int>{50, 100}), rig.Host.Progress());
 }
 
 // ---- Paths that arrive while the job runs ---------------------------------------------------

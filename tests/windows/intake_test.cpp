@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/FileAccess.h"
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
+#include "report/Utils.h"
 #include "support/TempDir.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/UnixSide.h"
 
 namespace {
 
@@ -323,6 +326,144 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
     ASSERT_TRUE(h.WaitForJobEnd());
     // Hashed or reported: either way the job names the whole path.
     EXPECT_EQ(BlocksOf(h.Text(), longPath.File), 1);
+}
+
+// --- Every entry once, every folder accounted for, disk files only ---------------------------------
+
+// The name line and the digests of "abc" (RFC 1321 A.5, FIPS 180-2 B.1 and C.1, CRC-32 check).
+std::wstring AbcBlock(const std::wstring& Path) {
+    return L"文件名称: " + Path + L"\r\n" + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n" +
+           L"SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n" +
+           L"SHA256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n" +
+           L"CRC32: 352441c2\r\n";
+}
+
+std::wstring OpenErrorBlock(const std::wstring& Path, DWORD Code) {
+    return L"打开失败：" + Path + L"\r\n错误原因：" + SysErrorMessage(Code) + L"\r\n";
+}
+
+// Made through the extended form, which keeps a trailing dot or blank of the name.
+void WriteExact(const std::wstring& Path, const std::string& Bytes) {
+    HANDLE file = CreateFileW(ExtendedLengthPath(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Each path of Expected is queued, in this order, and reported by exactly one block that is
+// Block(path).
+template <typename TBlockOf>
+void ExpectBlocksInOrder(TFormHarness& H, const Paths& Expected, TBlockOf Block) {
+    EXPECT_EQ(Queued(H.Form()), Expected);
+    ASSERT_TRUE(H.WaitForJobEnd(30000)) << "the job did not end";
+    const std::wstring text = H.Text();
+    size_t previous = 0;
+    for (const std::wstring& path : Expected) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        const std::wstring block = Block(path);
+        const size_t at = text.find(block);
+        ASSERT_NE(at, std::wstring::npos) << "no such block: " << std::string(block.begin(), block.end());
+        EXPECT_GE(at, previous);
+        EXPECT_EQ(text.find(block, at + 1), std::wstring::npos) << "reported twice";
+        previous = at;
+    }
+}
+
+TEST(Walk, NamesThatThePlainFormWouldCutAreHashedAsFound) {
+    TempDir dir;
+    TUnixTreeRemoval removal(W(dir.Path()));
+    const std::wstring a = W(dir.MakeDir(L"A"));
+    // The platform lists them in this order; a path beyond MAX_PATH below A comes first.
+    TLongPath longPath(a);
+    Paths expected{longPath.File};
+    for (const wchar_t* name : {L"dots...", L"endspace.txt ", L"trailingdot.txt."}) {
+        WriteExact(a + L"\\" + name, "abc");
+        expected.push_back(a + L"\\" + name);
+    }
+    {
+        SCOPED_TRACE("walked");
+        TFormHarness h;
+        UseShortBlocks(h.Form());
+        Drop(h.Form(), {a});
+        ExpectBlocksInOrder(h, expected, AbcBlock);
+    }
+    {
+        SCOPED_TRACE("given on the command line");
+        TFormHarness h({expected[3], expected[1]});
+        UseShortBlocks(h.Form());
+        ExpectBlocksInOrder(h, {expected[3], expected[1]}, AbcBlock);
+    }
+}
+
+TEST(Walk, AFolderLinkBackIntoItsTreeIsNotEnteredAgain) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the links are made on the Unix side of Wine";
+    TExampleTree tree;
+    TUnixTreeRemoval removal(W(tree.Dir.Path()));
+    const std::string a = UnixPath(tree.A);
+    // C\D\up leads back to C, on D's chain of parents; C\toB leads to B, which is not on it and
+    // is walked like any folder.
+    ASSERT_TRUE(RunUnixScript("ln -s .. '" + a + "/C/D/up' && ln -s ../B '" + a + "/C/toB'"));
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    Drop(h.Form(), {tree.A});
+    const Paths expected{tree.A + L"\\B\\y.txt", tree.A + L"\\C\\D\\z.txt", tree.A + L"\\C\\toB\\y.txt",
+                         tree.A + L"\\C\\w.txt", tree.A + L"\\x.txt"};
+    ExpectBlocksInOrder(h, expected, [](const std::wstring& Path) { return L"文件名称: " + Path + L"\r\n"; });
+    EXPECT_EQ(h.Text().find(L"打开失败："), std::wstring::npos);
+}
+
+// Lists every folder whose path holds "denied" as the platform does when access is denied.
+HANDLE WINAPI DeniedFindFirst(LPCWSTR Pattern, FINDEX_INFO_LEVELS Level, LPVOID Data, FINDEX_SEARCH_OPS Search,
+                              LPVOID Filter, DWORD Flags) {
+    if (wcsstr(Pattern, L"denied")) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return FindFirstFileExW(Pattern, Level, Data, Search, Filter, Flags);
+}
+
+TEST(Walk, AFolderThatCannotBeListedGetsAnErrorBlockInItsPlace) {
+    TExampleTree tree;
+    tree.Dir.WriteFile(L"A/C/denied/in.txt", "i");
+    const std::wstring denied = W(tree.Dir.MakeDir(L"denied"));
+    tree.Dir.WriteFile(L"denied/in.txt", "i");
+    const std::wstring empty = W(tree.Dir.MakeDir(L"empty")); // nothing to list: nothing to report
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    h.Form().WalkIo.FindFirstFileExW = &DeniedFindFirst;
+
+    // A sub-folder in its place among its siblings; a dropped folder in its place among the items.
+    Drop(h.Form(), {tree.A, denied, empty});
+    const Paths expected{tree.A + L"\\B\\y.txt", tree.A + L"\\C\\D\\z.txt", tree.A + L"\\C\\denied",
+                         tree.A + L"\\C\\w.txt", tree.A + L"\\x.txt", denied};
+    ExpectBlocksInOrder(h, expected, [](const std::wstring& Path) {
+        return Path.find(L"denied") != std::wstring::npos ? OpenErrorBlock(Path, ERROR_ACCESS_DENIED)
+                                                          : L"文件名称: " + Path + L"\r\n";
+    });
+    EXPECT_FALSE(SysErrorMessage(ERROR_ACCESS_DENIED).empty());
+}
+
+TEST(Walk, PipesAndDevicesGetAnErrorBlockInsteadOfDigests) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the FIFO and the device link are made on the Unix side of Wine";
+    TempDir dir;
+    TUnixTreeRemoval removal(W(dir.Path()));
+    const std::wstring a = W(dir.MakeDir(L"A"));
+    dir.WriteFile(L"A/x.txt", "abc");
+    const std::string unix = UnixPath(a);
+    ASSERT_TRUE(RunUnixScript("mkfifo '" + unix + "/fifo' && ln -s /dev/zero '" + unix + "/zero'"));
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    Drop(h.Form(), {a});
+    // Read as a file, the FIFO gave the digests of nothing and the device a job without end.
+    const std::wstring x = a + L"\\x.txt";
+    ExpectBlocksInOrder(h, {a + L"\\fifo", x, a + L"\\zero"}, [&](const std::wstring& Path) {
+        return Path == x ? AbcBlock(Path) : OpenErrorBlock(Path, ErrorNotADiskFile);
+    });
+    EXPECT_FALSE(SysErrorMessage(ErrorNotADiskFile).empty());
 }
 
 // --- Command line ---------------------------------------------------------------------------------

@@ -1,0 +1,167 @@
+#include "mainwindow/FileAccess.h"
+
+#include <vector>
+
+#include "mainwindow/ScopedHandle.h"
+
+namespace {
+
+constexpr wchar_t kExtendedPrefix[] = L"\\\\?\\";
+constexpr wchar_t kExtendedUncPrefix[] = L"\\\\?\\UNC\\";
+constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
+
+// FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL: the file is read once from start to end.
+constexpr DWORD kHashOpenFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL;
+
+bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
+    return Text.rfind(Prefix, 0) == 0;
+}
+
+bool IsDriveLetter(wchar_t C) {
+    return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z');
+}
+
+// Splits Rest at backslashes into Names, resolving "." and ".." and dropping empty names. A ".."
+// at the top stays at the top: the caller's root is never left.
+void AppendNames(const std::wstring& Rest, std::vector<std::wstring>& Names) {
+    size_t start = 0;
+    while (start <= Rest.size()) {
+        size_t end = Rest.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = Rest.size();
+        const std::wstring name = Rest.substr(start, end - start);
+        if (name == L"..") {
+            if (!Names.empty())
+                Names.pop_back();
+        } else if (!name.empty() && name != L".") {
+            Names.push_back(name);
+        }
+        start = end + 1;
+    }
+}
+
+// A drive ("C:") or a share ("\\server\share") path with backslashes only: its root in the
+// extended form and what follows the root. False for a path that is not absolute.
+bool SplitAbsolute(const std::wstring& Path, std::wstring& Root, std::wstring& Rest) {
+    if (Path.size() >= 3 && IsDriveLetter(Path[0]) && Path[1] == L':' && Path[2] == L'\\') {
+        Root = kExtendedPrefix + Path.substr(0, 2);
+        Rest = Path.substr(3);
+        return true;
+    }
+    if (StartsWith(Path, L"\\\\")) {
+        // The server and the share name form the root; ".." never climbs above them.
+        size_t server = Path.find(L'\\', 2);
+        size_t share = server == std::wstring::npos ? std::wstring::npos : Path.find(L'\\', server + 1);
+        Root = kExtendedUncPrefix + Path.substr(2, share == std::wstring::npos ? std::wstring::npos : share - 2);
+        Rest = share == std::wstring::npos ? std::wstring() : Path.substr(share + 1);
+        return true;
+    }
+    return false;
+}
+
+std::wstring FullPathName(const wchar_t* Path) {
+    DWORD size = GetFullPathNameW(Path, 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    if (size == 0)
+        return full;
+    size = GetFullPathNameW(Path, size, full.data(), nullptr);
+    full.resize(size < full.size() ? size : 0);
+    return full;
+}
+
+} // namespace
+
+std::wstring JoinPath(const std::wstring& Path, const std::wstring& Name) {
+    if (!Path.empty() && Path.back() == L'\\')
+        return Path + Name;
+    return Path + L"\\" + Name;
+}
+
+std::wstring ExtendedLengthPath(const std::wstring& Path, const std::wstring& Base) {
+    if (Path.empty() || StartsWith(Path, kExtendedPrefix) || StartsWith(Path, kDevicePrefix))
+        return Path;
+    std::wstring path = Path;
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    if (StartsWith(path, kExtendedPrefix) || StartsWith(path, kDevicePrefix))
+        return path;
+
+    std::wstring root, rest;
+    if (!SplitAbsolute(path, root, rest)) {
+        std::wstring baseRest;
+        if (!SplitAbsolute(Base, root, baseRest))
+            return path; // nothing to hang it on: left for the system to refuse
+        if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':')
+            rest = baseRest + L"\\" + path.substr(2); // drive-relative: Base is that drive's folder
+        else if (!path.empty() && path[0] == L'\\')
+            rest = path; // below the root of Base
+        else
+            rest = baseRest + L"\\" + path;
+    }
+    std::vector<std::wstring> names;
+    AppendNames(rest, names);
+    std::wstring result = root;
+    for (const std::wstring& name : names)
+        result += L"\\" + name;
+    if (names.empty() && result.size() == 6) // "\\?\C:" alone names the drive, not its root
+        result += L"\\";
+    return result;
+}
+
+std::wstring ExtendedLengthPath(const std::wstring& Path) {
+    std::wstring root, rest;
+    std::wstring slashed = Path;
+    for (wchar_t& c : slashed)
+        if (c == L'/')
+            c = L'\\';
+    if (StartsWith(slashed, kExtendedPrefix) || StartsWith(slashed, kDevicePrefix) ||
+        SplitAbsolute(slashed, root, rest))
+        return ExtendedLengthPath(Path, std::wstring());
+    const bool driveRelative = Path.size() >= 2 && IsDriveLetter(Path[0]) && Path[1] == L':';
+    return ExtendedLengthPath(Path, FullPathName(driveRelative ? Path.substr(0, 2).c_str() : L"."));
+}
+
+HANDLE OpenFileForHashing(const std::wstring& ExtendedPath, DWORD& Error) {
+    HANDLE file = CreateFileW(ExtendedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              kHashOpenFlags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Error = GetLastError();
+        return file;
+    }
+    SetLastError(ERROR_SUCCESS);
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_DISK)
+        return file;
+    Error = type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS ? GetLastError() : ErrorNotADiskFile;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+
+namespace {
+
+// What the file system knows of the entry at ExtendedPath, links followed; a folder too.
+bool GetFollowedInformation(const std::wstring& ExtendedPath, BY_HANDLE_FILE_INFORMATION& Info) {
+    TFileHandle entry(CreateFileW(ExtendedPath.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return entry.Valid() && GetFileInformationByHandle(entry.Get(), &Info);
+}
+
+} // namespace
+
+DWORD FollowedAttributes(const std::wstring& ExtendedPath) {
+    const DWORD attributes = GetFileAttributesW(ExtendedPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return attributes;
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFollowedInformation(ExtendedPath, info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+bool GetFolderId(const std::wstring& ExtendedPath, TFolderId& Id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFollowedInformation(ExtendedPath, info))
+        return false;
+    Id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
