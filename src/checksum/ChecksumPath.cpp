@@ -142,7 +142,9 @@ std::wstring PathForChecksumFile(std::wstring_view Path, std::wstring_view Folde
 {
     TPathParts file = SplitPath(Path);
     const TPathParts folder = SplitPath(Folder);
-    const bool below = file.IsAbsolute() && folder.IsAbsolute() && SameName(file.Root, folder.Root) &&
+    // "\x" from the root of the current drive is below "\" as well: both name the same drive.
+    const auto rooted = [](const TPathParts& p) { return !p.Root.empty() && !p.DriveRelative; };
+    const bool below = rooted(file) && rooted(folder) && SameName(file.Root, folder.Root) &&
                        file.Names.size() > folder.Names.size();
     if (below) {
         std::size_t i = 0;

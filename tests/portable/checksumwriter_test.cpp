@@ -53,6 +53,7 @@ TEST(PathForChecksumFile, RelativeBelowTheFolderElseAbsolute)
         {L"\\\\srv\\sh\\d\\a.txt", L"\\\\SRV\\sh\\d", L'\\', L"a.txt"},
         {L"\\\\?\\C:\\Data\\long\\a.txt", L"C:\\Data", L'\\', L"long\\a.txt"},
         {L"C:\\Data\\a.txt", L"\\\\?\\C:\\Data", L'\\', L"a.txt"},
+        {L"\\Data\\sub\\a.txt", L"\\Data", L'\\', L"sub\\a.txt"},
         // Not below: a name that merely starts like the folder, above it, another drive or share.
         {L"C:\\Database\\a.txt", L"C:\\Data", L'\\', L"C:\\Database\\a.txt"},
         {L"C:\\a.txt", L"C:\\Data", L'\\', L"C:\\a.txt"},
