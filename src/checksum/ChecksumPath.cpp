@@ -1,5 +1,7 @@
 #include "checksum/ChecksumPath.h"
 
+#include <cstddef>
+
 namespace {
 
 bool IsSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }

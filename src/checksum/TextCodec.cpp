@@ -1,7 +1,5 @@
 #include "checksum/TextCodec.h"
 
-#include <cstdint>
-
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
@@ -72,15 +70,22 @@ std::optional<std::wstring> FromUtf8(std::string_view Bytes)
             ++i;
             continue;
         }
-        std::size_t length;
-        char32_t c;
-        char32_t minimum;
+        // Sequence length, payload bits of the lead byte, smallest code point of that length.
+        std::size_t length = 0;
+        char32_t c = 0;
+        char32_t minimum = 0;
         if ((lead & 0xE0) == 0xC0) {
-            length = 2, c = lead & 0x1F, minimum = 0x80;
+            length = 2;
+            c = lead & 0x1Fu;
+            minimum = 0x80;
         } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, c = lead & 0x0F, minimum = 0x800;
+            length = 3;
+            c = lead & 0x0Fu;
+            minimum = 0x800;
         } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, c = lead & 0x07, minimum = 0x10000;
+            length = 4;
+            c = lead & 0x07u;
+            minimum = 0x10000;
         } else {
             return std::nullopt;
         }
@@ -90,7 +95,7 @@ std::optional<std::wstring> FromUtf8(std::string_view Bytes)
             const auto next = static_cast<unsigned char>(Bytes[i + k]);
             if ((next & 0xC0) != 0x80)
                 return std::nullopt;
-            c = (c << 6) | (next & 0x3F);
+            c = (c << 6) | (next & 0x3Fu);
         }
         if (c < minimum || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c))
             return std::nullopt;
