@@ -121,7 +121,11 @@ TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat For
     for (const auto& record : Records) {
         if (!Holds(record, info.Algorithm))
             continue;
-        const std::wstring path = PathForChecksumFile(record.Path, folder, Separator);
+        std::wstring path = PathForChecksumFile(record.Path, folder, Separator);
+        // Some readers trim a name's leading blanks, and SFV readers take a line that starts
+        // with ";" for a comment; the same file after "." reads back unchanged.
+        if (path.front() == L' ' || (Format == TChecksumFormat::SFV && path.front() == L';'))
+            path = std::wstring(L".") + Separator + path;
         if (Format == TChecksumFormat::SFV) {
             if (NeedsEscape(path))
                 continue;

@@ -46,6 +46,7 @@ struct TChecksumText {
 // The checksum file of Format for the records that hold its digest, in their order; error
 // records and records without that digest are left out. Paths of files below the folder of
 // ChecksumPath are written relative to it. A path that no line can hold (a line break in a
-// name) takes the escaped GNU form, and is left out of an SFV file, which has none.
+// name) takes the escaped GNU form, and is left out of an SFV file, which has none. A relative
+// path that starts with a blank, or in an SFV file with ";", is written after ".\".
 TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format,
                                 const std::wstring& ChecksumPath, wchar_t Separator = L'\\');

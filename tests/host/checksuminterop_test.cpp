@@ -111,7 +111,8 @@ TVerifyTally Verify(const TChecksumFile& File)
     return tally;
 }
 
-// Files with blanks, CJK and a line break in their names, one in a sub-folder.
+// Files with blanks, CJK and a line break in their names, one in a sub-folder, and names that
+// a careless SFV line would turn into a comment or trim.
 class Interop : public ::testing::Test {
 protected:
     void SetUp() override
@@ -123,6 +124,8 @@ protected:
         dir.WriteFile(fs::path(u8"子目录/深 层.bin"), std::string("\0\x01\xFF binary", 10));
         dir.WriteFile("empty", "");
         dir.WriteFile("line\nbreak.txt", "x");
+        dir.WriteFile(";semicolon.txt", "s");
+        dir.WriteFile(" leading blank.txt", "b");
     }
 
     std::vector<std::string> Names(bool WithLineBreak) const
@@ -243,11 +246,11 @@ TEST_F(Interop, FilesWeWritePassTheToolsChecks)
         TChecksumFormat Format;
         std::string Check;
         wchar_t Separator;
-        bool WithSubFolder;
+        bool WithSeparators;
         bool WithLineBreak;
     };
-    // GNU tools on Linux take a backslash as part of a name, so the sub-folder's file goes to
-    // them with slashes; rhash takes either separator.
+    // GNU tools on Linux take a backslash as part of a name, so names that need a separator go
+    // to them with slashes; rhash takes either separator.
     const std::vector<Case> cases = {
         {TChecksumFormat::SHA256, "sha256sum -c --strict", L'\\', false, true},
         {TChecksumFormat::SHA256, "sha256sum -c --strict", L'/', true, true},
@@ -261,9 +264,11 @@ TEST_F(Interop, FilesWeWritePassTheToolsChecks)
         {TChecksumFormat::SFV, "rhash -c", L'\\', true, false},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> names = {"a b.txt", "中文 名.txt", "empty"};
-        if (c.WithSubFolder)
+        std::vector<std::string> names = {"a b.txt", "中文 名.txt", "empty", ";semicolon.txt"};
+        if (c.WithSeparators) {
             names.push_back("子目录/深 层.bin");
+            names.push_back(" leading blank.txt");  // written after "." and a separator
+        }
         if (c.WithLineBreak)
             names.push_back("line\nbreak.txt");
         const std::string checksumName = std::string("out.") + ToUtf8(FormatInfo(c.Format).Extension);
