@@ -1,0 +1,276 @@
+#include "checksum/ChecksumParser.h"
+
+#include <array>
+
+#include "checksum/ChecksumPath.h"
+#include "checksum/TextCodec.h"
+
+namespace {
+
+struct TNamedAlgorithm {
+    const wchar_t* Name;
+    TChecksumAlgorithm Algorithm;
+};
+
+// Extensions and whole names (compared without case) that announce an algorithm.
+constexpr std::array<TNamedAlgorithm, 10> ChecksumNames = {{
+    {L"sha256", TChecksumAlgorithm::SHA256}, {L"sha256sum", TChecksumAlgorithm::SHA256},
+    {L"sha256sums", TChecksumAlgorithm::SHA256}, {L"sha1", TChecksumAlgorithm::SHA1},
+    {L"sha1sum", TChecksumAlgorithm::SHA1}, {L"sha1sums", TChecksumAlgorithm::SHA1},
+    {L"md5", TChecksumAlgorithm::MD5}, {L"md5sum", TChecksumAlgorithm::MD5},
+    {L"md5sums", TChecksumAlgorithm::MD5}, {L"sfv", TChecksumAlgorithm::CRC32},
+}};
+
+// Tags of BSD lines: the report's names and the hyphenated ones some tools write.
+constexpr std::array<TNamedAlgorithm, 6> TagNames = {{
+    {L"MD5", TChecksumAlgorithm::MD5}, {L"SHA1", TChecksumAlgorithm::SHA1},
+    {L"SHA-1", TChecksumAlgorithm::SHA1}, {L"SHA256", TChecksumAlgorithm::SHA256},
+    {L"SHA-256", TChecksumAlgorithm::SHA256}, {L"CRC32", TChecksumAlgorithm::CRC32},
+}};
+
+bool IsBlank(wchar_t C) { return C == L' ' || C == L'\t'; }
+
+bool IsHex(wchar_t C)
+{
+    return (C >= L'0' && C <= L'9') || (C >= L'a' && C <= L'f') || (C >= L'A' && C <= L'F');
+}
+
+std::size_t HexRun(std::wstring_view Text, std::size_t From)
+{
+    std::size_t i = From;
+    while (i < Text.size() && IsHex(Text[i]))
+        ++i;
+    return i - From;
+}
+
+bool AllHex(std::wstring_view Text) { return !Text.empty() && HexRun(Text, 0) == Text.size(); }
+
+std::wstring_view TrimBlanks(std::wstring_view Text)
+{
+    while (!Text.empty() && IsBlank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back()))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+// sha256sum's escapes: "\\", "\n" and "\r"; anything else after a backslash is no valid name.
+std::optional<std::wstring> Unescape(std::wstring_view Name)
+{
+    std::wstring out;
+    for (std::size_t i = 0; i < Name.size(); ++i) {
+        if (Name[i] != L'\\') {
+            out.push_back(Name[i]);
+            continue;
+        }
+        if (++i == Name.size())
+            return std::nullopt;
+        switch (Name[i]) {
+        case L'\\': out.push_back(L'\\'); break;
+        case L'n': out.push_back(L'\n'); break;
+        case L'r': out.push_back(L'\r'); break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+struct TLineEntry {
+    std::optional<TChecksumAlgorithm> Tag;
+    std::wstring Name;
+    std::wstring Hex;
+};
+
+// "TAG (name) = hex"; the name runs to the last ") =", so it may hold parentheses.
+std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped)
+{
+    for (const auto& tag : TagNames) {
+        const std::wstring_view name(tag.Name);
+        if (Line.size() <= name.size() || !SameName(Line.substr(0, name.size()), name))
+            continue;
+        std::wstring_view rest = Line.substr(name.size());
+        while (!rest.empty() && IsBlank(rest.front()))
+            rest.remove_prefix(1);
+        if (rest.empty() || rest.front() != L'(')
+            continue;
+        rest.remove_prefix(1);
+        const std::size_t close = rest.rfind(L')');
+        if (close == std::wstring_view::npos)
+            return std::nullopt;
+        std::wstring_view after = TrimBlanks(rest.substr(close + 1));
+        if (after.empty() || after.front() != L'=')
+            return std::nullopt;
+        const std::wstring_view hex = TrimBlanks(after.substr(1));
+        if (!AllHex(hex) || close == 0)
+            return std::nullopt;
+        TLineEntry entry{tag.Algorithm, std::wstring(rest.substr(0, close)), std::wstring(hex)};
+        if (Escaped) {
+            auto unescaped = Unescape(entry.Name);
+            if (!unescaped)
+                return std::nullopt;
+            entry.Name = std::move(*unescaped);
+        }
+        return entry;
+    }
+    return std::nullopt;
+}
+
+// "hex  name", "hex *name", and "hex name" as BSD tools write it reversed.
+std::optional<TLineEntry> ParseGnuLine(std::wstring_view Line, bool Escaped)
+{
+    const std::size_t hexLength = HexRun(Line, 0);
+    if (hexLength == 0 || hexLength + 1 >= Line.size() || !IsBlank(Line[hexLength]))
+        return std::nullopt;
+    std::size_t nameStart = hexLength + 1;
+    if (Line[nameStart] == L' ' || Line[nameStart] == L'*')
+        ++nameStart;
+    std::wstring_view name = Line.substr(nameStart);
+    if (name.empty())
+        return std::nullopt;
+    TLineEntry entry{std::nullopt, std::wstring(name), std::wstring(Line.substr(0, hexLength))};
+    if (Escaped) {
+        auto unescaped = Unescape(entry.Name);
+        if (!unescaped)
+            return std::nullopt;
+        entry.Name = std::move(*unescaped);
+    }
+    return entry;
+}
+
+// "name CRC32": the digest is the last word, eight digits.
+std::optional<TLineEntry> ParseSfvLine(std::wstring_view Line)
+{
+    const std::wstring_view trimmed = TrimBlanks(Line);
+    std::size_t split = trimmed.size();
+    while (split > 0 && !IsBlank(trimmed[split - 1]))
+        --split;
+    const std::wstring_view hex = trimmed.substr(split);
+    const std::wstring_view name = TrimBlanks(trimmed.substr(0, split));
+    if (split == 0 || name.empty() || hex.size() != 8 || !AllHex(hex))
+        return std::nullopt;
+    return TLineEntry{std::nullopt, std::wstring(name), std::wstring(hex)};
+}
+
+// A line read in one form gives an entry only when its digest has the length of its algorithm:
+// the tag's, else the file's, else the one that length belongs to.
+std::optional<TChecksumEntry> EntryOf(const std::optional<TLineEntry>& Parsed,
+                                      std::optional<TChecksumAlgorithm> FileAlgorithm)
+{
+    if (!Parsed || Parsed->Name.find(L'\0') != std::wstring::npos)
+        return std::nullopt;
+    const auto algorithm = Parsed->Tag ? Parsed->Tag : FileAlgorithm ? FileAlgorithm : AlgorithmOfHexLength(Parsed->Hex.size());
+    if (!algorithm || AlgorithmInfo(*algorithm).HexLength != Parsed->Hex.size())
+        return std::nullopt;
+    TChecksumEntry entry;
+    entry.Name = Parsed->Name;
+    entry.Algorithm = *algorithm;
+    entry.Expected = Parsed->Hex;
+    return entry;
+}
+
+// The forms in turn, SFV first in a file whose name says CRC32.
+std::optional<TChecksumEntry> ParseLine(std::wstring_view Line, std::optional<TChecksumAlgorithm> FileAlgorithm)
+{
+    const bool escaped = !Line.empty() && Line.front() == L'\\';
+    const std::wstring_view body = escaped ? Line.substr(1) : Line;
+    if (auto bsd = EntryOf(ParseBsdLine(body, escaped), FileAlgorithm))
+        return bsd;
+    const bool sfvFirst = FileAlgorithm == TChecksumAlgorithm::CRC32;
+    if (sfvFirst && !escaped)
+        if (auto sfv = EntryOf(ParseSfvLine(Line), FileAlgorithm))
+            return sfv;
+    if (auto gnu = EntryOf(ParseGnuLine(body, escaped), FileAlgorithm))
+        return gnu;
+    if (!sfvFirst && !escaped)
+        return EntryOf(ParseSfvLine(Line), FileAlgorithm);
+    return std::nullopt;
+}
+
+std::wstring DecodeLatin1(std::string_view Bytes)
+{
+    std::wstring out;
+    for (char c : Bytes)
+        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view ChecksumPath)
+{
+    const std::size_t slash = ChecksumPath.find_last_of(L"\\/");
+    const std::wstring_view name = slash == std::wstring_view::npos ? ChecksumPath : ChecksumPath.substr(slash + 1);
+    const std::size_t dot = name.rfind(L'.');
+    const std::wstring_view extension = dot == std::wstring_view::npos ? std::wstring_view() : name.substr(dot + 1);
+    const std::wstring_view stem = name.substr(0, name.find(L'.'));
+    for (const auto& known : ChecksumNames)
+        if (SameName(extension, known.Name) || SameName(stem, known.Name))
+            return known.Algorithm;
+    return std::nullopt;
+}
+
+std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi, TChecksumEncoding* Encoding)
+{
+    if (!DecodeAnsi)
+        DecodeAnsi = DecodeLatin1;
+    auto report = [&](TChecksumEncoding e) {
+        if (Encoding)
+            *Encoding = e;
+    };
+    if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        report(TChecksumEncoding::Utf8Bom);
+        // Invalid sequences after the mark still give a text, so that good lines stay usable.
+        if (auto text = FromUtf8(Bytes.substr(3)))
+            return *text;
+        return DecodeAnsi(Bytes.substr(3));
+    }
+    if (Bytes.substr(0, 2) == "\xFF\xFE") {
+        report(TChecksumEncoding::Utf16LeBom);
+        return FromUtf16Le(Bytes.substr(2));
+    }
+    if (auto text = FromUtf8(Bytes)) {
+        report(TChecksumEncoding::Utf8);
+        return *text;
+    }
+    report(TChecksumEncoding::Ansi);
+    return DecodeAnsi(Bytes);
+}
+
+TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi)
+{
+    TChecksumFile file;
+    const std::wstring text = DecodeChecksumText(Bytes, DecodeAnsi, &file.Encoding);
+    const std::optional<TChecksumAlgorithm> fileAlgorithm = AlgorithmOfChecksumName(ChecksumPath);
+    const std::wstring folder = FolderOf(ChecksumPath);
+
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == L'\r')
+            line.remove_suffix(1);
+
+        const std::wstring_view trimmed = TrimBlanks(line);
+        if (trimmed.empty() || trimmed.front() == L';' || trimmed.front() == L'#')
+            continue;
+
+        // GNU tools allow blanks before the digest; names keep theirs.
+        std::wstring_view content = line;
+        while (!content.empty() && IsBlank(content.front()))
+            content.remove_prefix(1);
+        auto entry = ParseLine(content, fileAlgorithm);
+        if (!entry) {
+            file.BadLines.push_back(number);
+            continue;
+        }
+        entry->Line = number;
+        entry->Path = ResolveChecksumName(entry->Name, folder);
+        file.Entries.push_back(std::move(*entry));
+    }
+    return file;
+}

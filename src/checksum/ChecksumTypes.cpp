@@ -1,0 +1,35 @@
+#include "checksum/ChecksumTypes.h"
+
+const std::array<TChecksumAlgorithmInfo, ChecksumAlgorithmCount> ChecksumAlgorithms = {{
+    {TChecksumAlgorithm::MD5, L"MD5", 32},
+    {TChecksumAlgorithm::SHA1, L"SHA1", 40},
+    {TChecksumAlgorithm::SHA256, L"SHA256", 64},
+    {TChecksumAlgorithm::CRC32, L"CRC32", 8},
+}};
+
+std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length)
+{
+    for (const auto& info : ChecksumAlgorithms)
+        if (info.HexLength == Length)
+            return info.Algorithm;
+    return std::nullopt;
+}
+
+namespace {
+
+wchar_t LowerHexDigit(wchar_t C)
+{
+    return (C >= L'A' && C <= L'F') ? static_cast<wchar_t>(C - L'A' + L'a') : C;
+}
+
+} // namespace
+
+bool SameDigest(std::wstring_view A, std::wstring_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (LowerHexDigit(A[i]) != LowerHexDigit(B[i]))
+            return false;
+    return true;
+}

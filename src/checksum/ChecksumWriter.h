@@ -1,0 +1,52 @@
+// Writing the records of finished files as a checksum file that other tools check: GNU lines
+// for SHA256, SHA1 and MD5 ("<hex>  <path>", as sha256sum writes them), SFV for CRC32.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checksum/ChecksumTypes.h"
+
+enum class TChecksumFormat { SHA256, SHA1, MD5, SFV };
+
+struct TChecksumFormatInfo {
+    TChecksumFormat Format;
+    TChecksumAlgorithm Algorithm;
+    const wchar_t* FilterName;  // the save dialog's name of the format
+    const wchar_t* Extension;   // without the dot
+};
+
+// In the order in which the save dialog offers them.
+extern const std::vector<TChecksumFormatInfo> ChecksumFormats;
+
+const TChecksumFormatInfo& FormatInfo(TChecksumFormat Format);
+
+// The formats for which at least one record holds a digest, in the dialog's order.
+std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records);
+
+// The save dialog's filter list: "文体文件" first, then one filter per format given, then
+// "所有文件"; pairs of NUL-terminated texts closed by one more NUL, as the dialog takes them.
+std::wstring SaveDialogFilter(const std::vector<TChecksumFormat>& Formats);
+
+// What the dialog's 1-based filter index chose: a format, or nullopt for the text of the view
+// (the first filter, "所有文件", or an index out of range).
+std::optional<TChecksumFormat> FormatOfFilterIndex(const std::vector<TChecksumFormat>& Formats,
+                                                   unsigned long FilterIndex);
+
+// The comment line that opens an SFV file, without its line end.
+std::wstring SfvCommentLine();
+
+struct TChecksumText {
+    std::string Bytes;      // UTF-8 without a byte order mark, lines ending in LF
+    std::size_t Files = 0;  // lines of files written; 0 means there is nothing to save
+};
+
+// The checksum file of Format for the records that hold its digest, in their order; error
+// records and records without that digest are left out. Paths of files below the folder of
+// ChecksumPath are written relative to it. A path that no line can hold (a line break in a
+// name) takes the escaped GNU form, and is left out of an SFV file, which has none. A relative
+// path that starts with a blank, or in an SFV file with ";", is written after ".\".
+TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format,
+                                const std::wstring& ChecksumPath, wchar_t Separator = L'\\');

@@ -1,0 +1,238 @@
+// Reading checksum files: every form other tools write, odd spacing and malformed lines, the
+// encodings, and how names become the paths a verification opens.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "checksum/ChecksumParser.h"
+#include "checksum/ChecksumPath.h"
+#include "checksum/TextCodec.h"
+
+namespace {
+
+using A = TChecksumAlgorithm;
+
+// Digests of the empty input (RFC 1321, FIPS 180-4 examples; CRC-32 of nothing is 0).
+const std::string Md5 = "d41d8cd98f00b204e9800998ecf8427e";
+const std::string Sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+const std::string Sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const std::string Crc = "00000000";
+
+std::wstring W(const std::string& Ascii) { return std::wstring(Ascii.begin(), Ascii.end()); }
+
+// A stand-in for the ANSI code page: each byte above 0x7F becomes U+0400 plus the byte, so a
+// test sees whether, and on which bytes, it was used.
+std::wstring FakeAnsi(std::string_view Bytes)
+{
+    std::wstring out;
+    for (char c : Bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(static_cast<wchar_t>(b < 0x80 ? b : 0x400 + b));
+    }
+    return out;
+}
+
+struct Expected {
+    int Line;
+    std::wstring Name;
+    A Algorithm;
+    std::wstring Hex;
+};
+
+struct ParseCase {
+    const char* What;
+    const wchar_t* ChecksumPath;
+    std::string Bytes;
+    std::vector<Expected> Entries;
+    std::vector<int> BadLines;
+};
+
+void ExpectParsed(const ParseCase& c)
+{
+    SCOPED_TRACE(c.What);
+    const TChecksumFile file = ParseChecksumFile(c.Bytes, c.ChecksumPath, FakeAnsi);
+    ASSERT_EQ(file.Entries.size(), c.Entries.size());
+    for (std::size_t i = 0; i < c.Entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(file.Entries[i].Line, c.Entries[i].Line);
+        EXPECT_EQ(file.Entries[i].Name, c.Entries[i].Name);
+        EXPECT_EQ(file.Entries[i].Algorithm, c.Entries[i].Algorithm);
+        EXPECT_EQ(file.Entries[i].Expected, c.Entries[i].Hex);
+    }
+    EXPECT_EQ(file.BadLines, c.BadLines);
+}
+
+TEST(ParseChecksumFile, LineForms)
+{
+    const std::string upper = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
+    const std::vector<ParseCase> cases = {
+        {"GNU text and binary marks", L"C:\\d\\x.sha256",
+         Sha256 + "  a.txt\n" + Sha256 + " *b.bin\n",
+         {{1, L"a.txt", A::SHA256, W(Sha256)}, {2, L"b.bin", A::SHA256, W(Sha256)}}, {}},
+        {"CR LF line ends, last line without one", L"C:\\d\\x.md5",
+         Md5 + "  a.txt\r\n" + Md5 + "  b.txt",
+         {{1, L"a.txt", A::MD5, W(Md5)}, {2, L"b.txt", A::MD5, W(Md5)}}, {}},
+        {"upper-case digest kept as written", L"C:\\d\\x.sha256", upper + "  a.txt\n",
+         {{1, L"a.txt", A::SHA256, W(upper)}}, {}},
+        {"escaped GNU name: backslash, line feed, carriage return", L"C:\\d\\x.sha1",
+         "\\" + Sha1 + "  a\\\\b\\nc\\rd\n",
+         {{1, L"a\\b\nc\rd", A::SHA1, W(Sha1)}}, {}},
+        {"an unknown escape makes the line bad", L"C:\\d\\x.sha1", "\\" + Sha1 + "  a\\qb\n", {}, {1}},
+        {"a backslash in an unescaped line is part of the name", L"C:\\d\\x.sha1",
+         Sha1 + "  sub\\a.txt\n", {{1, L"sub\\a.txt", A::SHA1, W(Sha1)}}, {}},
+        {"BSD tags of all four algorithms, any file name", L"C:\\d\\list.txt",
+         "MD5 (a) = " + Md5 + "\nSHA1 (b) = " + Sha1 + "\nSHA256 (c) = " + Sha256 + "\nCRC32 (d) = " + Crc + "\n",
+         {{1, L"a", A::MD5, W(Md5)}, {2, L"b", A::SHA1, W(Sha1)}, {3, L"c", A::SHA256, W(Sha256)},
+          {4, L"d", A::CRC32, W(Crc)}}, {}},
+        {"BSD tag wins over the file's extension; hyphenated tag", L"C:\\d\\x.md5",
+         "SHA-256 (a) = " + Sha256 + "\n", {{1, L"a", A::SHA256, W(Sha256)}}, {}},
+        {"BSD name with parentheses and blanks, escaped form", L"C:\\d\\x.sha256",
+         "SHA256 (x (1) y.txt) = " + Sha256 + "\n\\SHA256 (p\\\\q) = " + Sha256 + "\n",
+         {{1, L"x (1) y.txt", A::SHA256, W(Sha256)}, {2, L"p\\q", A::SHA256, W(Sha256)}}, {}},
+        {"BSD tag whose digest has the wrong length", L"C:\\d\\x.txt", "SHA1 (a) = " + Md5 + "\n", {}, {1}},
+        {"SFV with comments and a name with blanks", L"C:\\d\\x.sfv",
+         "; made by hand\n;\nname with blanks.txt DEADBEEF\nb.txt\tdeadbeef\n",
+         {{3, L"name with blanks.txt", A::CRC32, L"DEADBEEF"}, {4, L"b.txt", A::CRC32, L"deadbeef"}}, {}},
+        {"SFV in a .sfv file even when the name is hex", L"C:\\d\\x.sfv", "abcdef01 12345678\n",
+         {{1, L"abcdef01", A::CRC32, L"12345678"}}, {}},
+        {"SFV line in a file without a telling name", L"C:\\d\\list.txt", "abc DEADBEEF\n",
+         {{1, L"abc", A::CRC32, L"DEADBEEF"}}, {}},
+        {"digest length decides without tag or telling name", L"C:\\d\\list.txt",
+         Md5 + "  m\n" + Sha1 + "  s1\n" + Sha256 + "  s2\n" + Crc + "  c\n",
+         {{1, L"m", A::MD5, W(Md5)}, {2, L"s1", A::SHA1, W(Sha1)}, {3, L"s2", A::SHA256, W(Sha256)},
+          {4, L"c", A::CRC32, W(Crc)}}, {}},
+        {"names such as SHA256SUMS and md5sums.txt tell the algorithm", L"C:\\d\\SHA256SUMS",
+         Sha256 + "  a\n" + Md5 + "  b\n", {{1, L"a", A::SHA256, W(Sha256)}}, {2}},
+        {"a digest that does not fit the extension", L"C:\\d\\x.sha256", Md5 + "  a\n" + Sha1 + "  b\n", {}, {1, 2}},
+        {"bad hex lengths and non-hex digits", L"C:\\d\\list.txt",
+         Sha256.substr(1) + "  short\n" + Sha256 + "0  long\n" + "g" + Sha256.substr(1) + "  letter\n" +
+             "1234567  seven\n",
+         {}, {1, 2, 3, 4}},
+        {"blank lines, blank-only lines and comments keep the numbering", L"C:\\d\\x.md5",
+         "\n   \n\t\n# note\n; note\n" + Md5 + "  a\n\r\n",
+         {{6, L"a", A::MD5, W(Md5)}}, {}},
+        {"odd spacing: blanks before the digest, a tab, one blank, a name starting with a blank",
+         L"C:\\d\\x.md5",
+         "   " + Md5 + "  a\n" + Md5 + "\tb\n" + Md5 + " c\n" + Md5 + "   d\n",
+         {{1, L"a", A::MD5, W(Md5)}, {2, L"b", A::MD5, W(Md5)}, {3, L"c", A::MD5, W(Md5)},
+          {4, L" d", A::MD5, W(Md5)}}, {}},
+        {"digest without a name, text that is no entry", L"C:\\d\\x.md5",
+         Md5 + "\n" + Md5 + "  \nhello world\n" + Md5 + " *\n", {}, {1, 2, 3, 4}},
+        {"a NUL inside a name never reaches the opener", L"C:\\d\\x.md5",
+         Md5 + std::string("  a\0b\n", 6), {}, {1}},
+    };
+    for (const auto& c : cases)
+        ExpectParsed(c);
+}
+
+TEST(ParseChecksumFile, AlgorithmOfChecksumName)
+{
+    const std::vector<std::pair<const wchar_t*, std::optional<A>>> cases = {
+        {L"C:\\x\\a.sha256", A::SHA256}, {L"C:\\x\\a.SHA1", A::SHA1}, {L"a.md5", A::MD5},
+        {L"C:/x/release.sfv", A::CRC32}, {L"SHA256SUMS", A::SHA256}, {L"C:\\x\\MD5SUMS", A::MD5},
+        {L"sha1sums.txt", A::SHA1}, {L"C:\\x\\a.sha256sum", A::SHA256},
+        {L"C:\\x\\a.txt", std::nullopt}, {L"C:\\sha256\\list", std::nullopt}, {L"sums", std::nullopt},
+    };
+    for (const auto& [path, algorithm] : cases) {
+        SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
+        EXPECT_EQ(AlgorithmOfChecksumName(path), algorithm);
+    }
+}
+
+TEST(ParseChecksumFile, Encodings)
+{
+    // "数据 ü.txt" in each encoding; the ANSI bytes are those of the stand-in decoder.
+    const std::wstring name = L"数据 \u00FC.txt";
+    const std::string line = Sha256 + "  ";
+    const std::string utf8Name = ToUtf8(name);
+    std::string utf16 = "\xFF\xFE";
+    for (wchar_t c : W(line) + name + L"\r\n") {
+        utf16.push_back(static_cast<char>(c & 0xFF));
+        utf16.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        TChecksumEncoding Encoding;
+        std::wstring Name;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 with byte order mark", "\xEF\xBB\xBF" + line + utf8Name + "\n", TChecksumEncoding::Utf8Bom, name},
+        {"UTF-8 without", line + utf8Name + "\r\n", TChecksumEncoding::Utf8, name},
+        {"UTF-16 LE with byte order mark", utf16, TChecksumEncoding::Utf16LeBom, name},
+        {"not UTF-8: the ANSI code page", line + "\xCA\xFD.txt\n", TChecksumEncoding::Ansi, L"\u04CA\u04FD.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TChecksumFile file = ParseChecksumFile(c.Bytes, L"C:\\d\\x.sha256", FakeAnsi);
+        EXPECT_EQ(file.Encoding, c.Encoding);
+        ASSERT_EQ(file.Entries.size(), 1u);
+        EXPECT_EQ(file.Entries[0].Name, c.Name);
+        EXPECT_TRUE(file.BadLines.empty());
+    }
+}
+
+TEST(TextCodec, Utf8BothWaysAndRejectsWhatIsNotUtf8)
+{
+    // A character beyond the BMP: a surrogate pair in UTF-16 wide strings.
+    const std::wstring text = L"a\u00FC\u6570\U0001F600";
+    const std::string bytes = "a\xC3\xBC\xE6\x95\xB0\xF0\x9F\x98\x80";
+    EXPECT_EQ(ToUtf8(text), bytes);
+    EXPECT_EQ(FromUtf8(bytes), text);
+    for (const std::string bad : {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x95", "\x80", "\xFF"}) {
+        SCOPED_TRACE(bad.size());
+        EXPECT_FALSE(FromUtf8("ok" + bad).has_value());
+    }
+    EXPECT_EQ(FromUtf16Le(std::string("a\0\x3D\xD8\x00\xDE\x00\xD8x", 9)), L"a\U0001F600\uFFFD");
+}
+
+struct ResolveCase {
+    const wchar_t* Name;
+    const wchar_t* Folder;
+    const wchar_t* Path;
+};
+
+TEST(ResolveChecksumName, RelativeNamesBelowTheFolderAbsoluteOnesKept)
+{
+    const std::vector<ResolveCase> cases = {
+        {L"a.txt", L"C:\\sums", L"C:\\sums\\a.txt"},
+        {L"sub/a.txt", L"C:\\sums", L"C:\\sums\\sub\\a.txt"},
+        {L"sub\\a.txt", L"C:/sums/", L"C:\\sums\\sub\\a.txt"},
+        {L"./sub//a.txt", L"C:\\sums", L"C:\\sums\\sub\\a.txt"},
+        {L"../x/a.txt", L"C:\\sums\\in", L"C:\\sums\\x\\a.txt"},
+        {L"../../../a.txt", L"C:\\sums", L"C:\\a.txt"},
+        {L"D:\\data\\a.txt", L"C:\\sums", L"D:\\data\\a.txt"},
+        {L"d:/data/a.txt", L"C:\\sums", L"d:\\data\\a.txt"},
+        {L"\\data\\a.txt", L"C:\\sums", L"C:\\data\\a.txt"},
+        {L"\\\\server\\share\\a.txt", L"C:\\sums", L"\\\\server\\share\\a.txt"},
+        {L"//server/share/dir/../a.txt", L"C:\\sums", L"\\\\server\\share\\a.txt"},
+        {L"a.txt", L"\\\\srv\\sh\\sums", L"\\\\srv\\sh\\sums\\a.txt"},
+        {L"..\\..\\..\\a.txt", L"\\\\srv\\sh\\x", L"\\\\srv\\sh\\a.txt"},
+        {L"\\data\\a.txt", L"\\\\srv\\sh\\sums", L"\\\\srv\\sh\\data\\a.txt"},
+        {L"a.txt", L"\\\\?\\C:\\long\\sums", L"C:\\long\\sums\\a.txt"},
+        {L"a.txt", L"\\\\?\\UNC\\srv\\sh\\x", L"\\\\srv\\sh\\x\\a.txt"},
+        {L"\\\\?\\C:\\x\\a.txt", L"C:\\sums", L"C:\\x\\a.txt"},
+        {L"C:a.txt", L"D:\\sums", L"C:a.txt"},
+        {L"数据 1\\文件.txt", L"C:\\校验", L"C:\\校验\\数据 1\\文件.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Name) + " in " + ToUtf8(c.Folder));
+        EXPECT_EQ(ResolveChecksumName(c.Name, c.Folder), c.Path);
+    }
+}
+
+TEST(ParseChecksumFile, EntriesCarryThePathToOpen)
+{
+    const TChecksumFile file = ParseChecksumFile(Md5 + "  sub/a.txt\n" + Md5 + "  E:\\b.txt\n",
+                                                 L"C:\\sums\\x.md5", FakeAnsi);
+    ASSERT_EQ(file.Entries.size(), 2u);
+    EXPECT_EQ(file.Entries[0].Path, L"C:\\sums\\sub\\a.txt");
+    EXPECT_EQ(file.Entries[1].Path, L"E:\\b.txt");
+}
+
+} // namespace
