@@ -21,6 +21,7 @@
 
 #include "mainwindow/HashJob.h"
 #include "mainwindow/MainThread.h"
+#include "mainwindow/ScopedHandle.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "support/TempDir.h"
 #include "support/windows/DropFiles.h"
@@ -143,7 +144,10 @@ void Answer(HWND Dialog, int Id) {
 
 // --- the cases ----------------------------------------------------------------------------------
 
-enum class TModal { SaveDialog, ReplacePrompt, OpenDialog, MessageBox };
+// The modal state the request finds: a file dialog, the save dialog's own replace prompt, the
+// error box of a save whose file cannot be written (reached through the replace prompt), or one
+// of the window's message boxes.
+enum class TModal { SaveDialog, ReplacePrompt, SaveErrorBox, OpenDialog, MessageBox };
 enum class TRequest { Close, SessionEnd };
 enum class TSaveTarget { None, NewFile, ExistingFile };
 enum class TFileAfter { NotTouched, WrittenWhole };
@@ -159,7 +163,7 @@ struct TCase {
     TSaveTarget Target;      // the name the save dialog proposes
     TRequest Request;
     int Reply;               // the button that answers the dialog after the request
-    int ThenSaveDialog;      // after the prompt: the button that answers the save dialog (or 0)
+    int ThenFileDialog;      // after the prompt: the button that answers the file dialog (or 0)
     TFileAfter File;
 };
 
@@ -173,6 +177,8 @@ constexpr TCase Cases[] = {
     {"CloseDuringTheReplacePromptThenKeepAndCancel", false, TModal::ReplacePrompt, WM_COMMAND,
      IDC_Btn_Save, TSaveTarget::ExistingFile, TRequest::Close, IDNO, IDCANCEL,
      TFileAfter::NotTouched},
+    {"CloseDuringTheSaveErrorBox", false, TModal::SaveErrorBox, WM_COMMAND, IDC_Btn_Save,
+     TSaveTarget::ExistingFile, TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
     {"CloseDuringBrowseThenCancel", false, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse,
      TSaveTarget::None, TRequest::Close, IDCANCEL, 0, TFileAfter::NotTouched},
     {"CloseDuringFindsNoMatchBox", false, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText,
@@ -193,6 +199,8 @@ constexpr TCase Cases[] = {
      TSaveTarget::NewFile, TRequest::SessionEnd, IDCANCEL, 0, TFileAfter::NotTouched},
     {"SessionEndsDuringTheReplacePrompt", false, TModal::ReplacePrompt, WM_COMMAND, IDC_Btn_Save,
      TSaveTarget::ExistingFile, TRequest::SessionEnd, IDYES, 0, TFileAfter::WrittenWhole},
+    {"SessionEndsDuringTheSaveErrorBox", false, TModal::SaveErrorBox, WM_COMMAND, IDC_Btn_Save,
+     TSaveTarget::ExistingFile, TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
     {"SessionEndsDuringBrowse", false, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse,
      TSaveTarget::None, TRequest::SessionEnd, IDCANCEL, 0, TFileAfter::NotTouched},
     {"SessionEndsDuringFindsNoMatchBox", false, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText,
@@ -246,6 +254,11 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     if (c.Target == TSaveTarget::ExistingFile)
         target = W(dir.WriteFile(L"existing.txt", OldContents));
     form->SaveFileName = target;
+    // The save cannot write a file that another program holds open without sharing.
+    std::optional<TFileHandle> lock;
+    if (c.Modal == TModal::SaveErrorBox)
+        lock.emplace(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
 
     std::wstring big;
     if (c.JobRuns) {
@@ -269,13 +282,17 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
                 return;
             }
         }
-        HWND saveDialog = nullptr;
-        if (c.Modal == TModal::ReplacePrompt) {
-            saveDialog = dialog;
-            Answer(saveDialog, IDOK);
-            dialog = WaitForDialog(thread, saveDialog, true);
+        HWND fileDialog = nullptr;
+        if (c.Modal == TModal::ReplacePrompt || c.Modal == TModal::SaveErrorBox) {
+            fileDialog = dialog;
+            Answer(fileDialog, IDOK);
+            dialog = WaitForDialog(thread, fileDialog, true);
+            if (dialog && c.Modal == TModal::SaveErrorBox) {
+                Answer(dialog, IDYES);
+                dialog = WaitForDialog(thread, wnd, true);
+            }
             if (!dialog) {
-                report.Failure = "the replace prompt did not show: " + ThreadWindows(thread);
+                report.Failure = "the prompt did not show: " + ThreadWindows(thread);
                 CancelDialogs(thread);
                 return;
             }
@@ -300,9 +317,9 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
         // loop whose window went away notices only then.
         PostThreadMessageW(thread, WM_NULL, 0, 0);
         report.DialogGoneAfterReply = WaitForGone(dialog);
-        if (c.ThenSaveDialog != 0) {
-            Answer(saveDialog, c.ThenSaveDialog);
-            report.DialogGoneAfterReply = WaitForGone(saveDialog);
+        if (c.ThenFileDialog != 0) {
+            Answer(fileDialog, c.ThenFileDialog);
+            report.DialogGoneAfterReply = WaitForGone(fileDialog);
         }
     });
     if (c.OpenMessage != 0)
@@ -310,6 +327,7 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     const ULONGLONG end = GetTickCount64() + 3 * WaitMs;
     ProcessMessagesUntil([&] { return !IsWindow(wnd) || GetTickCount64() >= end; });
     driver.join();
+    lock.reset();
 
     ASSERT_EQ(report.Failure, "");
     EXPECT_FALSE(IsWindow(wnd)) << "the window did not close";
