@@ -480,15 +480,19 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
 }
 
 void TFormMain::FormClose() {
+    CancelJobAndWait();
+    FileList.reset();
+    FileListLock.reset();
+    SaveSettingsOnClose();
+}
+
+void TFormMain::CancelJobAndWait() {
     if (HashTask) {
         HashTask->Cancel();
         // The job's hand-offs and its end step need the main thread: keep serving them.
         ProcessMessages();
         ProcessMessagesUntil([this] { return HashTask == nullptr; });
     }
-    FileList.reset();
-    FileListLock.reset();
-    SaveSettingsOnClose();
 }
 
 void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {

@@ -64,6 +64,8 @@ public:
     // --- Lifecycle ----------------------------------------------------------------------------
     void FormCreate(const std::vector<std::wstring>& Params);
     void FormClose();
+    // Cancels the running job, if any, and serves its hand-offs until it has ended.
+    void CancelJobAndWait();
     // Raises a requested outer size to the minimum, each dimension on its own (pixels at the
     // window's DPI).
     void FormCanResize(int& NewWidth, int& NewHeight) const;

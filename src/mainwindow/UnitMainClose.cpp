@@ -15,8 +15,6 @@
 
 #include "mainwindow/UnitMain.h"
 
-#include "mainwindow/MainThread.h"
-
 TFormMain::TModalScope::TModalScope(TFormMain& Form) : form_(Form) {
     ++form_.modalDepth_;
 }
@@ -46,11 +44,7 @@ void TFormMain::EndSession() {
     }
     // A close under way may still be waiting for the job; a dialog is open; either way nothing
     // that runs after this return can be relied on.
-    if (HashTask) {
-        HashTask->Cancel();
-        ProcessMessages();
-        ProcessMessagesUntil([this] { return HashTask == nullptr; });
-    }
+    CancelJobAndWait();
     SaveSettingsOnClose();
     // What is saved now counts as the start state, so the close that follows writes only what
     // changes after this.
