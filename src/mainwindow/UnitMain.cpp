@@ -340,6 +340,7 @@ LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
     try {
         return self->HandleMessage(Msg, WParam, LParam);
     } catch (const std::exception& e) {
+        TModalScope modal(*self);
         ShowException(Wnd, e);
     }
     return 0;
@@ -395,11 +396,13 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
         }
         break;
     case WM_CLOSE:
-        if (!closing_) {
-            closing_ = true;
-            FormClose();
-            DestroyWindow(Handle);
-        }
+        RequestClose();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE; // never in the way of the session's end
+    case WM_ENDSESSION:
+        if (WParam)
+            EndSession();
         return 0;
     case WM_DESTROY:
         if (RichEdit1)
@@ -477,15 +480,19 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
 }
 
 void TFormMain::FormClose() {
+    CancelJobAndWait();
+    FileList.reset();
+    FileListLock.reset();
+    SaveSettingsOnClose();
+}
+
+void TFormMain::CancelJobAndWait() {
     if (HashTask) {
         HashTask->Cancel();
         // The job's hand-offs and its end step need the main thread: keep serving them.
         ProcessMessages();
         ProcessMessagesUntil([this] { return HashTask == nullptr; });
     }
-    FileList.reset();
-    FileListLock.reset();
-    SaveSettingsOnClose();
 }
 
 void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {

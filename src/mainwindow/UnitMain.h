@@ -66,12 +66,32 @@ public:
     // --- Lifecycle ----------------------------------------------------------------------------
     void FormCreate(const std::vector<std::wstring>& Params);
     void FormClose();
+    // Cancels the running job, if any, and serves its hand-offs until it has ended.
+    void CancelJobAndWait();
     // Raises a requested outer size to the minimum, each dimension on its own (pixels at the
     // window's DPI).
     void FormCanResize(int& NewWidth, int& NewHeight) const;
     UINT Dpi() const { return dpi_; }
     // True from the moment the window started to close.
     bool Closing() const { return closing_; }
+    // WM_CLOSE: closes the window now, or once its modal dialogs have ended (UnitMainClose.cpp).
+    void RequestClose();
+    // WM_ENDSESSION for a session that ends: the job is stopped and the settings are saved
+    // before this returns; the window closes now, or once its modal dialogs have ended.
+    void EndSession();
+
+    // Every modal dialog and message box of the window is shown inside one of these, and only
+    // the dialog itself: a close that arrives while one is open waits until the last has ended.
+    class TModalScope {
+    public:
+        explicit TModalScope(TFormMain& Form);
+        ~TModalScope();
+        TModalScope(const TModalScope&) = delete;
+        TModalScope& operator=(const TModalScope&) = delete;
+
+    private:
+        TFormMain& form_;
+    };
 
     // --- Job ------------------------------------------------------------------------------------
     void StartHash();
@@ -156,6 +176,8 @@ private:
     HFONT richFont_ = nullptr;
     bool quitOnDestroy_ = false;
     bool closing_ = false;
+    int modalDepth_ = 0;       // modal dialogs and boxes open (TModalScope)
+    bool closePending_ = false; // a close arrived while one was open
     bool viewRedrawOff_ = false; // the view's drawing is off until kViewRepaintTimer fires
     static constexpr UINT_PTR kViewRepaintTimer = 1;
     static constexpr UINT kViewRepaintMs = 100;

@@ -305,7 +305,11 @@ void TFormMain::Btn_BrowseClick() {
         ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING |
                     OFN_NOCHANGEDIR;
         DWORD error = 0;
-        const bool confirmed = OpenFileDialog(ofn, error);
+        bool confirmed = false;
+        {
+            TModalScope modal(*this);
+            confirmed = OpenFileDialog(ofn, error);
+        }
         if (Closing())
             return;
         if (confirmed) {

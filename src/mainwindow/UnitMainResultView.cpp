@@ -174,6 +174,7 @@ void TFormMain::Btn_ComTextClick() {
             SendMessageW(RichEdit1, EM_FINDTEXTW, FR_DOWN, reinterpret_cast<LPARAM>(&find)));
     }
     if (position < 0) {
+        TModalScope modal(*this);
         MessageBoxW(RichEdit1, kNoMatchText, kNoMatchCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -215,7 +216,12 @@ void TFormMain::Btn_SaveClick() {
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
                 OFN_NOCHANGEDIR;
     DWORD error = 0;
-    if (!SaveFileDialog(ofn, error) || Closing())
+    bool confirmed = false;
+    {
+        TModalScope modal(*this);
+        confirmed = SaveFileDialog(ofn, error);
+    }
+    if (!confirmed || Closing())
         return;
     SaveFileName = name.data();
     WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())));

@@ -66,6 +66,7 @@ void TFormMain::BuildSystemMenu() {
 
 bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     auto showError = [this](const wchar_t* Text) {
+        TModalScope modal(*this);
         MessageBoxW(Handle, Text, kErrorCaption, MB_OK | MB_ICONERROR);
     };
     auto setCheck = [this](UINT Id, UINT Flag) {
@@ -124,6 +125,7 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
         params.dwStyle = MB_USERICON;
         params.lpszIcon = L"MAINICON";
         params.dwContextHelpId = 1;
+        TModalScope modal(*this);
         MessageBoxIndirectW(&params);
         return true;
     }
