@@ -94,6 +94,18 @@ PROCESS_MEMORY_COUNTERS MemoryCounters() {
     return counters;
 }
 
+// User and kernel time of the whole process so far, in seconds: the work done, whatever share of
+// the machine the process got.
+double ProcessCpuSeconds() {
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        return -1;
+    const auto seconds = [](const FILETIME& Time) {
+        return double((uint64_t(Time.dwHighDateTime) << 32) | Time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 struct TJobRun {
     double Seconds = 0;
     int Blocks = 0;
@@ -226,18 +238,25 @@ int BigFile(const std::wstring& Path) {
     const int64_t bytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
     // The job first, so that the peak working set is its own.
     const SIZE_T before = MemoryCounters().WorkingSetSize;
+    const double cpuBeforeJob = ProcessCpuSeconds();
     const TJobRun job = RunJob({Path});
+    const double jobCpu = ProcessCpuSeconds() - cpuBeforeJob;
     const SIZE_T peak = MemoryCounters().PeakWorkingSetSize;
 
     TVerifyProvider provider;
     std::vector<BYTE> buffer(HashBlockSize);
+    const double cpuBeforeSha256 = ProcessCpuSeconds();
     const double sha256 = Sha256Alone(Path, provider.Get(), buffer);
+    const double sha256Cpu = ProcessCpuSeconds() - cpuBeforeSha256;
 
+    // Processor seconds tell the work done; on a busy machine the wall time also tells the share
+    // of the processors that the work got.
     std::printf("big file %.0f MiB\n", MiB(SIZE_T(bytes)));
-    std::printf("  SHA256 alone (one thread, read then hash)  seconds %8.3f  MB/s %7.1f\n", sha256,
-                double(bytes) / sha256 / 1e6);
-    std::printf("  job, all four digests                      seconds %8.3f  MB/s %7.1f  ratio %.3f\n",
-                job.Seconds, double(bytes) / job.Seconds / 1e6, job.Seconds / sha256);
+    std::printf("  SHA256 alone (one thread, read then hash)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
+                sha256, double(bytes) / sha256 / 1e6, sha256Cpu);
+    std::printf("  job, all four digests                      seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
+                "ratio %.3f\n",
+                job.Seconds, double(bytes) / job.Seconds / 1e6, jobCpu, job.Seconds / sha256);
     std::printf("  working set before the job %.1f MiB, peak %.1f MiB, the job's share %.1f MiB\n", MiB(before),
                 MiB(peak), MiB(peak) - MiB(before));
     PrintDigestLines(job.First);
@@ -285,21 +304,64 @@ int Inline(const std::wstring& Folder) {
 
     std::printf("blocks on the job's thread against blocks on pool tasks (ratio below 1: the job's thread is "
                 "quicker)\n");
+    // What a block fed on pool tasks pays before any digest runs: four tasks started and waited for.
+    {
+        constexpr int blocks = 2000;
+        const auto start = TClock::now();
+        for (int i = 0; i < blocks; ++i) {
+            std::vector<ITask> tasks;
+            for (int t = 0; t < 4; ++t)
+                tasks.push_back(TTask::Run([](TTask&) {}));
+            TTask::WaitForAll(tasks);
+        }
+        const double taskMicroseconds = SecondsSince(start) / blocks * 1e6;
+        // Each digest alone on one thread: on pool tasks a block costs about its slowest digest,
+        // on the job's thread the sum of all four.
+        std::vector<BYTE> sample(65536, 0x5A);
+        double sum = 0, slowest = 0;
+        for (uint32_t alg : {uint32_t(CALG_MD5), uint32_t(CALG_SHA1), uint32_t(CALG_SHA_256), HashTypeCrc32}) {
+            THashContext ctx{};
+            HashInit(ctx, alg);
+            const auto digestStart = TClock::now();
+            for (int i = 0; i < 256; ++i)
+                HashUpdate(ctx, sample.data(), uint32_t(sample.size()));
+            const double nanosecondsPerByte = SecondsSince(digestStart) * 1e9 / (256.0 * double(sample.size()));
+            HashFinal(ctx, false);
+            sum += nanosecondsPerByte;
+            slowest = std::max(slowest, nanosecondsPerByte);
+        }
+        std::printf("  four empty pool tasks started and waited for: %.1f microseconds a block\n"
+                    "  all four digests one after another %.2f ns a byte, the slowest alone %.2f ns a byte\n"
+                    "  where the two ways cost the same: blocks of %.0f bytes\n",
+                    taskMicroseconds, sum, slowest, taskMicroseconds * 1000 / (sum - slowest));
+    }
+    // The process's first job also pays for the provider and the pool's threads.
+    if (!folders.empty()) {
+        std::vector<std::wstring> warmUp;
+        int64_t unused = 0;
+        CollectFiles(folders.front(), warmUp, unused);
+        RunJob(warmUp, 0);
+    }
     for (const std::wstring& folder : folders) {
         std::vector<std::wstring> files;
         int64_t bytes = 0;
         CollectFiles(folder, files, bytes);
         if (files.empty())
             continue;
-        // Alternating, twice each, so that a burst of other work does not fall on one side only.
+        // Four times each, taking turns at going first, so that a burst of other work does not
+        // fall on one side only.
+        constexpr int rounds = 4;
         double onThread = 0, onPool = 0;
-        for (int round = 0; round < 2; ++round) {
-            onThread += RunJob(files, HashBlockSize).Seconds;
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2 == 0)
+                onThread += RunJob(files, HashBlockSize).Seconds;
             onPool += RunJob(files, 0).Seconds;
+            if (round % 2 == 1)
+                onThread += RunJob(files, HashBlockSize).Seconds;
         }
         std::printf("  %-10ls %4zu files of %7lld bytes  job's thread %7.3f s  pool tasks %7.3f s  ratio %.2f\n",
                     folder.substr(folder.rfind(L'\\') + 1).c_str(), files.size(),
-                    static_cast<long long>(bytes / int64_t(files.size())), onThread / 2, onPool / 2,
+                    static_cast<long long>(bytes / int64_t(files.size())), onThread / rounds, onPool / rounds,
                     onThread / onPool);
     }
     return 0;

@@ -42,8 +42,9 @@ public:
 constexpr DWORD HashBlockSize = 6553600;
 
 // Blocks of at most this many bytes are fed to the digests one after the other on the job's own
-// thread: for them a pool task costs more than the digest. bench_job picks the value.
-constexpr DWORD DefaultInlineBlockLimit = 65536;
+// thread: for them starting four pool tasks costs more than running the quicker digests after the
+// slowest. bench_job's "inline" mode prints where the two cost the same (about 45 KB under Wine).
+constexpr DWORD DefaultInlineBlockLimit = 32768;
 
 // Progress values, the share of the whole list that is done, computed in double precision left
 // to right and rounded to the nearest integer, halves to even. Outside the range of int the
