@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Measures the hash job against the usual command-line tools on the same files: builds the 64-bit
-# bench_job, makes the fixtures (one 1 GiB file and a tree of 10,000 files of 4 KiB), runs the
-# job headless under Wine with all four digests, then rhash (MD5, SHA1, SHA256, CRC32 in one
-# pass) and coreutils md5sum, sha1sum and sha256sum (one pass each, no CRC32) over the same
-# files, and prints the ratios. The digests of the large file are compared with rhash's.
+# Measures the hash job against baselines measured in the same run: builds the 64-bit bench_job,
+# makes the fixtures (one 1 GiB file, trees of 2,000 and 10,000 files of 4 KiB, and files of a few
+# sizes between 4 KiB and 1 MiB), then runs under Wine, each round in fresh processes:
+#   - the large file: the job with all four digests against SHA256 alone on the same bytes, and
+#     the job's peak working set;
+#   - each tree: the bare loop (open, size, read, MD5/SHA1/SHA256 through one provider, CRC-32,
+#     version size, time, close on one thread) against the job, in files per second;
+# and once the comparison that picks the job's inline block limit. The digests of the large file
+# are held against rhash's, and rhash's own time is printed as a native reference.
 #
 #   tools/run-job-bench.sh [FIXTURE_DIR]
 #
 # FIXTURE_DIR defaults to /tmp/veskar-job-bench; fixtures of the right size are reused.
 # Environment: VESKAR_BENCH_BUILD (build folder, default build/win64 of the source tree),
-# VESKAR_BENCH_PREFIX (Wine prefix to reuse; default a throwaway one removed at the end).
-# All timings are taken with the files in the page cache (each tool reads them once first).
+# VESKAR_BENCH_PREFIX (Wine prefix to reuse; default a throwaway one removed at the end),
+# VESKAR_BENCH_ROUNDS (rounds of the large-file and tree figures, default 2),
+# VESKAR_BENCH_BIG_MIB (size of the large file, default 1024; say so when you make it smaller).
+# All timings are taken with the files in the page cache. Other work on the machine skews every
+# figure: the load is printed before and after each round.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures=${1:-/tmp/veskar-job-bench}
 build=${VESKAR_BENCH_BUILD:-$root/build/win64}
-
-big_size=1073741824
-tree_files=10000
+rounds=${VESKAR_BENCH_ROUNDS:-2}
+big_size=$(( ${VESKAR_BENCH_BIG_MIB:-1024} * 1048576 ))
 tree_file_size=4096
 
 echo "== build ($build)"
@@ -26,31 +32,38 @@ cmake --build "$build" --target bench_job >/dev/null
 
 echo "== fixtures ($fixtures)"
 mkdir -p "$fixtures"
+df -h "$fixtures" | tail -1
 if [ "$(stat -c %s "$fixtures/big.bin" 2>/dev/null || echo 0)" != "$big_size" ]; then
   head -c "$big_size" /dev/urandom >"$fixtures/big.bin"
 fi
-if [ "$(find "$fixtures/tree" -type f -size ${tree_file_size}c 2>/dev/null | wc -l)" != "$tree_files" ]; then
-  rm -rf "$fixtures/tree"
-  # Ten folders of a thousand files each.
-  for d in $(seq 0 9); do
-    mkdir -p "$fixtures/tree/d$d"
-    head -c $((tree_files / 10 * tree_file_size)) /dev/urandom |
-      split -b "$tree_file_size" -a 3 -d - "$fixtures/tree/d$d/f"
-  done
-fi
-cat "$fixtures/big.bin" >/dev/null
-find "$fixtures/tree" -type f -print0 | xargs -0 cat >/dev/null
-
-# seconds COMMAND...: runs COMMAND with its output discarded, prints the wall time in seconds.
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+# tree COUNT: COUNT files of 4 KiB in folders of a thousand.
+make_tree() {
+  local count=$1 dir="$fixtures/tree-$1"
+  if [ "$(find "$dir" -type f -size ${tree_file_size}c 2>/dev/null | wc -l)" != "$count" ]; then
+    rm -rf "$dir"
+    for d in $(seq 0 $(( (count + 999) / 1000 - 1 ))); do
+      mkdir -p "$dir/d$d"
+      local here=$(( count - d * 1000 < 1000 ? count - d * 1000 : 1000 ))
+      head -c $((here * tree_file_size)) /dev/urandom | split -b "$tree_file_size" -a 3 -d - "$dir/d$d/f"
+    done
+  fi
 }
+make_tree 2000
+make_tree 10000
+# sizes/: a thousand files each of 4 to 64 KiB, fewer of 256 KiB and 1 MiB.
+for spec in 0004k:4096:1000 0008k:8192:1000 0016k:16384:1000 0032k:32768:1000 0064k:65536:1000 \
+  0256k:262144:200 1024k:1048576:50; do
+  IFS=: read -r name size count <<<"$spec"
+  dir="$fixtures/sizes/$name"
+  if [ "$(find "$dir" -type f -size ${size}c 2>/dev/null | wc -l)" != "$count" ]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    head -c $((size * count)) /dev/urandom | split -b "$size" -a 3 -d - "$dir/f"
+  fi
+done
+cat "$fixtures/big.bin" >/dev/null
+find "$fixtures" -path "$fixtures/big.bin" -prune -o -type f -print0 | xargs -0 cat >/dev/null
 
-echo "== hash job under Wine"
 source "$root/tools/wine-env.sh"
 if [ -n "${VESKAR_BENCH_PREFIX:-}" ]; then
   prefix=$VESKAR_BENCH_PREFIX
@@ -67,44 +80,28 @@ cleanup() {
 trap cleanup EXIT
 veskar_wine_prepare
 veskar_wineserver_start
-win_fixtures="Z:$(echo "$fixtures" | tr / '\\')"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-job_log="$prefix.job-output"
-"$VESKAR_WINE64" "$build/bench/bench_job.exe" "$win_fixtures" | sed -u 's/\r$//' | tee "$job_log"
-job_output=$(cat "$job_log")
-rm -f "$job_log"
+win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+bench() { "$VESKAR_WINE64" "$build/bench/bench_job.exe" "$@" | sed -u 's/\r$//'; }
 
-field() { # field CASE NAME: the number after NAME on the job's line for CASE
-  echo "$job_output" | grep "^$1" | sed -E "s/.* $2 +([0-9.]+).*/\1/"
-}
-job_big=$(field "one large file" seconds)
-job_tree=$(field "many small files" seconds)
-
-echo "== rhash --md5 --sha1 --sha256 --crc32"
-rhash_big=$(seconds rhash --md5 --sha1 --sha256 --crc32 "$fixtures/big.bin")
-rhash_tree=$(seconds rhash --md5 --sha1 --sha256 --crc32 -r "$fixtures/tree")
-echo "one large file    seconds $rhash_big"
-echo "many small files  seconds $rhash_tree"
-
-echo "== coreutils md5sum + sha1sum + sha256sum (three passes, no CRC32)"
-coreutils_big=0
-coreutils_tree=0
-for tool in md5sum sha1sum sha256sum; do
-  coreutils_big=$(echo "$coreutils_big + $(seconds "$tool" "$fixtures/big.bin")" | bc -l)
-  coreutils_tree=$(echo "$coreutils_tree + $(seconds sh -c "find '$fixtures/tree' -type f -print0 | xargs -0 $tool")" | bc -l)
+big_output=""
+for round in $(seq 1 "$rounds"); do
+  echo "== round $round of $rounds; load: $(uptime)"
+  big_output=$(bench big "$(win "$fixtures/big.bin")")
+  echo "$big_output" | grep -v '^digest '
+  bench tree "$(win "$fixtures/tree-2000")"
+  bench tree "$(win "$fixtures/tree-10000")"
+  echo "   load after the round: $(uptime)"
 done
-echo "one large file    seconds $coreutils_big"
-echo "many small files  seconds $coreutils_tree"
+
+echo "== inline block limit; load: $(uptime)"
+bench inline "$(win "$fixtures/sizes")"
 
 echo "== digests of big.bin: hash job against rhash"
+start=$(date +%s.%N)
 expected=$(rhash --md5 --sha1 --sha256 --crc32 --printf '%{md5} %{sha1} %{sha-256} %{crc32}\n' "$fixtures/big.bin" |
   tr 'A-F' 'a-f')
-got=$(echo "$job_output" | sed -n 's/^digest [A-Z0-9]*: //p' | tr '\n' ' ' | sed 's/ $//')
+end=$(date +%s.%N)
+got=$(echo "$big_output" | sed -n 's/^digest [A-Z0-9]*: //p' | tr '\n' ' ' | sed 's/ $//')
 if [ "$expected" = "$got" ]; then echo "same"; else echo "DIFFERENT: job '$got', rhash '$expected'"; fi
-
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews every figure)"
-echo "== ratios (hash job time / tool time; above 1 means the job is slower)"
-printf 'one large file    vs rhash %6.2f   vs coreutils %6.2f\n' \
-  "$(echo "$job_big / $rhash_big" | bc -l)" "$(echo "$job_big / $coreutils_big" | bc -l)"
-printf 'many small files  vs rhash %6.2f   vs coreutils %6.2f\n' \
-  "$(echo "$job_tree / $rhash_tree" | bc -l)" "$(echo "$job_tree / $coreutils_tree" | bc -l)"
+printf 'rhash, all four digests natively, seconds %.3f\n' "$(echo "$end - $start" | bc -l)"
+echo "load at the end: $(uptime)"

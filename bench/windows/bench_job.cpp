@@ -1,16 +1,23 @@
-// The real hash job, driven without a window, over the two loads that bound it: one large file
-// (read and digest throughput) and many small files (per-file costs: open, descriptive lines,
-// starting and finishing four digests, one result hand-off each).
+// The real hash job, driven without a window, against baselines measured in the same run:
 //
-//   bench_job FOLDER
+//   bench_job big FOLDER\big.bin       all four digests of one large file by the job, against
+//                                      SHA256 alone over the same bytes; peak working set
+//   bench_job tree FOLDER\tree-N       many small files: the job against the bare loop (below)
+//   bench_job inline FOLDER\sizes      files of several sizes hashed with their blocks fed on the
+//                                      job's thread and on pool tasks: picks InlineBlockLimit
 //
-// FOLDER holds big.bin (any size, 1 GiB in tools/run-job-bench.sh) and tree\, walked into all
-// of its files. The job runs with all four digests and the program's default line options.
-// Prints seconds, MB/s, files/s and the process's peak working set, and the job's digest lines
-// of big.bin so that a script can hold them against another tool's.
+// The bare loop is what the platform allows for a file on one thread: open it, read its size, read
+// it, feed MD5, SHA1 and SHA256 through ONE CryptoAPI provider acquired once (CRYPT_VERIFYCONTEXT)
+// and CRC-32, read the version resource's size and the modification time, close it.
+//
+// The job runs with all four digests and the program's default line options. Each mode prints
+// one line per measurement and the ratios; "big" also prints the job's digest lines so that a
+// script can hold them against another tool's. Run "big" in a process of its own: the peak working
+// set is the process's.
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,9 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "digest/Crc32.h"
 #include "mainwindow/HashJob.h"
 
 namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point Start) {
+    return std::chrono::duration<double>(TClock::now() - Start).count();
+}
 
 // Counts what the job hands over; keeps the text of the first block only.
 class TBenchHost : public IHashJobHost {
@@ -39,7 +53,6 @@ public:
 
     int Blocks() const { return blocks_; }
     int Errors() const { return errors_; }
-    long Progress() const { return progress_; }
     const std::wstring& First() const { return first_; }
 
 private:
@@ -70,76 +83,300 @@ void CollectFiles(const std::wstring& Folder, std::vector<std::wstring>& Files, 
     FindClose(find);
 }
 
-double PeakWorkingSetMB() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
-        return -1;
-    return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+double MiB(SIZE_T Bytes) {
+    return double(Bytes) / (1024.0 * 1024.0);
 }
 
-// Runs one job over Files and prints one line of figures (and the digests of the first block).
-void RunCase(const char* Name, const std::vector<std::wstring>& Files, int64_t Bytes, bool PrintFirst) {
+PROCESS_MEMORY_COUNTERS MemoryCounters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters;
+}
+
+// User and kernel time of the whole process so far, in seconds: the work done, whatever share of
+// the machine the process got.
+double ProcessCpuSeconds() {
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        return -1;
+    const auto seconds = [](const FILETIME& Time) {
+        return double((uint64_t(Time.dwHighDateTime) << 32) | Time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+struct TJobRun {
+    double Seconds = 0;
+    int Blocks = 0;
+    int Errors = 0;
+    std::wstring First;
+};
+
+TJobRun RunJob(const std::vector<std::wstring>& Files, DWORD InlineBlockLimit = DefaultInlineBlockLimit) {
     TStringList list;
     TCriticalSection lock;
     TBenchHost host;
     list.AddStrings(Files);
     THashJob job(host, list, lock);
+    job.InlineBlockLimit = InlineBlockLimit;
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TClock::now();
     ITask task = TTask::Run([&job](TTask& Self) { job.Execute(Self); });
     task->Wait();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    TJobRun run;
+    run.Seconds = SecondsSince(start);
+    run.Blocks = host.Blocks();
+    run.Errors = host.Errors();
+    run.First = host.First();
+    return run;
+}
 
-    std::printf("%-16s files %6zu  bytes %11lld  seconds %8.3f  MB/s %8.1f  files/s %9.1f  blocks %6d  "
-                "errors %d  progress hand-offs %ld  peak working set %.1f MiB\n",
-                Name, Files.size(), static_cast<long long>(Bytes), seconds, double(Bytes) / seconds / 1e6,
-                double(Files.size()) / seconds, host.Blocks(), host.Errors(), host.Progress(), PeakWorkingSetMB());
-    if (PrintFirst && host.Blocks() > 0) {
-        // One digest per line, "NAME: hex", for the script's comparison.
-        const std::wstring& block = host.First();
-        for (size_t at = 0; at < block.size();) {
-            const size_t end = block.find(L"\r\n", at);
-            const std::wstring line = block.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
-            for (const wchar_t* label : {L"MD5: ", L"SHA1: ", L"SHA256: ", L"CRC32: "})
-                if (line.rfind(label, 0) == 0)
-                    std::printf("digest %ls\n", line.c_str());
-            if (end == std::wstring::npos)
-                break;
-            at = end + 2;
-        }
+// ---- Baselines ------------------------------------------------------------------------------
+
+// One provider for the whole loop, as cheap as the platform makes it.
+class TVerifyProvider {
+public:
+    TVerifyProvider() {
+        if (!CryptAcquireContextA(&prov_, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+            prov_ = 0;
     }
-    std::fflush(stdout);
+    ~TVerifyProvider() {
+        if (prov_)
+            CryptReleaseContext(prov_, 0);
+    }
+    HCRYPTPROV Get() const { return prov_; }
+
+private:
+    HCRYPTPROV prov_ = 0;
+};
+
+// The hash's length in bytes, so that the digest is really finished.
+DWORD FinishHash(HCRYPTHASH Hash) {
+    BYTE digest[64];
+    DWORD length = sizeof digest;
+    CryptGetHashParam(Hash, HP_HASHVAL, digest, &length, 0);
+    CryptDestroyHash(Hash);
+    return length;
+}
+
+// Returns the number of files it could open; Checksum keeps the work from being optimised away.
+int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, HCRYPTPROV Prov,
+             uint64_t& Checksum) {
+    static const ALG_ID serviceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256};
+    MakeCrc32Table();
+    int opened = 0;
+    for (const std::wstring& path : Files) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        ++opened;
+        LARGE_INTEGER size{};
+        GetFileSizeEx(file, &size);
+        HCRYPTHASH hashes[3] = {};
+        for (int i = 0; i < 3; ++i)
+            CryptCreateHash(Prov, serviceAlgorithms[i], 0, 0, &hashes[i]);
+        uint32_t crc = 0;
+        DWORD got = 0;
+        while (ReadFile(file, Buffer.data(), DWORD(Buffer.size()), &got, nullptr) && got > 0) {
+            for (HCRYPTHASH hash : hashes)
+                CryptHashData(hash, Buffer.data(), got, 0);
+            crc = Crc32Update(crc, Buffer.data(), got);
+        }
+        for (HCRYPTHASH hash : hashes)
+            Checksum += FinishHash(hash);
+        DWORD unused = 0;
+        Checksum += GetFileVersionInfoSizeW(path.c_str(), &unused);
+        FILETIME creation, access, write;
+        if (GetFileTime(file, &creation, &access, &write))
+            Checksum += write.dwLowDateTime;
+        Checksum += crc + uint64_t(size.QuadPart);
+        CloseHandle(file);
+    }
+    return opened;
+}
+
+// SHA256 alone over the file, read in the job's block size on the same thread.
+double Sha256Alone(const std::wstring& Path, HCRYPTPROV Prov, std::vector<BYTE>& Buffer) {
+    const auto start = TClock::now();
+    HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    HCRYPTHASH hash = 0;
+    CryptCreateHash(Prov, CALG_SHA_256, 0, 0, &hash);
+    DWORD got = 0;
+    while (ReadFile(file, Buffer.data(), DWORD(Buffer.size()), &got, nullptr) && got > 0)
+        CryptHashData(hash, Buffer.data(), got, 0);
+    FinishHash(hash);
+    CloseHandle(file);
+    return SecondsSince(start);
+}
+
+void PrintDigestLines(const std::wstring& Block) {
+    for (size_t at = 0; at < Block.size();) {
+        const size_t end = Block.find(L"\r\n", at);
+        const std::wstring line = Block.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+        for (const wchar_t* label : {L"MD5: ", L"SHA1: ", L"SHA256: ", L"CRC32: "})
+            if (line.rfind(label, 0) == 0)
+                std::printf("digest %ls\n", line.c_str());
+        if (end == std::wstring::npos)
+            break;
+        at = end + 2;
+    }
+}
+
+// ---- Modes ----------------------------------------------------------------------------------
+
+int BigFile(const std::wstring& Path) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &attributes)) {
+        std::fprintf(stderr, "bench_job: no file %ls\n", Path.c_str());
+        return 1;
+    }
+    const int64_t bytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    // The job first, so that the peak working set is its own.
+    const SIZE_T before = MemoryCounters().WorkingSetSize;
+    const double cpuBeforeJob = ProcessCpuSeconds();
+    const TJobRun job = RunJob({Path});
+    const double jobCpu = ProcessCpuSeconds() - cpuBeforeJob;
+    const SIZE_T peak = MemoryCounters().PeakWorkingSetSize;
+
+    TVerifyProvider provider;
+    std::vector<BYTE> buffer(HashBlockSize);
+    const double cpuBeforeSha256 = ProcessCpuSeconds();
+    const double sha256 = Sha256Alone(Path, provider.Get(), buffer);
+    const double sha256Cpu = ProcessCpuSeconds() - cpuBeforeSha256;
+
+    // Processor seconds tell the work done; on a busy machine the wall time also tells the share
+    // of the processors that the work got.
+    std::printf("big file %.0f MiB\n", MiB(SIZE_T(bytes)));
+    std::printf("  SHA256 alone (one thread, read then hash)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
+                sha256, double(bytes) / sha256 / 1e6, sha256Cpu);
+    std::printf("  job, all four digests                      seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
+                "ratio %.3f\n",
+                job.Seconds, double(bytes) / job.Seconds / 1e6, jobCpu, job.Seconds / sha256);
+    std::printf("  working set before the job %.1f MiB, peak %.1f MiB, the job's share %.1f MiB\n", MiB(before),
+                MiB(peak), MiB(peak) - MiB(before));
+    PrintDigestLines(job.First);
+    return 0;
+}
+
+int Tree(const std::wstring& Folder) {
+    std::vector<std::wstring> files;
+    int64_t bytes = 0;
+    CollectFiles(Folder, files, bytes);
+    if (files.empty()) {
+        std::fprintf(stderr, "bench_job: no files below %ls\n", Folder.c_str());
+        return 1;
+    }
+    TVerifyProvider provider;
+    std::vector<BYTE> buffer(HashBlockSize);
+    uint64_t checksum = 0;
+    const auto start = TClock::now();
+    const int opened = BareLoop(files, buffer, provider.Get(), checksum);
+    const double bare = SecondsSince(start);
+    const TJobRun job = RunJob(files);
+
+    const double n = double(files.size());
+    std::printf("tree %ls: %zu files, %lld bytes\n", Folder.c_str(), files.size(), static_cast<long long>(bytes));
+    std::printf("  bare loop   seconds %8.3f  files/s %8.1f  (opened %d, checksum %llu)\n", bare, n / bare, opened,
+                static_cast<unsigned long long>(checksum));
+    std::printf("  job         seconds %8.3f  files/s %8.1f  blocks %d  errors %d  files/s ratio to the bare loop %.2f\n",
+                job.Seconds, n / job.Seconds, job.Blocks, job.Errors, bare / job.Seconds);
+    return 0;
+}
+
+// Each sub-folder holds files of one size: the job over it with every block on the job's thread
+// and with every block on pool tasks.
+int Inline(const std::wstring& Folder) {
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((Folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 1;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.cFileName[0] != L'.')
+            folders.push_back(Folder + L"\\" + data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+
+    std::printf("blocks on the job's thread against blocks on pool tasks (ratio below 1: the job's thread is "
+                "quicker)\n");
+    // What a block fed on pool tasks pays before any digest runs: four tasks started and waited for.
+    {
+        constexpr int blocks = 2000;
+        const auto start = TClock::now();
+        for (int i = 0; i < blocks; ++i) {
+            std::vector<ITask> tasks;
+            for (int t = 0; t < 4; ++t)
+                tasks.push_back(TTask::Run([](TTask&) {}));
+            TTask::WaitForAll(tasks);
+        }
+        const double taskMicroseconds = SecondsSince(start) / blocks * 1e6;
+        // Each digest alone on one thread: on pool tasks a block costs about its slowest digest,
+        // on the job's thread the sum of all four.
+        std::vector<BYTE> sample(65536, 0x5A);
+        double sum = 0, slowest = 0;
+        for (uint32_t alg : {uint32_t(CALG_MD5), uint32_t(CALG_SHA1), uint32_t(CALG_SHA_256), HashTypeCrc32}) {
+            THashContext ctx{};
+            HashInit(ctx, alg);
+            const auto digestStart = TClock::now();
+            for (int i = 0; i < 256; ++i)
+                HashUpdate(ctx, sample.data(), uint32_t(sample.size()));
+            const double nanosecondsPerByte = SecondsSince(digestStart) * 1e9 / (256.0 * double(sample.size()));
+            HashFinal(ctx, false);
+            sum += nanosecondsPerByte;
+            slowest = std::max(slowest, nanosecondsPerByte);
+        }
+        std::printf("  four empty pool tasks started and waited for: %.1f microseconds a block\n"
+                    "  all four digests one after another %.2f ns a byte, the slowest alone %.2f ns a byte\n"
+                    "  where the two ways cost the same: blocks of %.0f bytes\n",
+                    taskMicroseconds, sum, slowest, taskMicroseconds * 1000 / (sum - slowest));
+    }
+    // The process's first job also pays for the provider and the pool's threads.
+    if (!folders.empty()) {
+        std::vector<std::wstring> warmUp;
+        int64_t unused = 0;
+        CollectFiles(folders.front(), warmUp, unused);
+        RunJob(warmUp, 0);
+    }
+    for (const std::wstring& folder : folders) {
+        std::vector<std::wstring> files;
+        int64_t bytes = 0;
+        CollectFiles(folder, files, bytes);
+        if (files.empty())
+            continue;
+        // Four times each, taking turns at going first, so that a burst of other work does not
+        // fall on one side only.
+        constexpr int rounds = 4;
+        double onThread = 0, onPool = 0;
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2 == 0)
+                onThread += RunJob(files, HashBlockSize).Seconds;
+            onPool += RunJob(files, 0).Seconds;
+            if (round % 2 == 1)
+                onThread += RunJob(files, HashBlockSize).Seconds;
+        }
+        std::printf("  %-10ls %4zu files of %7lld bytes  job's thread %7.3f s  pool tasks %7.3f s  ratio %.2f\n",
+                    folder.substr(folder.rfind(L'\\') + 1).c_str(), files.size(),
+                    static_cast<long long>(bytes / int64_t(files.size())), onThread / rounds, onPool / rounds,
+                    onThread / onPool);
+    }
+    return 0;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_job FOLDER   (FOLDER holds big.bin and tree\\)\n");
-        return 2;
-    }
-    const std::wstring folder = argv[1];
-
-    std::vector<std::wstring> big;
-    int64_t bigBytes = 0;
-    WIN32_FILE_ATTRIBUTE_DATA attributes;
-    if (GetFileAttributesExW((folder + L"\\big.bin").c_str(), GetFileExInfoStandard, &attributes)) {
-        big.push_back(folder + L"\\big.bin");
-        bigBytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-    }
-    std::vector<std::wstring> tree;
-    int64_t treeBytes = 0;
-    CollectFiles(folder + L"\\tree", tree, treeBytes);
-    if (big.empty() && tree.empty()) {
-        std::fprintf(stderr, "bench_job: neither big.bin nor tree\\ found in %ls\n", folder.c_str());
-        return 1;
-    }
-
-    std::printf("Hash job, all four digests, default line options (name with path, size, version, time)\n");
-    if (!big.empty())
-        RunCase("one large file", big, bigBytes, true);
-    if (!tree.empty())
-        RunCase("many small files", tree, treeBytes, false);
-    return 0;
+    const std::wstring mode = argc == 3 ? argv[1] : L"";
+    if (mode == L"big")
+        return BigFile(argv[2]);
+    if (mode == L"tree")
+        return Tree(argv[2]);
+    if (mode == L"inline")
+        return Inline(argv[2]);
+    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER\n");
+    return 2;
 }

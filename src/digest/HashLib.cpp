@@ -1,6 +1,8 @@
 #include "digest/HashLib.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -34,6 +36,46 @@ HCRYPTPROV AcquireProvider(const TCryptoApi& Api)
     if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_NEWKEYSET))
         return prov;
     return 0;
+}
+
+// The process's one provider. Read without the lock once held; acquired and given back under it.
+class TSharedProvider {
+public:
+    ~TSharedProvider() { Release(); }
+
+    HCRYPTPROV Get() {
+        const HCRYPTPROV held = prov_.load(std::memory_order_acquire);
+        if (held != 0)
+            return held;
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (prov_.load(std::memory_order_relaxed) == 0) {
+            const TCryptoApi& api = CryptoApi();
+            const HCRYPTPROV acquired = AcquireProvider(api);
+            // Kept with the provider so that it goes back to the service that gave it, even if
+            // the entry points were swapped meanwhile.
+            release_ = api.ReleaseContext;
+            prov_.store(acquired, std::memory_order_release);
+        }
+        return prov_.load(std::memory_order_relaxed);
+    }
+
+    void Release() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const HCRYPTPROV held = prov_.exchange(0);
+        if (held != 0)
+            release_(held, NoFlags);
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<HCRYPTPROV> prov_{0};
+    decltype(&CryptReleaseContext) release_ = nullptr;
+};
+
+TSharedProvider& SharedProvider()
+{
+    static TSharedProvider provider;
+    return provider;
 }
 
 // The digest bytes as upper-case hex, or empty text when the service does not give them.
@@ -75,9 +117,9 @@ bool HashInit(THashContext& Ctx, uint32_t AlgId)
     bool result = false;
     if (IsServiceAlgorithm(AlgId)) {
         const TCryptoApi& api = CryptoApi();
-        // Each digest has a provider of its own, so that four of them can run side by side.
+        // One provider serves every digest; hash objects of one provider may run side by side.
         Ctx.hHash = 0;
-        Ctx.hProv = AcquireProvider(api);
+        Ctx.hProv = SharedProvider().Get();
         if (Ctx.hProv != 0) {
             HCRYPTHASH hash = 0;
             if (api.CreateHash(Ctx.hProv, AlgId, 0, NoFlags, &hash))
@@ -106,6 +148,11 @@ bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len)
     return false;
 }
 
+void HashReleaseProvider()
+{
+    SharedProvider().Release();
+}
+
 std::wstring HashFinal(THashContext& Ctx, bool Upper)
 {
     std::wstring text;
@@ -113,11 +160,10 @@ std::wstring HashFinal(THashContext& Ctx, bool Upper)
         const TCryptoApi& api = CryptoApi();
         if (Ctx.hHash != 0)
             text = ServiceDigestText(api, Ctx.hHash);
-        // Released whatever happened above; their results tell us nothing we could act on.
+        // Destroyed whatever happened above; its result tells us nothing we could act on. The
+        // provider is only borrowed and stays with the process.
         if (Ctx.hHash != 0)
             api.DestroyHash(Ctx.hHash);
-        if (Ctx.hProv != 0)
-            api.ReleaseContext(Ctx.hProv, NoFlags);
     } else if (Ctx.HashType == HashTypeCrc32) {
         AppendHex(text, Ctx.HashValue, 8);
     }

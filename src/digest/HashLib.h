@@ -15,7 +15,8 @@
 constexpr uint32_t HashTypeCrc32 = 0x9001;
 
 // A plain record; the hash job's contexts start zero-filled. A handle field of 0 means the
-// context holds no such handle.
+// context holds no such handle. hProv is borrowed from the process's provider (see
+// HashReleaseProvider) for as long as the digest runs; the context owns only hHash.
 struct THashContext {
     HCRYPTPROV hProv;
     HCRYPTHASH hHash;
@@ -26,8 +27,16 @@ struct THashContext {
 // True only for MD5, SHA1 and SHA256 when the service call succeeded.
 bool HashInit(THashContext& Ctx, uint32_t AlgId);
 bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len);
-// Hexadecimal digest (upper case when Upper); always leaves the context without handles.
+// Hexadecimal digest (upper case when Upper); always leaves the context without handles. Destroys
+// only the hash object: the provider stays with the process for the next digest.
 std::wstring HashFinal(THashContext& Ctx, bool Upper);
+
+// All service digests of the process share one provider, acquired by the first HashInit that
+// needs it (acquiring costs milliseconds, creating a hash object microseconds) and kept until the
+// process exits. A provider that could not be had is asked for again by the next HashInit.
+// HashReleaseProvider gives it back at once, through the service that handed it out; call it
+// only while no digest runs (tests call it before they swap the service, and after).
+void HashReleaseProvider();
 
 // The CryptoAPI entry points the digest calls, replaceable so that tests can make each of
 // them fail and watch which handles are passed.

@@ -20,8 +20,7 @@ constexpr wchar_t kReason[] = L"错误原因：";
 constexpr wchar_t kCalcTime[] = L"计算时间: ";
 constexpr wchar_t kLineBreak[] = L"\r\n";
 
-// Releases the job's read buffer (the job's Buffer field) when the block loop is done, or on any
-// other way out of the file.
+// Releases the job's read buffer before its end step, or on any other way out of the job.
 class TBufferRelease {
 public:
     explicit TBufferRelease(void*& Buffer) : buffer_(Buffer) {}
@@ -89,6 +88,33 @@ private:
 
 } // namespace
 
+// The digests of one block that may still run on pool tasks. They read the block and write their
+// contexts, so every way out of a file waits for them before the buffer is reused or the digests
+// are finished; Wait passes on what a digest task threw.
+class THashJob::TBlockFeed {
+public:
+    TBlockFeed() { tasks_.reserve(4); }
+    ~TBlockFeed() {
+        try {
+            Wait();
+        } catch (...) {
+            // Already on a way out; what the job itself threw, if anything, is what counts.
+        }
+    }
+    TBlockFeed(const TBlockFeed&) = delete;
+    TBlockFeed& operator=(const TBlockFeed&) = delete;
+
+    void Add(ITask Task) { tasks_.push_back(std::move(Task)); }
+    void Wait() {
+        std::vector<ITask> running;
+        running.swap(tasks_);
+        TTask::WaitForAll(running);
+    }
+
+private:
+    std::vector<ITask> tasks_;
+};
+
 struct THashJob::TAlgorithm {
     const wchar_t* Label;
     uint32_t AlgId;
@@ -103,6 +129,11 @@ const THashJob::TAlgorithm THashJob::Algorithms[4] = {
     {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx},
     {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx},
 };
+
+// Slowest first, so that it starts at once and the quicker ones share what time is left: a block
+// then costs about as much as SHA256 alone.
+const THashJob::TAlgorithm* const THashJob::FeedOrder[4] = {&Algorithms[2], &Algorithms[1], &Algorithms[0],
+                                                             &Algorithms[3]};
 
 int RoundProgress(double Value) {
     // nearbyint rounds in the current mode, which nobody here changes from to-nearest-even.
@@ -137,6 +168,7 @@ int THashJob::ReadFileCount() {
 
 void THashJob::Execute(TTask& Task) {
     bool endStepRun = false;
+    TBufferRelease bufferRelease(BufferMemory);
     try {
         const THashOptions options = Host.ReadOptions();
         CalcMD5 = options.MD5;
@@ -173,6 +205,7 @@ void THashJob::Execute(TTask& Task) {
             const bool mayContinue = !canceled && Task.Status() != TTaskStatus::Canceled;
             // The end step and the intake both run on the main thread: the host looks at the
             // count once more there, so a path queued after our last look is not left behind.
+            bufferRelease.Release();
             endStepRun = true;
             if (!Host.SynchronizeJobEnd(FileCount, mayContinue))
                 return;
@@ -220,7 +253,7 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
     if (options.Size)
         block += GetFileSizeLine(nFileSize);
     if (options.Ver)
-        block += GetFileVersionLine(openPath);
+        block += GetFileVersionLine(openPath, file.Get());
     if (options.Time)
         block += GetFileTimeLine(file.Get());
 
@@ -234,38 +267,54 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
         if (this->*algorithm.Calc)
             digests.Begin(algorithm.Label, algorithm.AlgId, this->*algorithm.Ctx);
 
-    TBufferRelease bufferRelease(Buffer);
-    Buffer = Io.VirtualAlloc(nullptr, HashBlockSize, MEM_COMMIT, PAGE_READWRITE);
-    if (!Buffer) {
-        const DWORD code = GetLastError();
-        digests.Discard();
-        ReportError(kReadFailed, Path, code);
-        return TFileOutcome::Done;
+    if (!BufferMemory) {
+        BufferMemory = Io.VirtualAlloc(nullptr, 2 * SIZE_T(HashBlockSize), MEM_COMMIT, PAGE_READWRITE);
+        if (!BufferMemory) {
+            const DWORD code = GetLastError();
+            digests.Discard();
+            ReportError(kReadFailed, Path, code);
+            return TFileOutcome::Done;
+        }
     }
     const DWORD startTick = GetTickCount();
 
-    bool readFailed = false;
+    // Block n is digested in one half of the buffer while block n + 1 is read into the other.
+    BYTE* const halves[2] = {static_cast<BYTE*>(BufferMemory), static_cast<BYTE*>(BufferMemory) + HashBlockSize};
+    int current = 0;
     DWORD readError = ERROR_SUCCESS;
-    do {
-        // The only place where the job looks at the cancel mark; the guards above close the
-        // file, release the buffer and finish the digests, and the file gets no block.
+    const auto readBlock = [&](BYTE* Into) {
+        BytesRead = 0;
+        if (Io.ReadFile(file.Get(), Into, HashBlockSize, &BytesRead, nullptr))
+            return true;
+        readError = GetLastError();
+        return false;
+    };
+
+    // Declared after the digests: every way out waits for the digest tasks before the guards
+    // finish the digests and close the file.
+    TBlockFeed feed;
+    // The job looks at the cancel mark before each read, and nowhere else; a cancelled file gets
+    // no block.
+    if (Task.Status() == TTaskStatus::Canceled)
+        return TFileOutcome::Canceled;
+    bool readFailed = !readBlock(halves[current]);
+    while (!readFailed && BytesRead > 0) {
+        Buffer = halves[current];
+        StartFeed(feed);
+        nProgressPos += BytesRead;
+        FileCount = ReadFileCount();
+        // Handed over once the block is in the digests' hands; its value depends on nothing they do.
+        Host.SynchronizeProgress(BlockProgress(FileCount, iCount, nFileSize, nProgressPos));
+        if (BytesRead < HashBlockSize)
+            break;
         if (Task.Status() == TTaskStatus::Canceled)
             return TFileOutcome::Canceled;
-        BytesRead = 0;
-        if (!Io.ReadFile(file.Get(), Buffer, HashBlockSize, &BytesRead, nullptr)) {
-            readError = GetLastError();
-            readFailed = true;
-            break;
-        }
-        if (BytesRead > 0) {
-            FeedBlock();
-            nProgressPos += BytesRead;
-            FileCount = ReadFileCount();
-            Host.SynchronizeProgress(BlockProgress(FileCount, iCount, nFileSize, nProgressPos));
-        }
-    } while (BytesRead == HashBlockSize);
+        current ^= 1;
+        readFailed = !readBlock(halves[current]);
+        feed.Wait();
+    }
+    feed.Wait();
 
-    bufferRelease.Release();
     if (readFailed) {
         digests.Discard();
         ReportError(kReadFailed, Path, readError);
@@ -282,27 +331,18 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
     return TFileOutcome::Done;
 }
 
-void THashJob::FeedBlock() {
+void THashJob::StartFeed(TBlockFeed& Feed) {
     const void* data = Buffer;
     const DWORD length = BytesRead;
-    std::vector<ITask> tasks;
-    tasks.reserve(4);
-    try {
-        for (const TAlgorithm& algorithm : Algorithms) {
-            if (!(this->*algorithm.Calc))
-                continue;
-            THashContext* ctx = &(this->*algorithm.Ctx);
-            tasks.push_back(TTask::Run([ctx, data, length](TTask&) { HashUpdate(*ctx, data, length); }));
-        }
-    } catch (...) {
-        // Tasks already started still read the buffer; it must outlive them.
-        try {
-            TTask::WaitForAll(tasks);
-        } catch (...) {
-        }
-        throw;
+    for (const TAlgorithm* algorithm : FeedOrder) {
+        if (!(this->*algorithm->Calc))
+            continue;
+        THashContext* ctx = &(this->*algorithm->Ctx);
+        if (length <= InlineBlockLimit)
+            HashUpdate(*ctx, data, length);
+        else
+            Feed.Add(TTask::Run([ctx, data, length](TTask&) { HashUpdate(*ctx, data, length); }));
     }
-    TTask::WaitForAll(tasks);
 }
 
 void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code) {

@@ -19,7 +19,9 @@ struct THashOptions {
 };
 
 // What the job needs from the window. Every call except ReadOptions is carried out on the main
-// thread while the job waits; a call made on the main thread runs at once.
+// thread; a call made on the main thread runs at once. SynchronizeResult and SynchronizeProgress
+// may return before the window has acted on them (the window may queue them), so the job keeps
+// nothing that they are handed and relies on nothing they do; it only calls them in order.
 class IHashJobHost {
 public:
     virtual ~IHashJobHost() = default;
@@ -35,8 +37,14 @@ public:
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
 };
 
-// Bytes of one read, and the size of the job's read buffer.
+// Bytes of one read. The job's read buffer holds two such blocks: one is read while the digests
+// work on the other.
 constexpr DWORD HashBlockSize = 6553600;
+
+// Blocks of at most this many bytes are fed to the digests one after the other on the job's own
+// thread: for them starting four pool tasks costs more than running the quicker digests after the
+// slowest. bench_job's "inline" mode prints where the two cost the same (about 45 KB under Wine).
+constexpr DWORD DefaultInlineBlockLimit = 32768;
 
 // Progress values, the share of the whole list that is done, computed in double precision left
 // to right and rounded to the nearest integer, halves to even. Outside the range of int the
@@ -55,8 +63,9 @@ struct THashJobIo {
 };
 
 // One job: one report block per path of FileList, taken by index from 0 (the list is only read,
-// never changed). Owns its four digest contexts, and for the file being processed its handle and
-// read buffer, each released on every way out of that file.
+// never changed). Owns its four digest contexts and its read buffer, committed at the first file
+// that needs it and released before the job's end step; for the file being processed it owns the
+// file handle, closed on every way out of that file.
 class THashJob {
 public:
     THashJob(IHashJobHost& Host, TStringList& FileList, TCriticalSection& FileListLock);
@@ -68,15 +77,19 @@ public:
     void Execute(TTask& Task);
 
     THashJobIo Io;
+    // See DefaultInlineBlockLimit; a benchmark or a test may change it before Execute.
+    DWORD InlineBlockLimit = DefaultInlineBlockLimit;
 
 private:
     enum class TFileOutcome { Done, Canceled };
     struct TAlgorithm;
+    class TBlockFeed;
     static const TAlgorithm Algorithms[4];
+    static const TAlgorithm* const FeedOrder[4];
 
     int ReadFileCount();
     TFileOutcome HashFile(TTask& Task, const std::wstring& Path);
-    void FeedBlock();
+    void StartFeed(TBlockFeed& Feed);
     void ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code);
 
     IHashJobHost& Host;
@@ -89,6 +102,7 @@ private:
     int32_t FileCount = 0;
     int64_t nFileSize = 0;
     int64_t nProgressPos = 0;
-    void* Buffer = nullptr;
+    void* BufferMemory = nullptr; // both blocks of the read buffer
+    void* Buffer = nullptr;       // the block whose bytes the digests are fed
     DWORD BytesRead = 0;
 };

@@ -20,6 +20,25 @@ void ReadLocaleItem(LCTYPE Item, std::wstring& Target)
         Target.assign(buffer, static_cast<size_t>(length - 1));
 }
 
+// False only when the file surely is no executable image: it is shorter than the signature or
+// begins with something else. A head that cannot be read leaves the question to the version
+// service.
+bool MayBeExecutableImage(HANDLE File)
+{
+    LARGE_INTEGER position{};
+    const LARGE_INTEGER noMove{};
+    if (!SetFilePointerEx(File, noMove, &position, FILE_CURRENT))
+        return true;
+    char head[2] = {};
+    DWORD got = 0;
+    OVERLAPPED fromStart{}; // offset 0, whatever the file's position
+    const BOOL read = ReadFile(File, head, sizeof head, &got, &fromStart);
+    SetFilePointerEx(File, position, nullptr, FILE_BEGIN);
+    if (!read)
+        return true;
+    return got == sizeof head && head[0] == 'M' && head[1] == 'Z';
+}
+
 } // namespace
 
 std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath)
@@ -64,6 +83,13 @@ std::wstring GetFileVersionLine(const std::wstring& Path)
            std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
            std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
            std::to_wstring(LOWORD(fixed->dwFileVersionLS)) + LineEnd;
+}
+
+std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle)
+{
+    if (!MayBeExecutableImage(FileHandle))
+        return {};
+    return GetFileVersionLine(Path);
 }
 
 std::wstring GetFileTimeLine(HANDLE FileHandle)

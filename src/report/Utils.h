@@ -15,6 +15,10 @@ std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath);
 std::wstring GetFileSizeLine(int64_t Size);
 // "文件版本: a.b.c.d" from the file version of the fixed version record, or empty text.
 std::wstring GetFileVersionLine(const std::wstring& Path);
+// The same line for the file at Path, already open as FileHandle (with read access). Only an
+// executable image, which begins with "MZ", can carry version information: any other file gets
+// empty text without asking the version service, which is slow. The file's position is kept.
+std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle);
 // "修改时间: ..." from the last-write time in local time, or empty text.
 std::wstring GetFileTimeLine(HANDLE FileHandle);
 // " (x.xx MB/s)" for files that took more than a second, else empty text.

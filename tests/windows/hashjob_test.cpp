@@ -136,8 +136,22 @@ LPVOID WINAPI FailingVirtualAlloc(LPVOID, SIZE_T, DWORD, DWORD) {
     return nullptr;
 }
 
-// Provider contexts taken and given back: every digest the job begins must be finished.
+// Provider contexts taken and given back, hash objects created and destroyed: every digest the
+// job begins must be finished.
 std::atomic<int> gProvidersAcquired{0}, gProvidersReleased{0};
+std::atomic<int> gHashesCreated{0}, gHashesDestroyed{0};
+
+BOOL WINAPI CountingCreateHash(HCRYPTPROV Prov, ALG_ID Alg, HCRYPTKEY Key, DWORD Flags, HCRYPTHASH* Hash) {
+    const BOOL ok = SystemCryptoApi().CreateHash(Prov, Alg, Key, Flags, Hash);
+    if (ok)
+        ++gHashesCreated;
+    return ok;
+}
+
+BOOL WINAPI CountingDestroyHash(HCRYPTHASH Hash) {
+    ++gHashesDestroyed;
+    return SystemCryptoApi().DestroyHash(Hash);
+}
 
 BOOL WINAPI CountingAcquire(HCRYPTPROV* Prov, LPCSTR Container, LPCSTR Provider, DWORD Type, DWORD Flags) {
     const BOOL ok = SystemCryptoApi().AcquireContext(Prov, Container, Provider, Type, Flags);
@@ -244,13 +258,21 @@ protected:
         gLastBuffer = nullptr;
         gProvidersAcquired = 0;
         gProvidersReleased = 0;
+        gHashesCreated = 0;
+        gHashesDestroyed = 0;
+        // The process's provider is given back, so that the job's first digest acquires it anew.
+        HashReleaseProvider();
         savedCrypto_ = CryptoApi();
         CryptoApi().AcquireContext = &CountingAcquire;
         CryptoApi().ReleaseContext = &CountingRelease;
+        CryptoApi().CreateHash = &CountingCreateHash;
+        CryptoApi().DestroyHash = &CountingDestroyHash;
     }
     void TearDown() override {
+        EXPECT_EQ(gHashesCreated.load(), gHashesDestroyed.load()) << "a digest was begun and never finished";
+        HashReleaseProvider();
         CryptoApi() = savedCrypto_;
-        EXPECT_EQ(gProvidersAcquired.load(), gProvidersReleased.load()) << "a digest was begun and never finished";
+        EXPECT_EQ(gProvidersAcquired.load(), gProvidersReleased.load());
     }
 
     std::wstring Write(const char* Name, const std::string& Bytes) { return dir_.WriteFile(Name, Bytes).wstring(); }
@@ -313,6 +335,71 @@ TEST_F(HashJobTest, WritesOneBlockPerFileInListOrder) {
     EXPECT_EQ((TEnds{{3, true}}), rig.Host.Ends());
     EXPECT_TRUE(FileIsClosed(abc));
     EXPECT_TRUE(FileIsClosed(empty));
+    // Nine digests, one provider: acquiring one costs far more than hashing a small file.
+    EXPECT_EQ(9, gHashesCreated.load());
+    EXPECT_EQ(1, gProvidersAcquired.load());
+}
+
+TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
+    // Three full blocks and a part: blocks are read into alternating halves of the buffer while
+    // the digests work on the one before.
+    const std::wstring big = Write("big.bin", Pattern(3 * HashBlockSize + 12345));
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring empty = Write("empty.txt", "");
+    const std::wstring late = Write("late.txt", "late");
+    const std::wstring missing = (dir_.Path() / L"gone.txt").wstring();
+    const std::wstring folder = dir_.MakeDir("folder").wstring();
+    // Python's hashlib and zlib.crc32 on Linux.
+    constexpr TDigests kBig = {L"5f8282e83b33c39a7991fe83a3369b0d", L"19b5e8eb0c142c63a4db24b67e0e6c7550a4eedf",
+                               L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275"};
+    constexpr TDigests kLate = {L"f2c67381db28fa11c59fe7a6df0f2587", L"5d6200f8cf98af475edcac2c97f966ad156ed51f",
+                                L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95"};
+    THashOptions o = PlainOptions();
+    o.Size = o.Ver = o.Upcase = true;
+    // Each block followed by the line break the window adds, as the view shows them.
+    const std::wstring expected =
+        NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(kBig, o) + L"\r\n" +
+        NameLine(L"abc.txt") + GetFileSizeLine(3) + DigestLines(kAbc, o) + L"\r\n" +
+        ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND) + L"\r\n" +
+        NameLine(L"empty.txt") + GetFileSizeLine(0) + DigestLines(kEmpty, o) + L"\r\n" +
+        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED) + L"\r\n" +
+        NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(kBig, o) + L"\r\n" +
+        NameLine(L"late.txt") + GetFileSizeLine(4) + DigestLines(kLate, o) + L"\r\n";
+
+    const struct {
+        const char* Name;
+        DWORD InlineBlockLimit;
+    } cases[] = {
+        {"small blocks on the job's thread", DefaultInlineBlockLimit},
+        {"every block on pool tasks", 0},
+        {"every block on the job's thread", HashBlockSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJobRig rig;
+        rig.Host.Options = o;
+        rig.Job.InlineBlockLimit = c.InlineBlockLimit;
+        for (const std::wstring& path : {big, abc, missing, empty, folder, big})
+            rig.Add(path);
+        // Queued while the first file is being read: hashed last, by the same job.
+        bool appended = false;
+        rig.Host.OnProgress = [&] {
+            if (!std::exchange(appended, true))
+                rig.Add(late);
+        };
+        rig.Run();
+
+        std::wstring view;
+        for (const std::wstring& result : rig.Host.Results())
+            view += result + L"\r\n";
+        EXPECT_EQ(expected, view);
+        // Four blocks of big.bin (the first counted against six paths, the rest against seven),
+        // abc, an error block, none for the empty file, an error block, four blocks of big.bin,
+        // late.txt: the job's formulas evaluated by Python, whose round() also goes to even.
+        EXPECT_EQ((std::vector<int>{6, 10, 14, 14, 29, 43, 71, 76, 81, 86, 86, 100}), rig.Host.Progress());
+        EXPECT_EQ((TEnds{{7, true}}), rig.Host.Ends());
+        EXPECT_TRUE(FileIsClosed(big));
+    }
 }
 
 TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
@@ -232,6 +233,37 @@ TEST(HashLibFeeding, FourContextsInParallelOnOneBufferMatchEachAlone)
     }
 }
 
+std::atomic<int> RealAcquisitions{0};
+
+BOOL WINAPI CountingRealAcquire(HCRYPTPROV* Prov, LPCSTR Container, LPCSTR Provider, DWORD Type, DWORD Flags)
+{
+    // Successes only: a prefix without the default container fails the first try.
+    const BOOL ok = SystemCryptoApi().AcquireContext(Prov, Container, Provider, Type, Flags);
+    if (ok)
+        ++RealAcquisitions;
+    return ok;
+}
+
+TEST(HashLibFeeding, DigestsStartedAtOnceOnManyThreadsAcquireOneProvider)
+{
+    // From a process without a provider, as at the first file of the first job.
+    HashReleaseProvider();
+    RealAcquisitions = 0;
+    CryptoApi().AcquireContext = &CountingRealAcquire;
+    std::vector<std::wstring> texts(8);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < texts.size(); ++i)
+        workers.emplace_back([&texts, i] { texts[i] = Digest(AllAlgorithms[i % 3], "abc"); });
+    for (std::thread& w : workers)
+        w.join();
+    HashReleaseProvider();
+    CryptoApi() = SystemCryptoApi();
+
+    EXPECT_EQ(RealAcquisitions.load(), 1);
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], Digest(AllAlgorithms[i % 3], "abc")) << AlgName(AllAlgorithms[i % 3]);
+}
+
 // ---- Handle discipline against a scripted service -------------------------------------------
 
 // Stands in for CryptoAPI: hands out fresh handle values, fails the calls it is told to fail
@@ -361,14 +393,18 @@ class HashLibHandles : public ::testing::Test {
 protected:
     TScriptedService Script;
 
+    // The process's provider goes back to the service that gave it on either side of the swap,
+    // so that every case starts with none held.
     void SetUp() override
     {
+        HashReleaseProvider();
         Service = &Script;
         CryptoApi() = TCryptoApi{ScriptedAcquire,      ScriptedCreateHash,  ScriptedHashData,
                                  ScriptedGetHashParam, ScriptedDestroyHash, ScriptedReleaseContext};
     }
     void TearDown() override
     {
+        HashReleaseProvider();
         CryptoApi() = SystemCryptoApi();
         Service = nullptr;
     }
@@ -380,8 +416,10 @@ protected:
             text += (text.empty() ? "" : " ") + call;
         return text;
     }
+    // Gives the process's provider back first: whatever is held after that was leaked.
     void ExpectNoHandleMisuseOrLeak() const
     {
+        HashReleaseProvider();
         for (const std::string& fault : Script.Faults)
             ADD_FAILURE() << fault;
         EXPECT_TRUE(Script.LiveProviders.empty()) << "provider not released";
@@ -444,6 +482,9 @@ TEST_F(HashLibHandles, EachCallFailingInTurn)
             EXPECT_EQ(ctx.hHash, HCRYPTHASH(0));
             // Finishing again passes nothing to the service.
             EXPECT_EQ(HashFinal(ctx, true), L"");
+            // The finish destroys only the hash object; the provider goes back with the process.
+            EXPECT_EQ(TraceText().find("Release"), std::string::npos) << "a finish released the provider";
+            HashReleaseProvider();
             EXPECT_EQ(TraceText(), c.trace);
             ExpectNoHandleMisuseOrLeak();
         }
@@ -459,17 +500,38 @@ TEST_F(HashLibHandles, UpperCaseDigestFromTheService)
     ExpectNoHandleMisuseOrLeak();
 }
 
-TEST_F(HashLibHandles, ContextsOwnProvidersOfTheirOwn)
+TEST_F(HashLibHandles, DigestsShareOneProviderAcquiredOnce)
 {
-    THashContext md5{}, sha1{};
+    THashContext md5{}, sha1{}, again{};
     Script.ExpectedAlg = CALG_MD5;
     HashInit(md5, CALG_MD5);
     Script.ExpectedAlg = CALG_SHA1;
     HashInit(sha1, CALG_SHA1);
-    EXPECT_NE(md5.hProv, sha1.hProv);
+    EXPECT_EQ(md5.hProv, sha1.hProv);
     EXPECT_NE(md5.hHash, sha1.hHash);
     HashFinal(md5, false);
     HashFinal(sha1, false);
+    // The next file's digest takes the same provider again.
+    HashInit(again, CALG_SHA1);
+    HashFinal(again, false);
+    HashReleaseProvider();
+    EXPECT_EQ(TraceText(),
+              "Acquire Create Create Param Param Destroy Param Param Destroy Create Param Param Destroy Release");
+    ExpectNoHandleMisuseOrLeak();
+}
+
+TEST_F(HashLibHandles, ProviderRefusedOnceIsAskedForAgainByTheNextDigest)
+{
+    Script.FailCalls = {1};
+    Script.AcquireError = static_cast<DWORD>(NTE_PROV_TYPE_NOT_DEF);
+    Script.ExpectedAlg = CALG_MD5;
+    THashContext first{}, second{};
+    EXPECT_FALSE(HashInit(first, CALG_MD5));
+    EXPECT_EQ(HashFinal(first, false), L"");
+    EXPECT_TRUE(HashInit(second, CALG_MD5));
+    EXPECT_EQ(HashFinal(second, false), L"000a5fe1");
+    HashReleaseProvider();
+    EXPECT_EQ(TraceText(), "Acquire-fail Acquire Create Param Param Destroy Release");
     ExpectNoHandleMisuseOrLeak();
 }
 

@@ -196,6 +196,41 @@ TEST_F(ReportLines, VersionLineIsEmptyWithoutAFixedVersionRecord)
     EXPECT_EQ(GetFileVersionLine(bare), L"");
 }
 
+TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
+{
+    TempDir dir;
+    const struct {
+        const char* What;
+        std::wstring Path;
+    } cases[] = {
+        {"the built program", BuiltProgram()},
+        {"a program with a version block",
+         ProgramWithVersionBlock(dir, L"versioned.exe", VersionBlock(0x00020003, 0x00040005, 0, 0, true))},
+        {"a program without a fixed record", ProgramWithVersionBlock(dir, L"bare.exe", VersionBlock(0, 0, 0, 0, false))},
+        {"a text file", dir.WriteFile(L"notes.txt", "plain text, no version\r\n").wstring()},
+        {"a text file that begins like a program", dir.WriteFile(L"mz.txt", "MZ but nothing more").wstring()},
+        {"a one-byte file", dir.WriteFile(L"m.txt", "M").wstring()},
+        {"an empty file", dir.WriteFile(L"empty.txt", "").wstring()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_FALSE(c.Path.empty()) << "cannot prepare the file";
+        HANDLE file = CreateFileW(c.Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        // The caller may already have read part of the file; it reads on from there afterwards.
+        char first = 0;
+        DWORD got = 0;
+        ASSERT_TRUE(ReadFile(file, &first, 1, &got, nullptr));
+        EXPECT_EQ(GetFileVersionLine(c.Path, file), GetFileVersionLine(c.Path));
+        LARGE_INTEGER position{};
+        EXPECT_TRUE(SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT));
+        EXPECT_EQ(position.QuadPart, static_cast<LONGLONG>(got));
+        CloseHandle(file);
+    }
+    EXPECT_EQ(GetFileVersionLine(BuiltProgram()), L"文件版本: 1.4.2.0\r\n");
+}
+
 // ---- time line ------------------------------------------------------------------------------
 
 // Sets the file's last-write time to the given local time, then opens it for reading as the
