@@ -99,7 +99,7 @@ public:
     void Pop_ClearClick();
     void Pop_AllClick();
     // The view's whole text with CR LF line breaks.
-    std::wstring ResultText() const;
+    std::wstring ResultText();
 
     // --- Settings and system menu -----------------------------------------------------------------
     void LoadSaveSettings(int Mode);
@@ -140,17 +140,12 @@ private:
     void ApplyDpi(UINT NewDpi);
     void LayoutControls();
     void OnCommand(int Id, int Code);
-    // Turns the result view's drawing back on and repaints it (see SynchronizeResult).
-    void FlushViewRepaint();
 
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
     HFONT richFont_ = nullptr;
     bool quitOnDestroy_ = false;
     bool closing_ = false;
-    bool viewRedrawOff_ = false; // the view's drawing is off until kViewRepaintTimer fires
-    static constexpr UINT_PTR kViewRepaintTimer = 1;
-    static constexpr UINT kViewRepaintMs = 100;
     bool showMaximized_ = false; // maximized when first shown (the settings asked for it)
     bool shown_ = false;
 
@@ -179,9 +174,6 @@ private:
 // ordinary character, so "D:\My Files\" is the folder D:\My Files\. Pairs of double quotes
 // before an argument are skipped, and an empty argument ends the list.
 std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine);
-
-// A text of the result view with every line break as CR LF.
-std::wstring NormalizeLineBreaks(const std::wstring& Raw);
 
 // Opens the program's window for the process's command line and runs the message loop until
 // the window has closed. Returns the exit code.

@@ -11,6 +11,7 @@
 
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/PlatformError.h"
+#include "mainwindow/ResultView.h"
 #include "mainwindow/ScopedHandle.h"
 #include "mainwindow/UnitMainDesign.h"
 
@@ -132,30 +133,8 @@ std::wstring LinesText(const std::wstring& Text) {
 
 } // namespace
 
-// The control hands out "\r\n", a lone "\r" or, for text it was given at creation, "\r\r\n":
-// each of them is one break.
-std::wstring NormalizeLineBreaks(const std::wstring& Raw) {
-    std::wstring out;
-    out.reserve(Raw.size() + Raw.size() / 16);
-    for (size_t i = 0; i < Raw.size(); ++i) {
-        const wchar_t c = Raw[i];
-        if (c == L'\r') {
-            if (i + 2 < Raw.size() && Raw[i + 1] == L'\r' && Raw[i + 2] == L'\n')
-                i += 2;
-            else if (i + 1 < Raw.size() && Raw[i + 1] == L'\n')
-                ++i;
-            out += L"\r\n";
-        } else if (c == L'\n') {
-            out += L"\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::wstring TFormMain::ResultText() const {
-    return NormalizeLineBreaks(WindowText(RichEdit1));
+std::wstring TFormMain::ResultText() {
+    return ResultViewText(RichEdit1);
 }
 
 void TFormMain::Btn_ComTextClick() {

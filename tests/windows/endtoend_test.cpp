@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mainwindow/UnitMain.h"
+#include "mainwindow/ResultView.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
         Sleep(100);
     ASSERT_NE(Child(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
 
-    const std::wstring text = NormalizeLineBreaks(WindowText(Child(form, L"RICHEDIT50W")));
+    const std::wstring text = WindowText(Child(form, ResultViewClassName));
     // The folder walk queues the sub-folder's files before the folder's own.
     const size_t abcAt = text.find(L"文件名称: " + abc + L"\r\n");
     const size_t foxAt = text.find(L"文件名称: " + fox + L"\r\n");

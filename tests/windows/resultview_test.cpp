@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainwindow/FileDialogs.h"
+#include "mainwindow/ResultView.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "support/TempDir.h"
@@ -389,6 +390,76 @@ TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     const CHARRANGE all = Selection();
     EXPECT_EQ(all.cpMin, 0);
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
+}
+
+// --- The view's text store -------------------------------------------------------------------------
+
+// Every kind of line break is one character inside and CR LF outside; erasing across lines
+// keeps the line index right.
+TEST(ResultViewText, BreaksIndexAndErase) {
+    struct TCase {
+        const wchar_t* Appended;
+        size_t EraseFrom, EraseTo;
+        const wchar_t* Outside;
+        size_t Lines;
+    } const cases[] = {
+        {L"a\r\nb\rc\nd", 0, 0, L"a\r\nb\r\nc\r\nd", 4},
+        {L"a\r\n\r\nb\r\n", 0, 0, L"a\r\n\r\nb\r\n", 4},
+        {L"\r\r\n", 0, 0, L"\r\n\r\n", 3},
+        {L"ab\r\ncd\r\nef", 1, 4, L"ad\r\nef", 2},  // "b", break, "c" go
+        {L"ab\r\ncd\r\nef", 0, 8, L"", 1},
+        {L"ab\r\ncd\r\nef", 2, 3, L"abcd\r\nef", 2},
+    };
+    for (const TCase& c : cases) {
+        TViewText text;
+        text.Append(c.Appended, wcslen(c.Appended));
+        text.Erase(c.EraseFrom, c.EraseTo);
+        const std::wstring outside = text.Range(0, text.Size());
+        EXPECT_EQ(outside, c.Outside);
+        EXPECT_EQ(text.ExternalLength(), outside.size());
+        ASSERT_EQ(text.LineCount(), c.Lines);
+        // Each line runs from its start to the next line's break.
+        std::wstring joined;
+        for (size_t line = 0; line < text.LineCount(); ++line)
+            joined += text.Range(text.LineStart(line), text.LineEnd(line)) +
+                      (line + 1 < text.LineCount() ? L"\r\n" : L"");
+        EXPECT_EQ(joined, outside);
+        // WM_GETTEXT's copy: cut where the room ends, never inside a break.
+        std::vector<wchar_t> buffer(outside.size() + 1, L'#');
+        EXPECT_EQ(text.CopyOut(buffer.data(), buffer.size()), outside.size());
+        EXPECT_EQ(std::wstring(buffer.data()), outside);
+    }
+    TViewText text;
+    text.Append(L"ab\ncd", 5);
+    wchar_t small[4];
+    EXPECT_EQ(text.CopyOut(small, 4), 2u); // "ab", and no half break
+    EXPECT_STREQ(small, L"ab");
+}
+
+// The first occurrence wins, letters of any case, found across the seams of the folded windows.
+TEST(ResultViewText, FindIgnoresCaseAndCrossesWindowSeams) {
+    TViewText text;
+    const std::wstring content = L"xxAbCdef\r\nline TWO\r\nabcDEF\r\n\u00c9t\u00e9";
+    text.Append(content.data(), content.size());
+    struct TCase {
+        const wchar_t* Needle;
+        size_t From;
+        bool MatchCase;
+        ptrdiff_t Expected;
+    } const cases[] = {
+        {L"abcdef", 0, false, 2},  {L"ABCDEF", 3, false, 18}, {L"abcdef", 0, true, -1},
+        {L"AbCdef", 0, true, 2},   {L"f\r\nline", 0, false, 7}, {L"two\nab", 0, false, 14},
+        {L"\u00e9T\u00c9", 0, false, 25}, {L"missing", 0, false, -1}, {L"", 0, false, -1},
+    };
+    for (size_t window : {size_t{1}, size_t{3}, size_t{7}, size_t{1} << 16}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::to_string(window) + " " + std::to_string(c.Expected));
+            EXPECT_EQ(text.Find(c.Needle, c.From, text.Size(), c.MatchCase, window), c.Expected);
+        }
+    }
+    // Only occurrences that lie wholly within the range count.
+    EXPECT_EQ(text.Find(L"abcdef", 0, 7, false), -1);
+    EXPECT_EQ(text.Find(L"abcdef", 0, 8, false), 2);
 }
 
 // --- Exit -------------------------------------------------------------------------------------------

@@ -1,0 +1,66 @@
+// The result view: a read-only text view of our own over one text buffer with a line index,
+// drawing only the lines that are visible. Appending costs the same however much the view
+// holds, clearing frees the buffer at once, and the memory is about two bytes a character.
+//
+// It answers what programs ask of an edit control: WM_GETTEXT and WM_GETTEXTLENGTH (line
+// breaks as CR LF, for tools and screen readers), EM_GETTEXTLENGTHEX, WM_SETTEXT, EM_GETSEL, EM_SETSEL, EM_EXGETSEL,
+// EM_EXSETSEL, EM_GETSELTEXT, EM_FINDTEXTW, EM_FINDTEXTEXW, EM_SETREADONLY
+// (ES_READONLY), EM_SETPARAFORMAT and EM_GETPARAFORMAT (the alignment of all lines), WM_COPY,
+// WM_CLEAR, WM_SETFONT, WM_VSCROLL and WM_HSCROLL. Character positions count a line break as
+// one character, as a rich edit control does. A right-click reaches the parent as
+// WM_CONTEXTMENU. The view never owns the font it is given.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+constexpr wchar_t ResultViewClassName[] = L"VeskarResultView";
+
+// Registers the view's window class; later calls do nothing.
+bool RegisterResultViewClass(HINSTANCE Instance);
+
+// The view's text: one buffer with every line break stored as a single L'\n', and the
+// position where each line starts.
+class TViewText {
+public:
+    size_t Size() const { return text_.size(); }
+    size_t LineCount() const { return lineStarts_.size(); }
+    size_t LineStart(size_t Line) const { return lineStarts_[Line]; }
+    // The line's end, its break not included.
+    size_t LineEnd(size_t Line) const;
+    size_t LineOf(size_t Position) const;
+    const wchar_t* Data() const { return text_.data(); }
+    wchar_t At(size_t Position) const { return text_[Position]; }
+
+    // Appends Text; "\r\n", a lone "\r" and a lone "\n" each become one break.
+    void Append(const wchar_t* Text, size_t Length);
+    void Erase(size_t From, size_t To);
+    void Clear();
+    // The characters From..To with every break as Break (CR LF outside, CR for EM_GETSELTEXT).
+    std::wstring Range(size_t From, size_t To, const wchar_t* Break = L"\r\n") const;
+    // Copies as much of the text with CR LF breaks as fits into Room characters with the
+    // terminating zero, as WM_GETTEXT does; returns the characters copied.
+    size_t CopyOut(wchar_t* Out, size_t Room) const;
+    // The length of Range(0, Size()) with CR LF breaks.
+    size_t ExternalLength() const { return text_.size() + lineStarts_.size() - 1; }
+    // The first occurrence of Needle (breaks as in Append) that lies within From..To, or -1.
+    // Without MatchCase letters are compared by their upper-case forms. Window: how many
+    // characters are folded at a time (a parameter so that tests can cross its seams).
+    ptrdiff_t Find(const std::wstring& Needle, size_t From, size_t To, bool MatchCase,
+                   size_t Window = 1 << 16) const;
+
+private:
+    void Reserve(size_t Needed);
+
+    std::vector<wchar_t> text_;
+    std::vector<size_t> lineStarts_{0};
+};
+
+// Appends Text to the view as new lines at the end, as a line list does: a last line without
+// its break gets one first, and Text is followed by a break. The selection stays where it is.
+void ResultViewAddLines(HWND View, const std::wstring& Text);
+// The view's whole text with CR LF breaks.
+std::wstring ResultViewText(HWND View);
