@@ -5,23 +5,19 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
-
-// Growth by half the capacity keeps the old and the new buffer together under three times
-// the text while it is copied.
-constexpr size_t kMinCapacity = 1 << 16;
 
 bool IsBreak(wchar_t C) {
     return C == L'\r' || C == L'\n';
 }
 
 } // namespace
-
-// --- TViewText ------------------------------------------------------------------------------------
 
 size_t TViewText::LineEnd(size_t Line) const {
     return Line + 1 < lineStarts_.size() ? lineStarts_[Line + 1] - 1 : text_.size();
@@ -32,14 +28,78 @@ size_t TViewText::LineOf(size_t Position) const {
     return static_cast<size_t>(it - lineStarts_.begin()) - 1;
 }
 
-void TViewText::Reserve(size_t Needed) {
-    if (Needed <= text_.capacity())
+// --- TReservedArray -----------------------------------------------------------------------------
+
+namespace {
+
+// The first range is small (most arrays stay small); the second is large, since address space
+// is cheap on 64-bit Windows (and scarce on 32-bit).
+constexpr size_t kSmallReserveBytes = size_t{1} << 16;
+constexpr size_t kLargeReserveBytes = sizeof(void*) == 8 ? size_t{1} << 34 : size_t{1} << 27;
+constexpr size_t kCommitStepBytes = size_t{1} << 20;
+
+} // namespace
+
+template <typename T>
+void TReservedArray<T>::Grow(size_t Needed) {
+    const size_t neededBytes = Needed * sizeof(T);
+    if (Needed > reserved_) {
+        // A new range, at least twice what is needed; smaller when refused.
+        size_t bytes = std::max(reserved_ ? kLargeReserveBytes : kSmallReserveBytes, neededBytes * 2);
+        void* range = nullptr;
+        while (!range && bytes >= neededBytes) {
+            range = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+            if (!range)
+                bytes = bytes / 2;
+        }
+        if (!range)
+            throw std::bad_alloc();
+        const size_t commit = std::min(bytes, (neededBytes + kCommitStepBytes - 1) / kCommitStepBytes * kCommitStepBytes);
+        if (!VirtualAlloc(range, commit, MEM_COMMIT, PAGE_READWRITE)) {
+            VirtualFree(range, 0, MEM_RELEASE);
+            throw std::bad_alloc();
+        }
+        if (size_)
+            memcpy(range, base_, size_ * sizeof(T));
+        if (base_)
+            VirtualFree(base_, 0, MEM_RELEASE);
+        base_ = static_cast<T*>(range);
+        reserved_ = bytes / sizeof(T);
+        committed_ = commit / sizeof(T);
         return;
-    text_.reserve(std::max({Needed, text_.capacity() + text_.capacity() / 2, kMinCapacity}));
+    }
+    // Committed in steps of an eighth of the size, at least a megabyte.
+    const size_t step = std::max(kCommitStepBytes, committed_ * sizeof(T) / 8);
+    const size_t commit = std::min(reserved_ * sizeof(T), (neededBytes + step - 1) / step * step);
+    if (!VirtualAlloc(base_, commit, MEM_COMMIT, PAGE_READWRITE))
+        throw std::bad_alloc();
+    committed_ = commit / sizeof(T);
 }
 
+template <typename T>
+void TReservedArray<T>::Erase(size_t From, size_t To) {
+    To = std::min(To, size_);
+    if (From >= To)
+        return;
+    memmove(base_ + From, base_ + To, (size_ - To) * sizeof(T));
+    size_ -= To - From;
+}
+
+template <typename T>
+void TReservedArray<T>::Release() {
+    if (base_)
+        VirtualFree(base_, 0, MEM_RELEASE);
+    base_ = nullptr;
+    size_ = committed_ = reserved_ = 0;
+}
+
+template class TReservedArray<wchar_t>;
+template class TReservedArray<size_t>;
+
+// --- TViewText ------------------------------------------------------------------------------------
+
 void TViewText::Append(const wchar_t* Text, size_t Length) {
-    Reserve(text_.size() + Length);
+    text_.Reserve(text_.size() + Length);
     for (size_t i = 0; i < Length; ++i) {
         wchar_t c = Text[i];
         if (IsBreak(c)) {
@@ -58,19 +118,18 @@ void TViewText::Erase(size_t From, size_t To) {
     if (From >= To)
         return;
     const size_t first = LineOf(From) + 1; // the first line start that may go
-    auto begin = lineStarts_.begin() + static_cast<ptrdiff_t>(first);
-    auto end = std::upper_bound(begin, lineStarts_.end(), To);
-    auto kept = lineStarts_.erase(begin, end);
-    for (auto it = kept; it != lineStarts_.end(); ++it)
-        *it -= To - From;
-    text_.erase(text_.begin() + static_cast<ptrdiff_t>(From),
-                text_.begin() + static_cast<ptrdiff_t>(To));
+    const size_t last = static_cast<size_t>(
+        std::upper_bound(lineStarts_.begin() + first, lineStarts_.end(), To) - lineStarts_.begin());
+    lineStarts_.Erase(first, last);
+    for (size_t line = first; line < lineStarts_.size(); ++line)
+        lineStarts_[line] -= To - From;
+    text_.Erase(From, To);
 }
 
 void TViewText::Clear() {
-    // Swapped, not cleared, so that the memory goes back at once.
-    std::vector<wchar_t>().swap(text_);
-    std::vector<size_t>{0}.swap(lineStarts_);
+    text_.Release();
+    lineStarts_.Release();
+    lineStarts_.push_back(0);
 }
 
 size_t TViewText::CopyOut(wchar_t* Out, size_t Room) const {
@@ -113,35 +172,45 @@ std::wstring TViewText::Range(size_t From, size_t To, const wchar_t* Break) cons
     return out;
 }
 
-ptrdiff_t TViewText::Find(const std::wstring& Needle, size_t From, size_t To, bool MatchCase,
-                          size_t Window) const {
-    TViewText needleText;
-    needleText.Append(Needle.data(), Needle.size());
-    std::wstring needle(needleText.text_.begin(), needleText.text_.end());
+namespace {
+
+// The upper-case form of a character; ASCII, by far the most of a report, without a call.
+wchar_t Folded(wchar_t C) {
+    if (C < 0x80)
+        return C >= L'a' && C <= L'z' ? static_cast<wchar_t>(C - (L'a' - L'A')) : C;
+    return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(
+        CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(C)))));
+}
+
+struct TFoldedHash {
+    size_t operator()(wchar_t C) const { return std::hash<wchar_t>()(Folded(C)); }
+};
+
+struct TFoldedEqual {
+    bool operator()(wchar_t A, wchar_t B) const { return A == B || Folded(A) == Folded(B); }
+};
+
+} // namespace
+
+ptrdiff_t TViewText::Find(const std::wstring& Needle, size_t From, size_t To, bool MatchCase) const {
+    TViewText needle;
+    needle.Append(Needle.data(), Needle.size());
     To = std::min(To, text_.size());
-    if (needle.empty() || From >= To || To - From < needle.size())
+    const size_t n = needle.text_.size();
+    if (n == 0 || From >= To || To - From < n)
         return -1;
-    auto fold = [MatchCase](wchar_t* P, size_t N) {
-        if (!MatchCase && N)
-            CharUpperBuffW(P, static_cast<DWORD>(N));
-    };
-    fold(needle.data(), needle.size());
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    // The text is folded a window at a time; consecutive windows overlap by the needle's
-    // length less one, so that no occurrence is cut.
-    Window = std::max(Window, needle.size());
-    std::vector<wchar_t> folded;
-    for (size_t start = From; start + needle.size() <= To;) {
-        const size_t end = std::min(To, start + Window + needle.size() - 1);
-        folded.assign(text_.begin() + static_cast<ptrdiff_t>(start),
-                      text_.begin() + static_cast<ptrdiff_t>(end));
-        fold(folded.data(), folded.size());
-        auto hit = std::search(folded.begin(), folded.end(), searcher);
-        if (hit != folded.end())
-            return static_cast<ptrdiff_t>(start + static_cast<size_t>(hit - folded.begin()));
-        start += Window;
-    }
-    return -1;
+    const wchar_t* begin = text_.begin() + From;
+    const wchar_t* end = text_.begin() + To;
+    // Boyer-Moore-Horspool looks at a small part of the text for a needle as long as a digest.
+    auto hit = MatchCase
+                   ? std::search(begin, end,
+                                 std::boyer_moore_horspool_searcher(needle.text_.begin(),
+                                                                    needle.text_.end()))
+                   : std::search(begin, end,
+                                 std::boyer_moore_horspool_searcher(needle.text_.begin(),
+                                                                    needle.text_.end(),
+                                                                    TFoldedHash(), TFoldedEqual()));
+    return hit == end ? -1 : static_cast<ptrdiff_t>(hit - text_.begin());
 }
 
 // --- The window --------------------------------------------------------------------------------------
@@ -165,6 +234,7 @@ private:
     int LineLeft(HDC Dc, size_t Line) const;
     size_t PositionAt(POINT Pt);
     POINT PointOf(size_t Position);
+    int CharWidth(wchar_t C);
     void MeasureLines(size_t FirstLine);
 
     // State changes.
@@ -196,10 +266,9 @@ private:
     TViewText text_;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
-    int maxCharWidth_ = 8;
     int averageCharWidth_ = 6;
     int maxWidth_ = 0;         // the widest line measured, in pixels
-    size_t measuredLines_ = 0; // lines whose width maxWidth_ takes into account
+    std::vector<uint16_t> charWidths_; // by character, 0 when not asked yet
     size_t anchor_ = 0, caret_ = 0;
     int caretX_ = -1; // the column that Up and Down keep to, or -1
     size_t topLine_ = 0;
@@ -262,16 +331,27 @@ int TResultView::LineLeft(HDC Dc, size_t Line) const {
     return left;
 }
 
-// Lines are measured once, when they arrive; a line cannot be wider than its characters at
-// the font's widest, so most lines need no measuring at all.
-void TResultView::MeasureLines(size_t FirstLine) {
-    HDC dc = FontDc();
-    for (size_t line = FirstLine; line < text_.LineCount(); ++line) {
-        const size_t chars = text_.LineEnd(line) - text_.LineStart(line);
-        if (static_cast<double>(chars) * maxCharWidth_ > maxWidth_)
-            maxWidth_ = std::max(maxWidth_, LineWidth(dc, line));
+// Lines are measured once, when they arrive, from the widths of their characters, each asked
+// of the font once: a measuring call per line would cost more than the rest of an append.
+int TResultView::CharWidth(wchar_t C) {
+    if (charWidths_.empty())
+        charWidths_.assign(0x10000, 0);
+    uint16_t& width = charWidths_[C];
+    if (!width) {
+        SIZE size{};
+        GetTextExtentPoint32W(FontDc(), &C, 1, &size);
+        width = static_cast<uint16_t>(std::clamp<LONG>(size.cx, 1, 0xFFFF));
     }
-    measuredLines_ = text_.LineCount();
+    return width;
+}
+
+void TResultView::MeasureLines(size_t FirstLine) {
+    for (size_t line = FirstLine; line < text_.LineCount(); ++line) {
+        int width = 0;
+        for (size_t i = text_.LineStart(line), end = text_.LineEnd(line); i < end; ++i)
+            width += CharWidth(text_.At(i));
+        maxWidth_ = std::max(maxWidth_, width);
+    }
 }
 
 size_t TResultView::PositionAt(POINT Pt) {
@@ -313,9 +393,8 @@ void TResultView::SetFont(HFONT Font) {
     TEXTMETRICW tm{};
     GetTextMetricsW(FontDc(), &tm);
     lineHeight_ = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
-    // Characters of the fallback fonts (CJK) may be wider than the face's own widest.
-    maxCharWidth_ = std::max<int>({tm.tmMaxCharWidth, tm.tmHeight, 1});
     averageCharWidth_ = std::max<int>(tm.tmAveCharWidth, 1);
+    charWidths_.clear();
     maxWidth_ = 0;
     MeasureLines(0);
 }
@@ -680,6 +759,8 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         const bool crlf = query && (query->flags & GTL_USECRLF);
         return static_cast<LRESULT>(crlf ? text_.ExternalLength() : text_.Size());
     }
+    case EM_GETLINECOUNT:
+        return static_cast<LRESULT>(text_.LineCount());
     case WM_GETTEXT:
         return static_cast<LRESULT>(
             text_.CopyOut(reinterpret_cast<wchar_t*>(LParam), static_cast<size_t>(WParam)));

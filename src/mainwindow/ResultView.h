@@ -3,12 +3,12 @@
 // holds, clearing frees the buffer at once, and the memory is about two bytes a character.
 //
 // It answers what programs ask of an edit control: WM_GETTEXT and WM_GETTEXTLENGTH (line
-// breaks as CR LF, for tools and screen readers), EM_GETTEXTLENGTHEX, WM_SETTEXT, EM_GETSEL, EM_SETSEL, EM_EXGETSEL,
-// EM_EXSETSEL, EM_GETSELTEXT, EM_FINDTEXTW, EM_FINDTEXTEXW, EM_SETREADONLY
-// (ES_READONLY), EM_SETPARAFORMAT and EM_GETPARAFORMAT (the alignment of all lines), WM_COPY,
-// WM_CLEAR, WM_SETFONT, WM_VSCROLL and WM_HSCROLL. Character positions count a line break as
-// one character, as a rich edit control does. A right-click reaches the parent as
-// WM_CONTEXTMENU. The view never owns the font it is given.
+// breaks as CR LF, for tools and screen readers), WM_SETTEXT, EM_GETTEXTLENGTHEX,
+// EM_GETLINECOUNT, EM_GETSEL, EM_SETSEL, EM_EXGETSEL, EM_EXSETSEL, EM_GETSELTEXT, EM_FINDTEXTW,
+// EM_FINDTEXTEXW, EM_SETREADONLY (ES_READONLY), EM_SETPARAFORMAT and EM_GETPARAFORMAT (the
+// alignment of all lines), WM_COPY, WM_CLEAR, WM_SETFONT, WM_VSCROLL and WM_HSCROLL. Character
+// positions count a line break as one character, as a rich edit control does. A right-click
+// reaches the parent as WM_CONTEXTMENU. The view never owns the font it is given.
 #pragma once
 
 #include <windows.h>
@@ -22,10 +22,51 @@ constexpr wchar_t ResultViewClassName[] = L"VeskarResultView";
 // Registers the view's window class; later calls do nothing.
 bool RegisterResultViewClass(HINSTANCE Instance);
 
+// A growing array of plain values in one reserved range of address space, committed as it
+// grows: growing copies nothing (until the range is full, when a range twice the size takes
+// over) and the memory follows the size, never twice it.
+template <typename T>
+class TReservedArray {
+public:
+    TReservedArray() = default;
+    ~TReservedArray() { Release(); }
+    TReservedArray(const TReservedArray&) = delete;
+    TReservedArray& operator=(const TReservedArray&) = delete;
+
+    size_t size() const { return size_; }
+    T* data() { return base_; }
+    const T* data() const { return base_; }
+    T* begin() { return base_; }
+    T* end() { return base_ + size_; }
+    const T* begin() const { return base_; }
+    const T* end() const { return base_ + size_; }
+    T& operator[](size_t I) { return base_[I]; }
+    const T& operator[](size_t I) const { return base_[I]; }
+    void push_back(T Value) {
+        if (size_ == committed_)
+            Grow(size_ + 1);
+        base_[size_++] = Value;
+    }
+    void Reserve(size_t Needed) {
+        if (Needed > committed_)
+            Grow(Needed);
+    }
+    void Erase(size_t From, size_t To);
+    // Gives all memory and address space back.
+    void Release();
+
+private:
+    void Grow(size_t Needed);
+
+    T* base_ = nullptr;
+    size_t size_ = 0, committed_ = 0, reserved_ = 0;
+};
+
 // The view's text: one buffer with every line break stored as a single L'\n', and the
 // position where each line starts.
 class TViewText {
 public:
+    TViewText() { lineStarts_.push_back(0); }
     size_t Size() const { return text_.size(); }
     size_t LineCount() const { return lineStarts_.size(); }
     size_t LineStart(size_t Line) const { return lineStarts_[Line]; }
@@ -47,16 +88,12 @@ public:
     // The length of Range(0, Size()) with CR LF breaks.
     size_t ExternalLength() const { return text_.size() + lineStarts_.size() - 1; }
     // The first occurrence of Needle (breaks as in Append) that lies within From..To, or -1.
-    // Without MatchCase letters are compared by their upper-case forms. Window: how many
-    // characters are folded at a time (a parameter so that tests can cross its seams).
-    ptrdiff_t Find(const std::wstring& Needle, size_t From, size_t To, bool MatchCase,
-                   size_t Window = 1 << 16) const;
+    // Without MatchCase letters are compared by their upper-case forms.
+    ptrdiff_t Find(const std::wstring& Needle, size_t From, size_t To, bool MatchCase) const;
 
 private:
-    void Reserve(size_t Needed);
-
-    std::vector<wchar_t> text_;
-    std::vector<size_t> lineStarts_{0};
+    TReservedArray<wchar_t> text_;
+    TReservedArray<size_t> lineStarts_;
 };
 
 // Appends Text to the view as new lines at the end, as a line list does: a last line without

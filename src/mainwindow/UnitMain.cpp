@@ -361,6 +361,18 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case kMsgResultsQueued:
+        ResultsQueued();
+        return 0;
+    case kMsgProgressQueued:
+        ApplyQueuedProgress();
+        return 0;
+    case WM_TIMER:
+        if (WParam == kFlushTimer) {
+            FlushResults();
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         if (!closing_) {
             closing_ = true;
@@ -442,6 +454,7 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
 }
 
 void TFormMain::FormClose() {
+    FlushResults();
     if (HashTask) {
         HashTask->Cancel();
         // The job's hand-offs and its end step need the main thread: keep serving them.
@@ -512,19 +525,75 @@ void TFormMain::Btn_StopClick() {
 }
 
 void TFormMain::SynchronizeResult(const std::wstring& Result) {
-    Synchronize([this, &Result] {
-        // Appended as new lines at the end: the view's text then ends with a line break.
-        ResultViewAddLines(RichEdit1, Result);
-        SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
-    });
+    if (IsMainThread()) {
+        FlushResults();
+        AppendToView(Result);
+        return;
+    }
+    // The job goes on at once; the main thread appends what came in at its next flush.
+    bool ask = false;
+    {
+        TLockGuard guard(queueLock_);
+        if (queuedCount_++ > 0)
+            queuedResults_ += L"\r\n";
+        queuedResults_ += Result;
+        ask = !flushAsked_;
+        flushAsked_ = true;
+    }
+    if (ask && !PostMessageW(Handle, kMsgResultsQueued, 0, 0)) {
+        // The queue is full: the next block asks again, and the job's end flushes anyway.
+        TLockGuard guard(queueLock_);
+        flushAsked_ = false;
+    }
+}
+
+void TFormMain::ResultsQueued() {
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastFlush_ >= kFlushIntervalMs)
+        FlushResults();
+    else
+        SetTimer(Handle, kFlushTimer, static_cast<UINT>(kFlushIntervalMs - (now - lastFlush_)),
+                 nullptr);
+}
+
+void TFormMain::FlushResults() {
+    KillTimer(Handle, kFlushTimer);
+    std::wstring blocks;
+    {
+        TLockGuard guard(queueLock_);
+        flushAsked_ = false;
+        if (queuedCount_ == 0)
+            return;
+        blocks.swap(queuedResults_);
+        queuedCount_ = 0;
+    }
+    lastFlush_ = GetTickCount64();
+    // Blocks joined by CR LF and added as lines give what adding each of them does.
+    AppendToView(blocks);
+}
+
+void TFormMain::AppendToView(const std::wstring& Text) {
+    // Appended as new lines at the end: the view's text then ends with a line break.
+    ResultViewAddLines(RichEdit1, Text);
+    SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
 }
 
 void TFormMain::SynchronizeProgress(int Position) {
-    Synchronize([this, Position] {
+    if (IsMainThread()) {
+        queuedProgress_ = -1;
         SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
-        auto pos = static_cast<int>(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
-        SetTaskbarProgress(pos);
-    });
+        SetTaskbarProgress(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
+        return;
+    }
+    // Only the latest value matters: one message is on its way while values come in.
+    if (queuedProgress_.exchange(Position) < 0)
+        PostMessageW(Handle, kMsgProgressQueued, 0, 0);
+}
+
+void TFormMain::ApplyQueuedProgress() {
+    const int position = queuedProgress_.exchange(-1);
+    if (position >= 0)
+        SynchronizeProgress(position);
 }
 
 void TFormMain::SetTaskbarProgress(int64_t Pos) {
@@ -537,6 +606,9 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
     Synchronize([&] {
         // Intake runs on this thread too, so nothing can be appended between this look at
         // the list and the end of the job.
+        // Everything the job handed over shows before the controls go idle.
+        FlushResults();
+        ApplyQueuedProgress();
         if (MayContinue) {
             TLockGuard guard(*FileListLock);
             if (FileList->Count() > FileCountSeen) {

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,8 +78,15 @@ public:
     void DisableControls();
     void EnableControls();
     void Btn_StopClick();
+    // Called on the job's thread, both return at once: a block is queued for the next flush
+    // and the latest progress value is kept for the window. Called on the main thread, the
+    // queue is flushed and Result appended at once.
     void SynchronizeResult(const std::wstring& Result) override;
     void SynchronizeProgress(int Position) override;
+    // Appends every queued block to the view in one step, in the order they came. Runs at most
+    // every kFlushIntervalMs while blocks come in, and at once at the job's end and before
+    // anything reads or changes the view.
+    void FlushResults();
     void SetTaskbarProgress(int64_t Pos);
 
     // --- Intake ----------------------------------------------------------------------------------
@@ -146,6 +154,20 @@ private:
     HFONT richFont_ = nullptr;
     bool quitOnDestroy_ = false;
     bool closing_ = false;
+    // --- Hand-offs queued by the job ------------------------------------------------------------
+    void ResultsQueued();
+    void ApplyQueuedProgress();
+    void AppendToView(const std::wstring& Text);
+    static constexpr UINT kMsgResultsQueued = WM_APP + 10;
+    static constexpr UINT kMsgProgressQueued = WM_APP + 11;
+    static constexpr UINT_PTR kFlushTimer = 1;
+    static constexpr ULONGLONG kFlushIntervalMs = 100;
+    TCriticalSection queueLock_;
+    std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
+    size_t queuedCount_ = 0;     // under queueLock_
+    bool flushAsked_ = false;    // a kMsgResultsQueued is on its way (under queueLock_)
+    ULONGLONG lastFlush_ = 0;
+    std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
     bool showMaximized_ = false; // maximized when first shown (the settings asked for it)
     bool shown_ = false;
 

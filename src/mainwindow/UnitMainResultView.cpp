@@ -134,10 +134,12 @@ std::wstring LinesText(const std::wstring& Text) {
 } // namespace
 
 std::wstring TFormMain::ResultText() {
+    FlushResults();
     return ResultViewText(RichEdit1);
 }
 
 void TFormMain::Btn_ComTextClick() {
+    FlushResults();
     const std::wstring search = WindowText(Ed_ComText);
     GETTEXTLENGTHEX lengthQuery{GTL_NUMCHARS | GTL_PRECISE, 1200};
     const auto length = static_cast<LONG>(
@@ -162,6 +164,7 @@ void TFormMain::Btn_ComTextClick() {
 }
 
 void TFormMain::Btn_ClearClick() {
+    FlushResults();
     SetWindowTextW(RichEdit1, L"");
     // The empty view stays left-aligned, so the next job's blocks start at its top left.
     PARAFORMAT2 format{};
@@ -209,6 +212,7 @@ void TFormMain::RichEdit1ContextPopup(POINT ScreenPos) {
     // A disabled view shows the start-up hint: no menu before the first job.
     if (!PopupMenu1 || !IsWindowEnabled(RichEdit1))
         return;
+    FlushResults();
     const UINT selectionState = SelectedText(RichEdit1).empty() ? MF_GRAYED : MF_ENABLED;
     EnableMenuItem(PopupMenu1, IDM_Pop_Copy, MF_BYCOMMAND | selectionState);
     EnableMenuItem(PopupMenu1, IDM_Pop_Clear, MF_BYCOMMAND | selectionState);
@@ -218,16 +222,19 @@ void TFormMain::RichEdit1ContextPopup(POINT ScreenPos) {
 }
 
 void TFormMain::Pop_CopyClick() {
+    FlushResults();
     SendMessageW(RichEdit1, WM_COPY, 0, 0);
 }
 
 void TFormMain::Pop_ClearClick() {
+    FlushResults();
     SendMessageW(RichEdit1, EM_SETREADONLY, FALSE, 0);
     SendMessageW(RichEdit1, WM_CLEAR, 0, 0);
     SendMessageW(RichEdit1, EM_SETREADONLY, TRUE, 0);
 }
 
 void TFormMain::Pop_AllClick() {
+    FlushResults();
     CHARRANGE all{0, -1};
     SendMessageW(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
 }

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mainwindow/FileDialogs.h"
@@ -392,6 +394,81 @@ TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
 }
 
+// --- Blocks from the job's thread ------------------------------------------------------------------
+
+std::wstring NumberedBlock(int Index) {
+    return L"文件名称: C:\\data\\folder\\file" + std::to_wstring(Index) +
+           L".bin\r\n文件大小: 1.00 KB (1,024 字节)\r\nMD5: 0123456789abcdef0123456789abcdef\r\n"
+           L"SHA256: 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\r\n";
+}
+
+// Hands Count numbered blocks over from a thread of its own, as the job does, and waits for it
+// while the window's messages are served.
+void HandOver(TFormHarness& Harness, int From, int Count) {
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        for (int i = From; i < From + Count; ++i)
+            Harness.Form().SynchronizeResult(NumberedBlock(i));
+        done = true;
+    });
+    while (!done)
+        Harness.Pump(10);
+    job.join();
+}
+
+std::wstring NumberedBlocks(int From, int Count) {
+    std::wstring text;
+    for (int i = From; i < From + Count; ++i)
+        text += NumberedBlock(i) + L"\r\n";
+    return text;
+}
+
+// Thousands of blocks all arrive in order, and clearing them leaves a window that answers
+// (the rich edit control used before hung for minutes here).
+TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswering) {
+    constexpr int kBlocks = 5000;
+    TFormHarness h;
+    SetWindowTextW(h.Form().RichEdit1, L"");
+    EnableWindow(h.Form().RichEdit1, TRUE);
+    HandOver(h, 0, kBlocks);
+    ASSERT_EQ(h.Text(), NumberedBlocks(0, kBlocks));
+
+    PostMessageW(h.Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
+    std::atomic<bool> pinged{false};
+    std::atomic<bool> answered{false};
+    std::thread pinger([&] {
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(h.Form().Handle, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        pinged = true;
+    });
+    while (!pinged)
+        h.Pump(10);
+    pinger.join();
+    EXPECT_TRUE(answered) << "the window did not answer within 10 s of Clear";
+    EXPECT_EQ(h.Text(), L"");
+}
+
+// Blocks handed over but not shown yet come before what the main thread itself appends (the
+// cancellation text of Stop), and a job's end shows everything it handed over.
+TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
+    TFormHarness h;
+    SetWindowTextW(h.Form().RichEdit1, L"");
+    std::thread job([&] {
+        for (int i = 0; i < 3; ++i)
+            h.Form().SynchronizeResult(NumberedBlock(i));
+    });
+    job.join(); // nothing pumped: all three are still queued
+    h.Form().SynchronizeResult(L"取消操作！\r\n");
+    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n");
+
+    std::thread more([&] { h.Form().SynchronizeResult(NumberedBlock(3)); });
+    more.join();
+    h.Form().DisableControls();
+    EXPECT_FALSE(h.Form().SynchronizeJobEnd(0, false));
+    EXPECT_EQ(ResultViewText(h.Form().RichEdit1),
+              NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
+}
+
 // --- The view's text store -------------------------------------------------------------------------
 
 // Every kind of line break is one character inside and CR LF outside; erasing across lines
@@ -436,8 +513,8 @@ TEST(ResultViewText, BreaksIndexAndErase) {
     EXPECT_STREQ(small, L"ab");
 }
 
-// The first occurrence wins, letters of any case, found across the seams of the folded windows.
-TEST(ResultViewText, FindIgnoresCaseAndCrossesWindowSeams) {
+// The first occurrence wins, letters of any case, breaks inside the text searched for too.
+TEST(ResultViewText, FindIgnoresCaseUnlessAskedTo) {
     TViewText text;
     const std::wstring content = L"xxAbCdef\r\nline TWO\r\nabcDEF\r\n\u00c9t\u00e9";
     text.Append(content.data(), content.size());
@@ -451,11 +528,9 @@ TEST(ResultViewText, FindIgnoresCaseAndCrossesWindowSeams) {
         {L"AbCdef", 0, true, 2},   {L"f\r\nline", 0, false, 7}, {L"two\nab", 0, false, 14},
         {L"\u00e9T\u00c9", 0, false, 25}, {L"missing", 0, false, -1}, {L"", 0, false, -1},
     };
-    for (size_t window : {size_t{1}, size_t{3}, size_t{7}, size_t{1} << 16}) {
-        for (const TCase& c : cases) {
-            SCOPED_TRACE(std::to_string(window) + " " + std::to_string(c.Expected));
-            EXPECT_EQ(text.Find(c.Needle, c.From, text.Size(), c.MatchCase, window), c.Expected);
-        }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Expected));
+        EXPECT_EQ(text.Find(c.Needle, c.From, text.Size(), c.MatchCase), c.Expected);
     }
     // Only occurrences that lie wholly within the range count.
     EXPECT_EQ(text.Find(L"abcdef", 0, 7, false), -1);
