@@ -174,7 +174,7 @@ int wmain(int argc, wchar_t** argv) {
     ProcessMessages();
     const double baseSet = WorkingSetMB(false);
 
-    TRoundTripProbe pinger([&form] { return form->Handle; });
+    TRoundTripProbe pinger([wnd = form->Handle] { return wnd; });
     // Idle round trips: the baseline.
     ProcessMessagesUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
     const double idleWorst = pinger.TakeWorst();

@@ -277,6 +277,8 @@ private:
     bool tracking_ = false;
     int wheelRest_ = 0;
     bool updatingBars_ = false;
+    bool barsStale_ = false; // lines came in since the bars were set
+    SCROLLINFO barV_{}, barH_{}; // what the bars were told last
     mutable HDC fontDc_ = nullptr;
 };
 
@@ -418,7 +420,10 @@ void TResultView::AddLines(const std::wstring& Text) {
     text_.Append(Text.data(), Text.size());
     text_.Append(L"\n", 1);
     MeasureLines(firstNew);
-    Changed();
+    // The bars follow with the scroll that comes after an append, or with the next paint, so
+    // that they are redrawn once, not twice.
+    barsStale_ = true;
+    InvalidateRect(wnd_, nullptr, FALSE);
 }
 
 void TResultView::Changed() {
@@ -452,8 +457,11 @@ void TResultView::ScrollTo(ptrdiff_t TopLine, int XOffset) {
     RECT rc;
     GetClientRect(wnd_, &rc);
     XOffset = std::clamp(XOffset, 0, std::max(0, maxWidth_ - static_cast<int>(rc.right)));
-    if (static_cast<size_t>(TopLine) == topLine_ && XOffset == xOffset_)
+    if (static_cast<size_t>(TopLine) == topLine_ && XOffset == xOffset_) {
+        if (barsStale_)
+            UpdateScrollBars();
         return;
+    }
     topLine_ = static_cast<size_t>(TopLine);
     xOffset_ = XOffset;
     UpdateScrollBars();
@@ -486,17 +494,21 @@ void TResultView::UpdateScrollBars() {
     if (updatingBars_)
         return;
     updatingBars_ = true;
+    barsStale_ = false;
+    // A bar is only told what changed: redrawing it costs more than an append.
+    auto set = [this](int Bar, int Max, int Page, int Pos, SCROLLINFO& Last) {
+        if (Last.nMax == Max && Last.nPage == static_cast<UINT>(Page) && Last.nPos == Pos)
+            return;
+        Last = SCROLLINFO{sizeof Last, SIF_RANGE | SIF_PAGE | SIF_POS, 0, Max, static_cast<UINT>(Page), Pos, 0};
+        SetScrollInfo(wnd_, Bar, &Last, TRUE);
+    };
     // Showing or hiding one bar changes the client area, and so the other bar's page.
     for (int pass = 0; pass < 2; ++pass) {
         RECT rc;
         GetClientRect(wnd_, &rc);
         const int lines = static_cast<int>(std::min<size_t>(text_.LineCount(), INT_MAX));
-        SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS, 0, lines - 1,
-                     static_cast<UINT>(VisibleLines()), static_cast<int>(topLine_), 0};
-        SetScrollInfo(wnd_, SB_VERT, &v, TRUE);
-        SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, maxWidth_ - 1),
-                     static_cast<UINT>(std::max<LONG>(rc.right, 1)), xOffset_, 0};
-        SetScrollInfo(wnd_, SB_HORZ, &h, TRUE);
+        set(SB_VERT, lines - 1, VisibleLines(), static_cast<int>(topLine_), barV_);
+        set(SB_HORZ, std::max(0, maxWidth_ - 1), std::max<int>(rc.right, 1), xOffset_, barH_);
     }
     updatingBars_ = false;
 }
@@ -928,6 +940,8 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
+        if (barsStale_)
+            UpdateScrollBars();
         Paint();
         return 0;
     default:
