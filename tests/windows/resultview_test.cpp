@@ -394,6 +394,66 @@ TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
 }
 
+// --- Keyboard and mouse ------------------------------------------------------------------------------
+
+// Presses Key in the view with the given modifiers held, as the keyboard state tells them.
+void Press(HWND View, WPARAM Key, bool Shift = false, bool Control = false) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = Shift ? 0x80 : 0;
+    state[VK_CONTROL] = Control ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageW(View, WM_KEYDOWN, Key, 1);
+    state[VK_SHIFT] = state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+}
+
+TEST_F(ResultView, KeysAndClicksSelectAsInAnEditControl) {
+    SetViewText(L"abc\r\ndef\r\nghi");
+    HWND view = Form().RichEdit1;
+    struct TKey {
+        WPARAM Key;
+        bool Shift, Control;
+        LONG From, To; // the selection afterwards; a break counts one
+    } const keys[] = {
+        {VK_END, false, true, 11, 11},   {VK_HOME, false, true, 0, 0},
+        {VK_END, true, false, 0, 3},     {VK_RIGHT, false, false, 3, 3},
+        {VK_RIGHT, false, false, 4, 4},  {VK_RIGHT, true, false, 4, 5},
+        {VK_DOWN, true, false, 4, 9},    {VK_UP, false, false, 5, 5},
+        {VK_LEFT, true, false, 4, 5},    {VK_NEXT, true, false, 5, 8},
+        {'A', false, true, 0, 11},       {VK_HOME, true, true, 0, 0},
+    };
+    for (const TKey& k : keys) {
+        Press(view, k.Key, k.Shift, k.Control);
+        const CHARRANGE r = Selection();
+        EXPECT_TRUE(SameRange(r, CHARRANGE{k.From, k.To}))
+            << "key " << k.Key << ": " << r.cpMin << ".." << r.cpMax;
+    }
+    // Ctrl+C copies the selection with CR LF breaks.
+    Select(2, 5);
+    SetClipboard(L"earlier contents");
+    Press(view, 'C', false, true);
+    EXPECT_EQ(ClipboardText(), L"c\r\nd");
+
+    // A click at the start of the second line, a shift-click far right of the third.
+    const auto lineHeight = [&] {
+        HDC dc = GetDC(view);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(view, WM_GETFONT, 0, 0)));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(view, dc);
+        return tm.tmHeight + tm.tmExternalLeading;
+    }();
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, lineHeight + 1));
+    SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(0, lineHeight + 1));
+    EXPECT_TRUE(SameRange(Selection(), CHARRANGE{4, 4}));
+    EXPECT_EQ(GetFocus(), view);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(400, 2 * lineHeight + 1));
+    SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(400, 2 * lineHeight + 1));
+    EXPECT_TRUE(SameRange(Selection(), CHARRANGE{4, 11}));
+}
+
 // --- Blocks from the job's thread ------------------------------------------------------------------
 
 std::wstring NumberedBlock(int Index) {
