@@ -60,7 +60,7 @@ void WriteUtf8(const std::wstring& Text) {
 
 // The view's text with every line break as a single LF, for a Linux terminal.
 std::wstring ViewText(HWND Form) {
-    std::wstring raw = WindowText(Child(Form, L"RICHEDIT50W"));
+    std::wstring raw = WindowText(Child(Form, L"VeskarResultView"));
     std::wstring out;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == L'\r') {

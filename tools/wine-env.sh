@@ -67,3 +67,17 @@ veskar_wine_stop() {
     VESKAR_XVFB_PID=""
   fi
 }
+
+# veskar_bench_prefix: the prefix of a benchmark script: VESKAR_BENCH_PREFIX when set, else a
+# throwaway one; either way the display and wineserver stop, and a throwaway prefix goes, when
+# the script exits.
+veskar_bench_prefix() {
+  VESKAR_BENCH_THROWAWAY=""
+  if [ -n "${VESKAR_BENCH_PREFIX:-}" ]; then
+    veskar_wine_env "$VESKAR_BENCH_PREFIX"
+  else
+    VESKAR_BENCH_THROWAWAY=$(mktemp -d /tmp/veskar-bench-prefix.XXXXXX)
+    veskar_wine_env "$VESKAR_BENCH_THROWAWAY"
+  fi
+  trap 'veskar_wine_stop; [ -z "$VESKAR_BENCH_THROWAWAY" ] || rm -rf "$VESKAR_BENCH_THROWAWAY"' EXIT
+}

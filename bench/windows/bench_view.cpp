@@ -1,58 +1,268 @@
-// What the result view costs for trees of many files: the real window appends report blocks
-// of the usual size through SynchronizeResult, as the job hands them over, and the time per
-// block is printed for the view's first and last thousand blocks (a view that slowed down as
-// it grows would show here). Needs a display (Xvfb under Wine).
+// What the result view costs for a job of many files. A worker thread hands report blocks of
+// the usual size (~330 characters) to the real window through SynchronizeResult, as the job
+// does, at a given rate, while the main thread runs the window's messages and another thread
+// sends it WM_NULL in a loop and notes the longest round trip. Printed:
+//   - the main thread's time per block for the view's first and last thousand blocks,
+//   - the peak working set against the text's UTF-16 size,
+//   - Find of a digest near the end and Clear of the whole view,
+//   - the worst round trip before (idle, the baseline) and during the appends.
+// With "richedit N" as well, the same blocks go into a bare rich edit control and into our view,
+// N of each, for the memory and Clear figures of both (keep N small: the rich edit takes
+// minutes to clear a few thousand blocks).
+//   bench_view [BLOCKS [BLOCKS_PER_SECOND]] [richedit N]
+// Needs a display (Xvfb under Wine).
 #include <windows.h>
 #include <objbase.h>
+#include <psapi.h>
+#include <richedit.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "RoundTripProbe.h"
 #include "mainwindow/MainThread.h"
+#include "mainwindow/ResultView.h"
 #include "mainwindow/UnitMain.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double Ms(Clock::duration D) {
+    return std::chrono::duration<double, std::milli>(D).count();
+}
+
+std::wstring Hex(uint64_t Seed, int Digits) {
+    std::wstring out;
+    for (int i = 0; i < Digits; ++i) {
+        Seed ^= Seed >> 31;
+        Seed *= 0x9E3779B97F4A7C15ull;
+        out += L"0123456789abcdef"[(Seed >> 60) & 15];
+    }
+    return out;
+}
+
+// A block as the job writes it for a 4 KiB file: every digest differs from block to block.
 std::wstring Block(int Index) {
+    const auto seed = static_cast<uint64_t>(Index) + 1;
     return L"文件名称: C:\\Users\\someone\\Documents\\project\\src\\module" + std::to_wstring(Index) +
            L".cpp\r\n文件大小: 4.00 KB (4,096 字节)\r\n修改时间: 2026年12月16日，02:31:13\r\n"
-           L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n"
-           L"SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n"
-           L"SHA256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
-           L"CRC32: 352441c2\r\n";
+           L"MD5: " + Hex(seed, 32) + L"\r\nSHA1: " + Hex(seed * 3, 40) + L"\r\nSHA256: " +
+           Hex(seed * 5, 64) + L"\r\nCRC32: " + Hex(seed * 7, 8) + L"\r\n";
+}
+
+constexpr int kLinesPerBlock = 8; // seven lines and the empty one after them
+
+double WorkingSetMB(bool Peak) {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return static_cast<double>(Peak ? pmc.PeakWorkingSetSize : pmc.WorkingSetSize) / 1048576.0;
+}
+
+// The main thread's own loop: dispatches messages and charges the time of every dispatch that
+// appended blocks to the blocks it appended.
+struct TAppendCost {
+    double FirstMs = 0, LastMs = 0;
+    int FirstBlocks = 0, LastBlocks = 0;
+};
+
+void RunMessagesUntil(TFormMain& Form, const std::atomic<bool>& Done, int Count, TAppendCost& Cost) {
+    auto blocksInView = [&Form] {
+        return static_cast<int>(SendMessageW(Form.RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) /
+               kLinesPerBlock;
+    };
+    for (;;) {
+        const bool last = Done.load();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const int before = blocksInView();
+            const auto start = Clock::now();
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            const double ms = Ms(Clock::now() - start);
+            const int after = blocksInView();
+            for (int b = before; b < after; ++b) {
+                const double share = ms / (after - before);
+                if (b < 1000) {
+                    Cost.FirstMs += share;
+                    ++Cost.FirstBlocks;
+                } else if (b >= Count - 1000) {
+                    Cost.LastMs += share;
+                    ++Cost.LastBlocks;
+                }
+            }
+        }
+        if (last)
+            return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+// Memory and Clear of Count blocks in a bare rich edit control (the earlier view) and in ours,
+// appended on this thread one block at a time.
+void CompareWithRichEdit(int Count) {
+    LoadLibraryW(L"Msftedit.dll");
+    RegisterResultViewClass(GetModuleHandleW(nullptr));
+    struct TKind {
+        const char* Name;
+        const wchar_t* Class;
+        bool RichEdit;
+    } const kinds[] = {{"rich edit", MSFTEDIT_CLASS, true}, {"our view", ResultViewClassName, false}};
+    for (const TKind& kind : kinds) {
+        HWND wnd = CreateWindowExW(WS_EX_CLIENTEDGE, kind.Class, L"",
+                                   WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL |
+                                       ES_MULTILINE | ES_READONLY,
+                                   0, 0, 500, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (kind.RichEdit)
+            SendMessageW(wnd, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+        ProcessMessages();
+        const double before = WorkingSetMB(false);
+        const auto start = Clock::now();
+        for (int i = 0; i < Count; ++i) {
+            const std::wstring text = Block(i) + L"\r\n";
+            if (kind.RichEdit) {
+                CHARRANGE end{-1, -1};
+                SendMessageW(wnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+                SendMessageW(wnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+            } else {
+                ResultViewAddLines(wnd, Block(i));
+            }
+            SendMessageW(wnd, WM_VSCROLL, SB_BOTTOM, 0);
+            ProcessMessages();
+        }
+        const double appendS = std::chrono::duration<double>(Clock::now() - start).count();
+        const double grown = WorkingSetMB(false) - before;
+        const auto clearStart = Clock::now();
+        SetWindowTextW(wnd, L"");
+        UpdateWindow(wnd);
+        const double clearMs = Ms(Clock::now() - clearStart);
+        std::printf("%-9s %6d blocks: appended in %7.2f s, working set +%8.1f MB (%6.1f KB a "
+                    "block), Clear %9.1f ms\n",
+                    kind.Name, Count, appendS, grown, grown * 1024.0 / Count, clearMs);
+        std::fflush(stdout);
+        DestroyWindow(wnd);
+        ProcessMessages();
+    }
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const int count = argc > 1 ? _wtoi(argv[1]) : 10000;
-    // "nopaint": no messages between appends, so the view never repaints (the append alone).
-    const bool paint = !(argc > 2 && std::wstring(argv[2]) == L"nopaint");
-    OleInitialize(nullptr);
-    auto form = TFormMain::Create({}, SW_SHOWNORMAL, false);
-    ProcessMessages();
-    auto start = Clock::now();
-    auto chunkStart = start;
-    for (int i = 0; i < count; ++i) {
-        form->SynchronizeResult(Block(i));
-        // The window paints between hand-offs whenever the job is busy hashing.
-        if (paint)
-            ProcessMessages();
-        if ((i + 1) % 1000 == 0) {
-            auto now = Clock::now();
-            double ms = std::chrono::duration<double, std::milli>(now - chunkStart).count();
-            std::printf("blocks %6d-%6d: %.2f ms per block\n", i - 998, i + 1, ms / 1000.0);
-            std::fflush(stdout);
-            chunkStart = now;
-        }
+    int count = 100000, rate = 5000, richEditCount = 0;
+    for (int i = 1, n = 0; i < argc; ++i) {
+        if (std::wstring(argv[i]) == L"richedit" && i + 1 < argc)
+            richEditCount = _wtoi(argv[++i]);
+        else if (n++ == 0)
+            count = _wtoi(argv[i]);
+        else
+            rate = _wtoi(argv[i]);
     }
-    double total = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%d blocks in %.1f s (%.2f ms per block), view holds %d characters\n", count, total,
-                total * 1000.0 / count, GetWindowTextLengthW(form->RichEdit1));
+    count = std::max(count, 2000);
+    OleInitialize(nullptr);
+
+    const double startSet = WorkingSetMB(false);
+    auto form = TFormMain::Create({}, SW_SHOWNORMAL, false);
+    // The view as after the first job's start: enabled, empty, left-aligned.
+    SetWindowTextW(form->RichEdit1, L"");
+    EnableWindow(form->RichEdit1, TRUE);
+    ProcessMessages();
+    const double baseSet = WorkingSetMB(false);
+
+    TRoundTripProbe pinger([wnd = form->Handle] { return wnd; });
+    // Idle round trips: the baseline.
+    ProcessMessagesUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+    const double idleWorst = pinger.TakeWorst();
+
+    std::atomic<bool> done{false};
+    const auto start = Clock::now();
+    std::thread job([&] {
+        // Paced like a job that finishes `rate` files a second.
+        for (int i = 0; i < count; ++i) {
+            form->SynchronizeResult(Block(i));
+            const auto due = start + std::chrono::microseconds(static_cast<int64_t>(i + 1) * 1000000 / rate);
+            std::this_thread::sleep_until(due);
+        }
+        done = true;
+        PostMessageW(form->Handle, WM_NULL, 0, 0);
+    });
+    TAppendCost cost;
+    RunMessagesUntil(*form, done, count, cost);
+    job.join();
+    form->FlushResults();
+    const double appendS = std::chrono::duration<double>(Clock::now() - start).count();
+    const double busyWorst = pinger.TakeWorst();
+    // Before anything of the benchmark's own copies the text.
+    const double peakSet = WorkingSetMB(true);
+
+    const auto chars = static_cast<double>(SendMessageW(form->RichEdit1, WM_GETTEXTLENGTH, 0, 0));
+    const double textMB = chars * 2 / 1048576.0;
+    const int blocks = static_cast<int>(SendMessageW(form->RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) / kLinesPerBlock;
+
+    // Find: the SHA256 digest of a block near the end, typed in capitals.
+    std::wstring digest = Hex(static_cast<uint64_t>(count - 10 + 1) * 5, 64);
+    CharUpperBuffW(digest.data(), static_cast<DWORD>(digest.size()));
+    // Baseline: a case-sensitive search of the same digest in a copy of the text.
+    size_t scanAt = 0;
+    double scanMs = 0;
+    {
+        const std::wstring copy = form->ResultText();
+        std::wstring lower = digest;
+        CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+        const auto scanStart = Clock::now();
+        scanAt = copy.find(lower);
+        scanMs = Ms(Clock::now() - scanStart);
+    }
+    // The round trips held up by the baseline's work end here; only Find and Clear count below.
+    ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::milliseconds(300); });
+    pinger.TakeWorst();
+
+    SetWindowTextW(form->Ed_ComText, digest.c_str());
+    const auto findStart = Clock::now();
+    form->Btn_ComTextClick();
+    UpdateWindow(form->RichEdit1);
+    const double findMs = Ms(Clock::now() - findStart);
+    DWORD selStart = 0, selEnd = 0;
+    SendMessageW(form->RichEdit1, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+                 reinterpret_cast<LPARAM>(&selEnd));
+
+    const auto clearStart = Clock::now();
+    form->Btn_ClearClick();
+    UpdateWindow(form->RichEdit1);
+    const double clearMs = Ms(Clock::now() - clearStart);
+    ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::milliseconds(500); });
+    const double afterClearWorst = pinger.TakeWorst();
+
+    std::printf("blocks appended            %d of %d (paced at %d a second, %.1f s)\n", blocks, count,
+                rate, appendS);
+    std::printf("text                       %.0f characters, %.1f MB as UTF-16\n", chars, textMB);
+    const double first = cost.FirstMs / std::max(cost.FirstBlocks, 1);
+    const double last = cost.LastMs / std::max(cost.LastBlocks, 1);
+    std::printf("append, first 1000 blocks  %.4f ms a block (main thread)\n", first);
+    std::printf("append, last 1000 blocks   %.4f ms a block (ratio last/first %.2f)\n", last,
+                first > 0 ? last / first : 0.0);
+    std::printf("peak working set           %.1f MB (window alone %.1f MB, before it %.1f MB)\n",
+                peakSet, baseSet, startSet);
+    std::printf("  goal 3 x text + 64 MB    %.1f MB (peak / goal %.2f; peak / text %.2f)\n",
+                3 * textMB + 64, peakSet / (3 * textMB + 64), peakSet / textMB);
+    std::printf("Find near the end          %.1f ms (selected %lu..%lu; baseline plain search of a "
+                "copy %.1f ms at %zu, ratio %.1f)\n",
+                findMs, static_cast<unsigned long>(selStart), static_cast<unsigned long>(selEnd), scanMs,
+                scanAt, scanMs > 0 ? findMs / scanMs : 0.0);
+    std::printf("Clear                      %.1f ms (goal 1000 ms)\n", clearMs);
+    std::printf("worst round trip           idle %.1f ms (baseline), during appends %.1f ms, "
+                "around Find and Clear %.1f ms (goal 100 ms)\n",
+                idleWorst, busyWorst, afterClearWorst);
+    std::fflush(stdout);
     form.reset();
+    // Last, since its memory would count in the peak above.
+    if (richEditCount > 0)
+        CompareWithRichEdit(richEditCount);
     OleUninitialize();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "mainwindow/MainThread.h"
 #include "mainwindow/PlatformError.h"
+#include "mainwindow/ResultView.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "report/Utils.h"
 
@@ -69,31 +70,12 @@ HFONT MakeFont(UINT Dpi, BYTE Charset) {
     return CreateFontIndirectW(&lf);
 }
 
-void SetParagraphAlignment(HWND RichEdit, WORD Alignment) {
+void SetParagraphAlignment(HWND View, WORD Alignment) {
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
     pf.dwMask = PFM_ALIGNMENT;
     pf.wAlignment = Alignment;
-    CHARRANGE all{0, -1};
-    SendMessageW(RichEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
-    SendMessageW(RichEdit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
-    CHARRANGE start{0, 0};
-    SendMessageW(RichEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
-}
-
-// The result view is a multi-line control, which asks for every key, Tab included; the Tab
-// key moves on to the next control instead, so the view is not a dead end of the keyboard
-// order. Ctrl+Tab is left to the view.
-LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
-                                DWORD_PTR) {
-    LRESULT result = DefSubclassProc(Wnd, Msg, WParam, LParam);
-    if (Msg == WM_GETDLGCODE && LParam) {
-        const auto* msg = reinterpret_cast<const MSG*>(LParam);
-        if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
-            (msg->wParam == VK_TAB || msg->wParam == L'\t') && GetKeyState(VK_CONTROL) >= 0)
-            result &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
-    }
-    return result;
+    SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 }
 
 // What the application shows for an error that reached the window's message handling.
@@ -147,9 +129,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     InitMainThread();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
-    static HMODULE richEditLibrary = LoadLibraryW(L"Msftedit.dll");
-    (void)richEditLibrary;
-    if (!RegisterFormClass(instance, &TFormMain::WindowProc))
+    if (!RegisterFormClass(instance, &TFormMain::WindowProc) || !RegisterResultViewClass(instance))
         throw EPlatformError::FromCode(L"无法注册窗口类", GetLastError());
 
     std::unique_ptr<TFormMain> form(new TFormMain());
@@ -240,9 +220,8 @@ void TFormMain::CreateControls() {
             style |= BS_PUSHBUTTON | WS_TABSTOP;
             break;
         case TControlClass::RichEdit:
-            cls = MSFTEDIT_CLASS;
-            style |= ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL |
-                     WS_TABSTOP;
+            cls = ResultViewClassName;
+            style |= ES_READONLY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
             exStyle = WS_EX_CLIENTEDGE;
             break;
         }
@@ -262,13 +241,7 @@ void TFormMain::CreateControls() {
     SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 100);
     SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
 
-    // The result view: plain text, no length limit (the default would cut long reports),
-    // zoom 100 %, the start-up hint centred.
-    SendMessageW(RichEdit1, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE,
-                 0);
-    SendMessageW(RichEdit1, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-    SendMessageW(RichEdit1, EM_SETZOOM, 0, 0);
-    SetWindowSubclass(RichEdit1, ResultViewProc, 0, 0);
+    // The result view shows the start-up hint centred.
     SetWindowTextW(RichEdit1, kStartupHint);
     SetParagraphAlignment(RichEdit1, PFA_CENTER);
 
@@ -389,9 +362,15 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case kMsgResultsQueued:
+        ResultsQueued();
+        return 0;
+    case kMsgProgressQueued:
+        ApplyQueuedProgress();
+        return 0;
     case WM_TIMER:
-        if (WParam == kViewRepaintTimer) {
-            FlushViewRepaint();
+        if (WParam == kFlushTimer) {
+            FlushResults();
             return 0;
         }
         break;
@@ -405,8 +384,6 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
             EndSession();
         return 0;
     case WM_DESTROY:
-        if (RichEdit1)
-            RemoveWindowSubclass(RichEdit1, ResultViewProc, 0);
         if (PopupMenu1) {
             DestroyMenu(PopupMenu1);
             PopupMenu1 = nullptr;
@@ -480,6 +457,7 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
 }
 
 void TFormMain::FormClose() {
+    FlushResults();
     CancelJobAndWait();
     FileList.reset();
     FileListLock.reset();
@@ -550,58 +528,79 @@ void TFormMain::Btn_StopClick() {
     } else if (HashTask) {
         HashTask->Cancel();
         SynchronizeResult(kCancelText);
-        FlushViewRepaint(); // the cancellation shows at once
     }
 }
 
 void TFormMain::SynchronizeResult(const std::wstring& Result) {
-    Synchronize([this, &Result] {
-        // Appended as new lines at the end: the view's text then ends with a line break.
-        // Repainting the view after every block would pace trees of many small files, so
-        // drawing stays off while blocks come in and the view is repainted at most every
-        // kViewRepaintMs, and at once when the job ends.
-        if (!viewRedrawOff_) {
-            SendMessageW(RichEdit1, WM_SETREDRAW, FALSE, 0);
-            viewRedrawOff_ = true;
-            SetTimer(Handle, kViewRepaintTimer, kViewRepaintMs, nullptr);
-        }
-        GETTEXTLENGTHEX gtl{GTL_NUMCHARS, 1200};
-        LRESULT length = SendMessageW(RichEdit1, EM_GETTEXTLENGTHEX,
-                                      reinterpret_cast<WPARAM>(&gtl), 0);
-        CHARRANGE end{static_cast<LONG>(length), static_cast<LONG>(length)};
-        SendMessageW(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
-        std::wstring text;
-        if (length > 0) {
-            // A last line without its break gets one first, as for any line list.
-            wchar_t last[2] = {};
-            TEXTRANGEW tr{{static_cast<LONG>(length - 1), static_cast<LONG>(length)}, last};
-            SendMessageW(RichEdit1, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr));
-            if (last[0] != L'\r' && last[0] != L'\n')
-                text = L"\r\n";
-        }
-        text += Result;
-        text += L"\r\n";
-        SendMessageW(RichEdit1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-        SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
-    });
+    if (IsMainThread()) {
+        FlushResults();
+        AppendToView(Result);
+        return;
+    }
+    // The job goes on at once; the main thread appends what came in at its next flush.
+    bool ask = false;
+    {
+        TLockGuard guard(queueLock_);
+        if (queuedCount_++ > 0)
+            queuedResults_ += L"\r\n";
+        queuedResults_ += Result;
+        ask = !flushAsked_;
+        flushAsked_ = true;
+    }
+    if (ask && !PostMessageW(Handle, kMsgResultsQueued, 0, 0)) {
+        // The queue is full: the next block asks again, and the job's end flushes anyway.
+        TLockGuard guard(queueLock_);
+        flushAsked_ = false;
+    }
 }
 
-void TFormMain::FlushViewRepaint() {
-    if (!viewRedrawOff_)
-        return;
-    viewRedrawOff_ = false;
-    KillTimer(Handle, kViewRepaintTimer);
-    SendMessageW(RichEdit1, WM_SETREDRAW, TRUE, 0);
-    // The frame too: the scroll bars changed while drawing was off.
-    RedrawWindow(RichEdit1, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+void TFormMain::ResultsQueued() {
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastFlush_ >= kFlushIntervalMs)
+        FlushResults();
+    else
+        SetTimer(Handle, kFlushTimer, static_cast<UINT>(kFlushIntervalMs - (now - lastFlush_)),
+                 nullptr);
+}
+
+void TFormMain::FlushResults() {
+    KillTimer(Handle, kFlushTimer);
+    std::wstring blocks;
+    {
+        TLockGuard guard(queueLock_);
+        flushAsked_ = false;
+        if (queuedCount_ == 0)
+            return;
+        blocks.swap(queuedResults_);
+        queuedCount_ = 0;
+    }
+    lastFlush_ = GetTickCount64();
+    // Blocks joined by CR LF and added as lines give what adding each of them does.
+    AppendToView(blocks);
+}
+
+void TFormMain::AppendToView(const std::wstring& Text) {
+    // Appended as new lines at the end: the view's text then ends with a line break.
+    ResultViewAddLines(RichEdit1, Text);
+    SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
 }
 
 void TFormMain::SynchronizeProgress(int Position) {
-    Synchronize([this, Position] {
+    if (IsMainThread()) {
+        queuedProgress_ = -1;
         SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
-        auto pos = static_cast<int>(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
-        SetTaskbarProgress(pos);
-    });
+        SetTaskbarProgress(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
+        return;
+    }
+    // Only the latest value matters: one message is on its way while values come in.
+    if (queuedProgress_.exchange(Position) < 0)
+        PostMessageW(Handle, kMsgProgressQueued, 0, 0);
+}
+
+void TFormMain::ApplyQueuedProgress() {
+    const int position = queuedProgress_.exchange(-1);
+    if (position >= 0)
+        SynchronizeProgress(position);
 }
 
 void TFormMain::SetTaskbarProgress(int64_t Pos) {
@@ -614,6 +613,9 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
     Synchronize([&] {
         // Intake runs on this thread too, so nothing can be appended between this look at
         // the list and the end of the job.
+        // Everything the job handed over shows before the controls go idle.
+        FlushResults();
+        ApplyQueuedProgress();
         if (MayContinue) {
             TLockGuard guard(*FileListLock);
             if (FileList->Count() > FileCountSeen) {
@@ -623,7 +625,6 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
         }
         EnableControls();
         HashTask = nullptr;
-        FlushViewRepaint();
     });
     return goOn;
 }

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,8 +100,15 @@ public:
     void DisableControls();
     void EnableControls();
     void Btn_StopClick();
+    // Called on the job's thread, both return at once: a block is queued for the next flush
+    // and the latest progress value is kept for the window. Called on the main thread, the
+    // queue is flushed and Result appended at once.
     void SynchronizeResult(const std::wstring& Result) override;
     void SynchronizeProgress(int Position) override;
+    // Appends every queued block to the view in one step, in the order they came. Runs at most
+    // every kFlushIntervalMs while blocks come in, and at once at the job's end and before
+    // anything reads or changes the view.
+    void FlushResults();
     void SetTaskbarProgress(int64_t Pos);
 
     // --- Intake ----------------------------------------------------------------------------------
@@ -127,7 +135,7 @@ public:
     void Pop_ClearClick();
     void Pop_AllClick();
     // The view's whole text with CR LF line breaks.
-    std::wstring ResultText() const;
+    std::wstring ResultText();
 
     // --- Settings and system menu -----------------------------------------------------------------
     void LoadSaveSettings(int Mode);
@@ -168,8 +176,6 @@ private:
     void ApplyDpi(UINT NewDpi);
     void LayoutControls();
     void OnCommand(int Id, int Code);
-    // Turns the result view's drawing back on and repaints it (see SynchronizeResult).
-    void FlushViewRepaint();
 
     UINT dpi_ = 96;
     HFONT font_ = nullptr;
@@ -178,9 +184,20 @@ private:
     bool closing_ = false;
     int modalDepth_ = 0;       // modal dialogs and boxes open (TModalScope)
     bool closePending_ = false; // a close arrived while one was open
-    bool viewRedrawOff_ = false; // the view's drawing is off until kViewRepaintTimer fires
-    static constexpr UINT_PTR kViewRepaintTimer = 1;
-    static constexpr UINT kViewRepaintMs = 100;
+    // --- Hand-offs queued by the job ------------------------------------------------------------
+    void ResultsQueued();
+    void ApplyQueuedProgress();
+    void AppendToView(const std::wstring& Text);
+    static constexpr UINT kMsgResultsQueued = WM_APP + 10;
+    static constexpr UINT kMsgProgressQueued = WM_APP + 11;
+    static constexpr UINT_PTR kFlushTimer = 1;
+    static constexpr ULONGLONG kFlushIntervalMs = 100;
+    TCriticalSection queueLock_;
+    std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
+    size_t queuedCount_ = 0;     // under queueLock_
+    bool flushAsked_ = false;    // a kMsgResultsQueued is on its way (under queueLock_)
+    ULONGLONG lastFlush_ = 0;
+    std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
     bool showMaximized_ = false; // maximized when first shown (the settings asked for it)
     bool shown_ = false;
 
@@ -217,9 +234,6 @@ private:
 // ordinary character, so "D:\My Files\" is the folder D:\My Files\. Pairs of double quotes
 // before an argument are skipped, and an empty argument ends the list.
 std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine);
-
-// A text of the result view with every line break as CR LF.
-std::wstring NormalizeLineBreaks(const std::wstring& Raw);
 
 // Opens the program's window for the process's command line and runs the message loop until
 // the window has closed. Returns the exit code.

@@ -11,6 +11,7 @@
 
 #include "mainwindow/FileDialogs.h"
 #include "mainwindow/PlatformError.h"
+#include "mainwindow/ResultView.h"
 #include "mainwindow/ScopedHandle.h"
 #include "mainwindow/UnitMainDesign.h"
 
@@ -132,33 +133,13 @@ std::wstring LinesText(const std::wstring& Text) {
 
 } // namespace
 
-// The control hands out "\r\n", a lone "\r" or, for text it was given at creation, "\r\r\n":
-// each of them is one break.
-std::wstring NormalizeLineBreaks(const std::wstring& Raw) {
-    std::wstring out;
-    out.reserve(Raw.size() + Raw.size() / 16);
-    for (size_t i = 0; i < Raw.size(); ++i) {
-        const wchar_t c = Raw[i];
-        if (c == L'\r') {
-            if (i + 2 < Raw.size() && Raw[i + 1] == L'\r' && Raw[i + 2] == L'\n')
-                i += 2;
-            else if (i + 1 < Raw.size() && Raw[i + 1] == L'\n')
-                ++i;
-            out += L"\r\n";
-        } else if (c == L'\n') {
-            out += L"\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::wstring TFormMain::ResultText() const {
-    return NormalizeLineBreaks(WindowText(RichEdit1));
+std::wstring TFormMain::ResultText() {
+    FlushResults();
+    return ResultViewText(RichEdit1);
 }
 
 void TFormMain::Btn_ComTextClick() {
+    FlushResults();
     const std::wstring search = WindowText(Ed_ComText);
     GETTEXTLENGTHEX lengthQuery{GTL_NUMCHARS | GTL_PRECISE, 1200};
     const auto length = static_cast<LONG>(
@@ -184,6 +165,7 @@ void TFormMain::Btn_ComTextClick() {
 }
 
 void TFormMain::Btn_ClearClick() {
+    FlushResults();
     SetWindowTextW(RichEdit1, L"");
     // The empty view stays left-aligned, so the next job's blocks start at its top left.
     PARAFORMAT2 format{};
@@ -236,6 +218,7 @@ void TFormMain::RichEdit1ContextPopup(POINT ScreenPos) {
     // A disabled view shows the start-up hint: no menu before the first job.
     if (!PopupMenu1 || !IsWindowEnabled(RichEdit1))
         return;
+    FlushResults();
     const UINT selectionState = SelectedText(RichEdit1).empty() ? MF_GRAYED : MF_ENABLED;
     EnableMenuItem(PopupMenu1, IDM_Pop_Copy, MF_BYCOMMAND | selectionState);
     EnableMenuItem(PopupMenu1, IDM_Pop_Clear, MF_BYCOMMAND | selectionState);
@@ -245,16 +228,19 @@ void TFormMain::RichEdit1ContextPopup(POINT ScreenPos) {
 }
 
 void TFormMain::Pop_CopyClick() {
+    FlushResults();
     SendMessageW(RichEdit1, WM_COPY, 0, 0);
 }
 
 void TFormMain::Pop_ClearClick() {
+    FlushResults();
     SendMessageW(RichEdit1, EM_SETREADONLY, FALSE, 0);
     SendMessageW(RichEdit1, WM_CLEAR, 0, 0);
     SendMessageW(RichEdit1, EM_SETREADONLY, TRUE, 0);
 }
 
 void TFormMain::Pop_AllClick() {
+    FlushResults();
     CHARRANGE all{0, -1};
     SendMessageW(RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mainwindow/UnitMain.h"
+#include "mainwindow/ResultView.h"
 #include "support/TempDir.h"
 #include "support/windows/UnixSide.h"
 
@@ -125,7 +125,7 @@ void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstri
     while (!Child(form, L"Button", L"开始(&R)") && GetTickCount64() < end)
         Sleep(100);
     ASSERT_NE(Child(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
-    Text = NormalizeLineBreaks(WindowText(Child(form, L"RICHEDIT50W")));
+    Text = WindowText(Child(form, ResultViewClassName));
 
     PostMessageW(form, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << "the program did not end";

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mainwindow/FileDialogs.h"
+#include "mainwindow/ResultView.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "support/TempDir.h"
@@ -389,6 +392,209 @@ TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     const CHARRANGE all = Selection();
     EXPECT_EQ(all.cpMin, 0);
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
+}
+
+// --- Keyboard and mouse ------------------------------------------------------------------------------
+
+// Presses Key in the view with the given modifiers held, as the keyboard state tells them.
+void Press(HWND View, WPARAM Key, bool Shift = false, bool Control = false) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = Shift ? 0x80 : 0;
+    state[VK_CONTROL] = Control ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageW(View, WM_KEYDOWN, Key, 1);
+    state[VK_SHIFT] = state[VK_CONTROL] = 0;
+    SetKeyboardState(state);
+}
+
+TEST_F(ResultView, KeysAndClicksSelectAsInAnEditControl) {
+    SetViewText(L"abc\r\ndef\r\nghi");
+    HWND view = Form().RichEdit1;
+    struct TKey {
+        WPARAM Key;
+        bool Shift, Control;
+        LONG From, To; // the selection afterwards; a break counts one
+    } const keys[] = {
+        {VK_END, false, true, 11, 11},   {VK_HOME, false, true, 0, 0},
+        {VK_END, true, false, 0, 3},     {VK_RIGHT, false, false, 3, 3},
+        {VK_RIGHT, false, false, 4, 4},  {VK_RIGHT, true, false, 4, 5},
+        {VK_DOWN, true, false, 4, 9},    {VK_UP, false, false, 5, 5},
+        {VK_LEFT, true, false, 4, 5},    {VK_NEXT, true, false, 5, 8},
+        {'A', false, true, 0, 11},       {VK_HOME, true, true, 0, 0},
+    };
+    for (const TKey& k : keys) {
+        Press(view, k.Key, k.Shift, k.Control);
+        const CHARRANGE r = Selection();
+        EXPECT_TRUE(SameRange(r, CHARRANGE{k.From, k.To}))
+            << "key " << k.Key << ": " << r.cpMin << ".." << r.cpMax;
+    }
+    // Ctrl+C copies the selection with CR LF breaks.
+    Select(2, 5);
+    SetClipboard(L"earlier contents");
+    Press(view, 'C', false, true);
+    EXPECT_EQ(ClipboardText(), L"c\r\nd");
+
+    // A click at the start of the second line, a shift-click far right of the third.
+    const auto lineHeight = [&] {
+        HDC dc = GetDC(view);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(view, WM_GETFONT, 0, 0)));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(view, dc);
+        return tm.tmHeight + tm.tmExternalLeading;
+    }();
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, lineHeight + 1));
+    SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(0, lineHeight + 1));
+    EXPECT_TRUE(SameRange(Selection(), CHARRANGE{4, 4}));
+    EXPECT_EQ(GetFocus(), view);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(400, 2 * lineHeight + 1));
+    SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(400, 2 * lineHeight + 1));
+    EXPECT_TRUE(SameRange(Selection(), CHARRANGE{4, 11}));
+}
+
+// --- Blocks from the job's thread ------------------------------------------------------------------
+
+std::wstring NumberedBlock(int Index) {
+    return L"文件名称: C:\\data\\folder\\file" + std::to_wstring(Index) +
+           L".bin\r\n文件大小: 1.00 KB (1,024 字节)\r\nMD5: 0123456789abcdef0123456789abcdef\r\n"
+           L"SHA256: 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\r\n";
+}
+
+// Hands Count numbered blocks over from a thread of its own, as the job does, and waits for it
+// while the window's messages are served.
+void HandOver(TFormHarness& Harness, int From, int Count) {
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        for (int i = From; i < From + Count; ++i)
+            Harness.Form().SynchronizeResult(NumberedBlock(i));
+        done = true;
+    });
+    while (!done)
+        Harness.Pump(10);
+    job.join();
+}
+
+std::wstring NumberedBlocks(int From, int Count) {
+    std::wstring text;
+    for (int i = From; i < From + Count; ++i)
+        text += NumberedBlock(i) + L"\r\n";
+    return text;
+}
+
+// Thousands of blocks all arrive in order, and clearing them leaves a window that answers
+// (the rich edit control used before hung for minutes here).
+TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswering) {
+    constexpr int kBlocks = 5000;
+    TFormHarness h;
+    SetWindowTextW(h.Form().RichEdit1, L"");
+    EnableWindow(h.Form().RichEdit1, TRUE);
+    HandOver(h, 0, kBlocks);
+    ASSERT_EQ(h.Text(), NumberedBlocks(0, kBlocks));
+
+    PostMessageW(h.Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
+    std::atomic<bool> pinged{false};
+    std::atomic<bool> answered{false};
+    std::thread pinger([&] {
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(h.Form().Handle, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        pinged = true;
+    });
+    while (!pinged)
+        h.Pump(10);
+    pinger.join();
+    EXPECT_TRUE(answered) << "the window did not answer within 10 s of Clear";
+    EXPECT_EQ(h.Text(), L"");
+}
+
+// Blocks handed over but not shown yet come before what the main thread itself appends (the
+// cancellation text of Stop), and a job's end shows everything it handed over.
+TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
+    TFormHarness h;
+    SetWindowTextW(h.Form().RichEdit1, L"");
+    std::thread job([&] {
+        for (int i = 0; i < 3; ++i)
+            h.Form().SynchronizeResult(NumberedBlock(i));
+    });
+    job.join(); // nothing pumped: all three are still queued
+    h.Form().SynchronizeResult(L"取消操作！\r\n");
+    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n");
+
+    std::thread more([&] { h.Form().SynchronizeResult(NumberedBlock(3)); });
+    more.join();
+    h.Form().DisableControls();
+    EXPECT_FALSE(h.Form().SynchronizeJobEnd(0, false));
+    EXPECT_EQ(ResultViewText(h.Form().RichEdit1),
+              NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
+}
+
+// --- The view's text store -------------------------------------------------------------------------
+
+// Every kind of line break is one character inside and CR LF outside; erasing across lines
+// keeps the line index right.
+TEST(ResultViewText, BreaksIndexAndErase) {
+    struct TCase {
+        const wchar_t* Appended;
+        size_t EraseFrom, EraseTo;
+        const wchar_t* Outside;
+        size_t Lines;
+    } const cases[] = {
+        {L"a\r\nb\rc\nd", 0, 0, L"a\r\nb\r\nc\r\nd", 4},
+        {L"a\r\n\r\nb\r\n", 0, 0, L"a\r\n\r\nb\r\n", 4},
+        {L"\r\r\n", 0, 0, L"\r\n\r\n", 3},
+        {L"ab\r\ncd\r\nef", 1, 4, L"ad\r\nef", 2},  // "b", break, "c" go
+        {L"ab\r\ncd\r\nef", 0, 8, L"", 1},
+        {L"ab\r\ncd\r\nef", 2, 3, L"abcd\r\nef", 2},
+    };
+    for (const TCase& c : cases) {
+        TViewText text;
+        text.Append(c.Appended, wcslen(c.Appended));
+        text.Erase(c.EraseFrom, c.EraseTo);
+        const std::wstring outside = text.Range(0, text.Size());
+        EXPECT_EQ(outside, c.Outside);
+        EXPECT_EQ(text.ExternalLength(), outside.size());
+        ASSERT_EQ(text.LineCount(), c.Lines);
+        // Each line runs from its start to the next line's break.
+        std::wstring joined;
+        for (size_t line = 0; line < text.LineCount(); ++line)
+            joined += text.Range(text.LineStart(line), text.LineEnd(line)) +
+                      (line + 1 < text.LineCount() ? L"\r\n" : L"");
+        EXPECT_EQ(joined, outside);
+        // WM_GETTEXT's copy: cut where the room ends, never inside a break.
+        std::vector<wchar_t> buffer(outside.size() + 1, L'#');
+        EXPECT_EQ(text.CopyOut(buffer.data(), buffer.size()), outside.size());
+        EXPECT_EQ(std::wstring(buffer.data()), outside);
+    }
+    TViewText text;
+    text.Append(L"ab\ncd", 5);
+    wchar_t small[4];
+    EXPECT_EQ(text.CopyOut(small, 4), 2u); // "ab", and no half break
+    EXPECT_STREQ(small, L"ab");
+}
+
+// The first occurrence wins, letters of any case, breaks inside the text searched for too.
+TEST(ResultViewText, FindIgnoresCaseUnlessAskedTo) {
+    TViewText text;
+    const std::wstring content = L"xxAbCdef\r\nline TWO\r\nabcDEF\r\n\u00c9t\u00e9";
+    text.Append(content.data(), content.size());
+    struct TCase {
+        const wchar_t* Needle;
+        size_t From;
+        bool MatchCase;
+        ptrdiff_t Expected;
+    } const cases[] = {
+        {L"abcdef", 0, false, 2},  {L"ABCDEF", 3, false, 18}, {L"abcdef", 0, true, -1},
+        {L"AbCdef", 0, true, 2},   {L"f\r\nline", 0, false, 7}, {L"two\nab", 0, false, 14},
+        {L"\u00e9T\u00c9", 0, false, 25}, {L"missing", 0, false, -1}, {L"", 0, false, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Expected));
+        EXPECT_EQ(text.Find(c.Needle, c.From, text.Size(), c.MatchCase), c.Expected);
+    }
+    // Only occurrences that lie wholly within the range count.
+    EXPECT_EQ(text.Find(L"abcdef", 0, 7, false), -1);
+    EXPECT_EQ(text.Find(L"abcdef", 0, 8, false), 2);
 }
 
 // --- Exit -------------------------------------------------------------------------------------------
