@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "RoundTripProbe.h"
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 #include "mainwindow/UnitMain.h"
 #include "report/Utils.h"
 

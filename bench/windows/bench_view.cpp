@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "RoundTripProbe.h"
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 #include "mainwindow/ResultView.h"
 #include "mainwindow/UnitMain.h"
 

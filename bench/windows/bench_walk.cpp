@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 #include "mainwindow/UnitMain.h"
 
 namespace {

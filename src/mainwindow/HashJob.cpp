@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "mainwindow/FileAccess.h"
-#include "mainwindow/ScopedHandle.h"
+#include "platform/FileAccess.h"
+#include "platform/ScopedHandle.h"
 #include "report/LocaleFormat.h"
 #include "report/Utils.h"
 

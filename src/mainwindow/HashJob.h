@@ -8,9 +8,9 @@
 #include <string>
 
 #include "digest/HashLib.h"
-#include "mainwindow/CriticalSection.h"
+#include "platform/CriticalSection.h"
 #include "mainwindow/StringList.h"
-#include "mainwindow/Tasks.h"
+#include "platform/Tasks.h"
 
 // The ten option check boxes as the job sees them.
 struct THashOptions {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "mainwindow/IniFile.h"
-#include "mainwindow/Registry.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "mainwindow/PlatformError.h"
-#include "mainwindow/Registry.h"
+#include "platform/PlatformError.h"
+#include "platform/Registry.h"
 
 const wchar_t VerbKeyPath[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
 const wchar_t SendToLinkName[] = L"计算Hash值.lnk";

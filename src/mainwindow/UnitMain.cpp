@@ -9,8 +9,8 @@
 #include <exception>
 #include <utility>
 
-#include "mainwindow/MainThread.h"
-#include "mainwindow/PlatformError.h"
+#include "platform/MainThread.h"
+#include "platform/PlatformError.h"
 #include "mainwindow/ResultView.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "report/Utils.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "VeskarVersion.h"
-#include "mainwindow/CriticalSection.h"
-#include "mainwindow/FileAccess.h"
+#include "platform/CriticalSection.h"
+#include "platform/FileAccess.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/StringList.h"
-#include "mainwindow/Tasks.h"
+#include "platform/Tasks.h"
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
 constexpr wchar_t AppName[] = L"Hash校验工具";

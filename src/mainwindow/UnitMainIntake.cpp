@@ -28,9 +28,9 @@
 #include <cwchar>
 #include <utility>
 
-#include "mainwindow/FileDialogs.h"
-#include "mainwindow/MainThread.h"
-#include "mainwindow/ScopedHandle.h"
+#include "platform/FileDialogs.h"
+#include "platform/MainThread.h"
+#include "platform/ScopedHandle.h"
 
 namespace {
 

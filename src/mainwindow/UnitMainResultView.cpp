@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/FileDialogs.h"
-#include "mainwindow/PlatformError.h"
+#include "platform/FileDialogs.h"
+#include "platform/PlatformError.h"
 #include "mainwindow/ResultView.h"
-#include "mainwindow/ScopedHandle.h"
+#include "platform/ScopedHandle.h"
 #include "mainwindow/UnitMainDesign.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mainwindow/FileAccess.h"
+#include "platform/FileAccess.h"
 #include "support/TempDir.h"
 #include "support/windows/UnixSide.h"
 

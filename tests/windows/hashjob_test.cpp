@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "digest/HashLib.h"
-#include "mainwindow/FileAccess.h"
+#include "platform/FileAccess.h"
 #include "mainwindow/HashJob.h"
 #include "report/LocaleFormat.h"
 #include "report/Utils.h"

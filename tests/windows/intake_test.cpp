@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/FileAccess.h"
-#include "mainwindow/FileDialogs.h"
+#include "platform/FileAccess.h"
+#include "platform/FileDialogs.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "report/Utils.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "support/TempDir.h"

@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "mainwindow/HashJob.h"
-#include "mainwindow/MainThread.h"
-#include "mainwindow/ScopedHandle.h"
+#include "platform/MainThread.h"
+#include "platform/ScopedHandle.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "support/TempDir.h"
 #include "support/windows/DropFiles.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "mainwindow/FileDialogs.h"
+#include "platform/FileDialogs.h"
 #include "mainwindow/ResultView.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"

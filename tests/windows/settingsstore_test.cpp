@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/IniFile.h"
-#include "mainwindow/PlatformError.h"
-#include "mainwindow/Registry.h"
+#include "platform/IniFile.h"
+#include "platform/PlatformError.h"
+#include "platform/Registry.h"
 #include "mainwindow/SettingsStore.h"
 #include "support/TempDir.h"
 #include "support/windows/HkcuSandbox.h"

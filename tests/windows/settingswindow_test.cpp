@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 #include "support/windows/SettingsSandbox.h"
 
 namespace {

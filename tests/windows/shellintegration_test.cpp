@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "mainwindow/PlatformError.h"
+#include "platform/PlatformError.h"
 #include "mainwindow/ShellIntegration.h"
 #include "support/TempDir.h"
 #include "support/windows/HkcuSandbox.h"

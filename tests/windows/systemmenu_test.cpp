@@ -15,7 +15,7 @@
 
 #include "mainwindow/ShellIntegration.h"
 #include "support/windows/MessageBoxCatcher.h"
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 #include "support/windows/SettingsSandbox.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/Tasks.h"
+#include "platform/Tasks.h"
 
 namespace {
 

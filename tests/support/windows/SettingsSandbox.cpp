@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/ShellIntegration.h"
 

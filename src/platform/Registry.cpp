@@ -1,8 +1,8 @@
-#include "mainwindow/Registry.h"
+#include "platform/Registry.h"
 
 #include <shlwapi.h>
 
-#include "mainwindow/PlatformError.h"
+#include "platform/PlatformError.h"
 
 HKEY TRegistry::BaseFor(const std::wstring& Key, std::wstring& Relative) const
 {

@@ -1,4 +1,4 @@
-#include "mainwindow/FileDialogs.h"
+#include "platform/FileDialogs.h"
 
 namespace {
 

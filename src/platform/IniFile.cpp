@@ -1,4 +1,4 @@
-#include "mainwindow/IniFile.h"
+#include "platform/IniFile.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "mainwindow/PlatformError.h"
+#include "platform/PlatformError.h"
 
 namespace {
 

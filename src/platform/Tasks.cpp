@@ -1,4 +1,4 @@
-#include "mainwindow/Tasks.h"
+#include "platform/Tasks.h"
 
 #include <system_error>
 

@@ -1,8 +1,8 @@
-#include "mainwindow/FileAccess.h"
+#include "platform/FileAccess.h"
 
 #include <vector>
 
-#include "mainwindow/ScopedHandle.h"
+#include "platform/ScopedHandle.h"
 
 namespace {
 

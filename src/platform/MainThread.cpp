@@ -1,4 +1,4 @@
-#include "mainwindow/MainThread.h"
+#include "platform/MainThread.h"
 
 #include <windows.h>
 
