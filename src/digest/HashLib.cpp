@@ -22,18 +22,14 @@ void AppendHex(std::wstring& Text, uint32_t Value, int Digits)
         Text += HexDigits[(Value >> shift) & 0xF];
 }
 
-// Acquires a provider of the default container, creating that container when it does not
-// exist yet (a fresh user profile has none). Returns 0 when no provider could be had; a value
-// the service may have left in its out-parameter on failure is never kept.
+// Acquires a provider for hashing. Digests need no keys, so the provider is a verification
+// context: it neither opens nor creates a key container in the user's profile (a fresh profile
+// has none) and works for users whose profile cannot be written. Returns 0 when no provider
+// could be had; a value the service may have left in its out-parameter on failure is never kept.
 HCRYPTPROV AcquireProvider(const TCryptoApi& Api)
 {
     HCRYPTPROV prov = 0;
-    if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, NoFlags))
-        return prov;
-    if (GetLastError() != static_cast<DWORD>(NTE_BAD_KEYSET))
-        return 0;
-    prov = 0;
-    if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_NEWKEYSET))
+    if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
         return prov;
     return 0;
 }

@@ -312,7 +312,7 @@ constexpr uintptr_t Junk = 0xDEAD; // left in out-parameters by failing calls
 
 BOOL WINAPI ScriptedAcquire(HCRYPTPROV* phProv, LPCSTR Container, LPCSTR Provider, DWORD ProvType, DWORD Flags)
 {
-    const bool fail = Service->Fails(Flags == 0 ? "Acquire" : Flags == CRYPT_NEWKEYSET ? "AcquireNew" : "Acquire?");
+    const bool fail = Service->Fails(Flags == CRYPT_VERIFYCONTEXT ? "Acquire" : "Acquire?");
     if (Container != nullptr || Provider != nullptr || ProvType != PROV_RSA_AES)
         Service->Faults.push_back("Acquire arguments");
     if (fail) {
@@ -443,9 +443,8 @@ TEST_F(HashLibHandles, EachCallFailingInTurn)
     const Case cases[] = {
         {"nothing fails", {}, 0, true, true, true, Digest,
          "Acquire Create Data Data Param Param Destroy Release"},
-        {"no default container: retry creates it", {1}, BadKeyset, true, true, true, Digest,
-         "Acquire-fail AcquireNew Create Data Data Param Param Destroy Release"},
-        {"retry fails too", {1, 2}, BadKeyset, false, false, false, L"", "Acquire-fail AcquireNew-fail"},
+        // A verification context needs no key container: no retry that would create one.
+        {"provider refused, no key set", {1, 2}, BadKeyset, false, false, false, L"", "Acquire-fail"},
         {"provider refused for another reason", {1}, OtherError, false, false, false, L"", "Acquire-fail"},
         {"hash object not created", {2}, 0, false, false, false, L"", "Acquire Create-fail Release"},
         {"first update fails", {3}, 0, true, false, true, Digest,
@@ -575,7 +574,7 @@ TEST_F(HashLibHandles, FailedStartAfterCrcDoesNotRenderTheOldChecksum)
     EXPECT_FALSE(HashInit(ctx, CALG_MD5));
     EXPECT_FALSE(HashUpdate(ctx, "more", 4));
     EXPECT_EQ(HashFinal(ctx, false), L"");
-    EXPECT_EQ(TraceText(), "Acquire-fail AcquireNew-fail");
+    EXPECT_EQ(TraceText(), "Acquire-fail");
     ExpectNoHandleMisuseOrLeak();
 }
 
