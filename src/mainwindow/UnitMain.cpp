@@ -9,6 +9,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/Dpi.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformError.h"
 #include "mainwindow/ResultView.h"
@@ -22,54 +23,6 @@ constexpr wchar_t kStopCaption[] = L"停止(&A)";
 constexpr wchar_t kStartCaption[] = L"开始(&R)";
 constexpr wchar_t kCancelText[] = L"取消操作！\r\n";
 
-// Per-monitor DPI functions of Windows 10; looked up at run time so that the program still
-// starts on Windows 7, where the system DPI applies.
-using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-
-template <typename T>
-T User32Proc(const char* Name) {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user32, Name)))
-                  : nullptr;
-}
-
-UINT WindowDpi(HWND Wnd) {
-    static const auto getDpiForWindow = User32Proc<TGetDpiForWindow>("GetDpiForWindow");
-    if (getDpiForWindow) {
-        UINT dpi = getDpiForWindow(Wnd);
-        if (dpi)
-            return dpi;
-    }
-    HDC dc = GetDC(nullptr);
-    UINT dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSY));
-    ReleaseDC(nullptr, dc);
-    return dpi ? dpi : 96;
-}
-
-SIZE OuterSizeForClient(int ClientWidth, int ClientHeight, DWORD Style, DWORD ExStyle, UINT Dpi) {
-    static const auto adjustForDpi =
-        User32Proc<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
-    RECT rc{0, 0, ClientWidth, ClientHeight};
-    if (!adjustForDpi || !adjustForDpi(&rc, Style, FALSE, ExStyle, Dpi))
-        AdjustWindowRectEx(&rc, Style, FALSE, ExStyle);
-    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
-}
-
-int Scale(int Value, UINT Dpi) {
-    return MulDiv(Value, static_cast<int>(Dpi), 96);
-}
-
-HFONT MakeFont(UINT Dpi, BYTE Charset) {
-    LOGFONTW lf{};
-    lf.lfHeight = Scale(DesignFontHeight, Dpi);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = Charset;
-    lf.lfQuality = DEFAULT_QUALITY;
-    wcscpy_s(lf.lfFaceName, DesignFontName);
-    return CreateFontIndirectW(&lf);
-}
-
 void SetParagraphAlignment(HWND View, WORD Alignment) {
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
@@ -78,22 +31,6 @@ void SetParagraphAlignment(HWND View, WORD Alignment) {
     SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 }
 
-// What the application shows for an error that reached the window's message handling.
-void ShowException(HWND Owner, const std::exception& Error) {
-    std::wstring text;
-    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
-        text = platform->Message();
-    } else {
-        const char* what = Error.what();
-        int n = MultiByteToWideChar(CP_UTF8, 0, what, -1, nullptr, 0);
-        if (n > 0) {
-            text.resize(static_cast<size_t>(n));
-            MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), n);
-            text.resize(static_cast<size_t>(n - 1));
-        }
-    }
-    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
-}
 
 bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     static bool registered = false;
@@ -109,7 +46,7 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     wc.hIconSm = static_cast<HICON>(
         LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = FormMainClassName;
     registered = RegisterClassExW(&wc) != 0;
@@ -126,7 +63,10 @@ constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
 std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params,
                                              int CmdShow, bool QuitOnDestroy) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    InitMainThread();
+    // Without the hand-off window a job's results could only reach the controls from the
+    // job's own thread: the program does not start.
+    if (!InitMainThread())
+        throw EPlatformError::FromCode(L"无法创建主线程的消息窗口", GetLastError());
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     if (!RegisterFormClass(instance, &TFormMain::WindowProc) || !RegisterResultViewClass(instance))
@@ -141,8 +81,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
         throw EPlatformError::FromCode(L"无法创建主窗口", GetLastError());
 
     form->dpi_ = WindowDpi(wnd);
-    SIZE outer = OuterSizeForClient(Scale(DesignClientWidth, form->dpi_),
-                                    Scale(DesignClientHeight, form->dpi_), kFormStyle,
+    SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
+                                    ScaleForDpi(DesignClientHeight, form->dpi_), kFormStyle,
                                     kFormExStyle, form->dpi_);
     int width = outer.cx, height = outer.cy;
     form->FormCanResize(width, height);
@@ -178,10 +118,6 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 TFormMain::~TFormMain() {
     if (Handle && IsWindow(Handle))
         SendMessageW(Handle, WM_CLOSE, 0, 0);
-    if (TaskbarList) {
-        TaskbarList->Release();
-        TaskbarList = nullptr;
-    }
 }
 
 void TFormMain::CreateControls() {
@@ -245,7 +181,8 @@ void TFormMain::CreateControls() {
     SetWindowTextW(RichEdit1, kStartupHint);
     SetParagraphAlignment(RichEdit1, PFA_CENTER);
 
-    PopupMenu1 = CreatePopupMenu();
+    popupMenu_.Reset(CreatePopupMenu());
+    PopupMenu1 = popupMenu_.Get();
     AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
     AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
     AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
@@ -254,19 +191,17 @@ void TFormMain::CreateControls() {
 
 void TFormMain::ApplyDpi(UINT NewDpi) {
     dpi_ = NewDpi;
-    HFONT oldFont = font_, oldRichFont = richFont_;
-    font_ = MakeFont(dpi_, DEFAULT_CHARSET);
-    richFont_ = MakeFont(dpi_, GB2312_CHARSET);
+    TFontHandle font(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, DEFAULT_CHARSET));
+    TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
         HWND ctl = this->*(d.Field);
-        HFONT f = d.Class == TControlClass::RichEdit ? richFont_ : font_;
+        HFONT f = d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get();
         SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
     }
-    if (oldFont)
-        DeleteObject(oldFont);
-    if (oldRichFont)
-        DeleteObject(oldRichFont);
+    // The old fonts go only now that no control uses them any more.
+    font_ = std::move(font);
+    richFont_ = std::move(richFont);
     LayoutControls();
     InvalidateRect(Handle, nullptr, TRUE);
 }
@@ -334,7 +269,7 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(WParam) == RichEdit1) {
             POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
-            if (pt.x == -1 && pt.y == -1) { // from the keyboard: at the caret's line
+            if (pt.x == -1 && pt.y == -1) { // from the keyboard: near the view's top-left corner
                 RECT rc;
                 GetWindowRect(RichEdit1, &rc);
                 pt = POINT{rc.left + 8, rc.top + 8};
@@ -354,7 +289,7 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_SIZE:
         LayoutControls();
         return 0;
-    case 0x02E0: { // WM_DPICHANGED
+    case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(LParam);
         ApplyDpi(HIWORD(WParam));
         SetWindowPos(Handle, nullptr, suggested->left, suggested->top,
@@ -384,21 +319,17 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
             EndSession();
         return 0;
     case WM_DESTROY:
-        if (PopupMenu1) {
-            DestroyMenu(PopupMenu1);
-            PopupMenu1 = nullptr;
-        }
+        PopupMenu1 = nullptr;
+        popupMenu_.Reset();
         if (quitOnDestroy_)
             PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
         Handle = nullptr;
-        if (font_)
-            DeleteObject(font_);
-        if (richFont_)
-            DeleteObject(richFont_);
-        font_ = richFont_ = nullptr;
+        // The controls are gone with the window: their fonts can go too.
+        font_.Reset();
+        richFont_.Reset();
         return 0;
     default:
         break;
@@ -433,14 +364,11 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     DragAcceptFiles(Handle, TRUE);
     FileListLock = std::make_unique<TCriticalSection>();
     if (IsWindowsVistaOrGreater()) {
-        ITaskbarList3* taskbar = nullptr;
+        TComPtr<ITaskbarList3> taskbar;
         if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar)))) {
-            if (SUCCEEDED(taskbar->HrInit()))
-                TaskbarList = taskbar;
-            else
-                taskbar->Release();
-        }
+                                       IID_ITaskbarList3, taskbar.OutVoid())) &&
+            SUCCEEDED(taskbar->HrInit()))
+            TaskbarList = std::move(taskbar);
     }
     LoadSaveSettings(smLoad);
     StartWidth = Width();
@@ -474,8 +402,8 @@ void TFormMain::CancelJobAndWait() {
 }
 
 void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
-    NewWidth = std::max(NewWidth, Scale(DesignMinWidth, dpi_));
-    NewHeight = std::max(NewHeight, Scale(DesignMinHeight, dpi_));
+    NewWidth = std::max(NewWidth, ScaleForDpi(DesignMinWidth, dpi_));
+    NewHeight = std::max(NewHeight, ScaleForDpi(DesignMinHeight, dpi_));
 }
 
 // --- Job ------------------------------------------------------------------------------------------------
@@ -655,63 +583,21 @@ std::vector<HWND> TFormMain::OptionBoxes() const {
     return boxes;
 }
 
-// --- The program ------------------------------------------------------------------------------------
+// --- Errors ---------------------------------------------------------------------------------------
 
-std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine) {
-    const wchar_t* p = CommandLine ? CommandLine : L"";
-    auto next = [&p] {
-        for (;;) {
-            while (*p && *p <= L' ')
-                ++p;
-            if (p[0] == L'"' && p[1] == L'"')
-                p += 2;
-            else
-                break;
+void ShowException(HWND Owner, const std::exception& Error) {
+    std::wstring text;
+    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
+        text = platform->Message();
+    } else {
+        // The run-time library words its messages in the system's ANSI code page.
+        const char* what = Error.what();
+        int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+        if (n > 0) {
+            text.resize(static_cast<size_t>(n));
+            MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
+            text.resize(static_cast<size_t>(n - 1));
         }
-        std::wstring param;
-        while (*p > L' ') {
-            if (*p == L'"') {
-                ++p;
-                while (*p && *p != L'"')
-                    param += *p++;
-                if (*p)
-                    ++p;
-            } else {
-                param += *p++;
-            }
-        }
-        return param;
-    };
-    next(); // the program itself
-    std::vector<std::wstring> params;
-    for (std::wstring param = next(); !param.empty(); param = next())
-        params.push_back(std::move(param));
-    return params;
-}
-
-int RunApplication(HINSTANCE, int CmdShow) {
-    HRESULT ole = OleInitialize(nullptr);
-    LoadFormatSettings();
-    const std::vector<std::wstring> params = CommandLineParams(GetCommandLineW());
-    int exitCode = 0;
-    {
-        std::unique_ptr<TFormMain> form;
-        try {
-            form = TFormMain::Create(params, CmdShow, true);
-        } catch (const std::exception& e) {
-            ShowException(nullptr, e);
-            return 1;
-        }
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            if (form->Handle && IsDialogMessageW(form->Handle, &msg))
-                continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        exitCode = static_cast<int>(msg.wParam);
     }
-    if (SUCCEEDED(ole))
-        OleUninitialize();
-    return exitCode;
+    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
 }

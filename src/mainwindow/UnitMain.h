@@ -8,16 +8,19 @@
 #include <shobjidl.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "VeskarVersion.h"
+#include "platform/ComPtr.h"
 #include "platform/CriticalSection.h"
 #include "platform/FileAccess.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/StringList.h"
+#include "platform/ScopedHandle.h"
 #include "platform/Tasks.h"
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
@@ -47,14 +50,14 @@ public:
     HWND RichEdit1 = nullptr;
     HWND CB_SHA256 = nullptr, CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
     HWND CB_Time = nullptr, CB_CalcTime = nullptr, CB_Upcase = nullptr;
-    HMENU PopupMenu1 = nullptr;
+    HMENU PopupMenu1 = nullptr; // owned by popupMenu_; null once the window is destroyed
     int Btn_StopTag = 0; // 0: stop state, 1: start state
 
     // --- Shared with the job and the intake -----------------------------------------------
     std::unique_ptr<TStringList> FileList;
     std::unique_ptr<TCriticalSection> FileListLock;
     ITask HashTask; // the running job, or empty when none runs
-    ITaskbarList3* TaskbarList = nullptr;
+    TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
 
     // --- Settings and shell integration state ---------------------------------------------
     unsigned char StayOnTopFlag = 0; // MF_CHECKED (8) while the window stays on top, else 0
@@ -178,8 +181,10 @@ private:
     void OnCommand(int Id, int Code);
 
     UINT dpi_ = 96;
-    HFONT font_ = nullptr;
-    HFONT richFont_ = nullptr;
+    // The controls' fonts for the current DPI; released only once no control uses them.
+    TFontHandle font_;
+    TFontHandle richFont_;
+    TMenuHandle popupMenu_;
     bool quitOnDestroy_ = false;
     bool closing_ = false;
     int modalDepth_ = 0;       // modal dialogs and boxes open (TModalScope)
@@ -229,12 +234,6 @@ private:
     ULONGLONG lastWalkPump_ = 0; // tick of the walk's last pump; 0 before a walk's first entry
 };
 
-// The arguments of a command line, the program's own path left out. Blanks and control
-// characters separate them; double quotes only group and are dropped, and a backslash is an
-// ordinary character, so "D:\My Files\" is the folder D:\My Files\. Pairs of double quotes
-// before an argument are skipped, and an empty argument ends the list.
-std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine);
-
-// Opens the program's window for the process's command line and runs the message loop until
-// the window has closed. Returns the exit code.
-int RunApplication(HINSTANCE Instance, int CmdShow);
+// What the program shows for an error that reached the top of a message's handling or of the
+// start: its text in a message box owned by Owner (none when null).
+void ShowException(HWND Owner, const std::exception& Error);

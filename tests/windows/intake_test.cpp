@@ -13,6 +13,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/FileDialogs.h"
+#include "mainwindow/CommandLine.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "report/Utils.h"
