@@ -17,6 +17,7 @@
 #include "platform/ComPtr.h"
 #include "platform/CriticalSection.h"
 #include "platform/FileAccess.h"
+#include "mainwindow/FolderWalk.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/StringList.h"
@@ -115,12 +116,7 @@ public:
     void SetTaskbarProgress(int64_t Pos);
 
     // --- Intake ----------------------------------------------------------------------------------
-    // How the walk lists a folder: the platform's call unless a test swapped it (a listing that
-    // fails with access denied cannot be brought about under every test account).
-    struct TWalkIo {
-        decltype(&::FindFirstFileExW) FindFirstFileExW = &::FindFirstFileExW;
-    };
-    TWalkIo WalkIo;
+    TWalkIo WalkIo; // how the walk lists a folder
     void AddFolder(const std::wstring& Folder);
     void QueueCommandLine(const std::vector<std::wstring>& Params);
     void WMDropFiles(HDROP Drop);
@@ -219,10 +215,6 @@ private:
     bool CollectIntake(const TIntakeRequest& Request, TStringList& Paths);
     // Walks Folder into Paths, pumping messages as it goes; false when closing.
     bool WalkFolder(const std::wstring& Folder, TStringList& Paths);
-    // One folder of a walk: Folder as it is shown, ExtendedFolder as the file system is asked
-    // about it, Chain the folders from the walk's root down to Folder's parent.
-    bool WalkTree(const std::wstring& Folder, const std::wstring& ExtendedFolder,
-                  std::vector<TFolderId>& Chain, TStringList& Paths);
     // Handles pending messages when the last pump of the walk is long enough ago; false when
     // the window started to close.
     bool PumpDuringWalk();
