@@ -23,6 +23,31 @@ constexpr wchar_t kStopCaption[] = L"停止(&A)";
 constexpr wchar_t kStartCaption[] = L"开始(&R)";
 constexpr wchar_t kCancelText[] = L"取消操作！\r\n";
 
+// How each class of the design is made from the platform's window classes.
+struct TControlClassInfo {
+    TControlClass Class;
+    const wchar_t* WindowClass;
+    DWORD Style; // besides WS_CHILD | WS_VISIBLE
+    DWORD ExStyle;
+};
+
+const TControlClassInfo kControlClasses[] = {
+    {TControlClass::Label, L"STATIC", SS_LEFT | SS_NOPREFIX, 0},
+    {TControlClass::CheckBox, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {TControlClass::ProgressBar, PROGRESS_CLASSW, 0, 0},
+    {TControlClass::Edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE},
+    {TControlClass::Button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0},
+    {TControlClass::RichEdit, ResultViewClassName, ES_READONLY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+     WS_EX_CLIENTEDGE},
+};
+
+const TControlClassInfo& ControlClassInfo(TControlClass Class) {
+    for (const TControlClassInfo& info : kControlClasses)
+        if (info.Class == Class)
+            return info;
+    return kControlClasses[0];
+}
+
 void SetParagraphAlignment(HWND View, WORD Alignment) {
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
@@ -132,36 +157,9 @@ void TFormMain::CreateControls() {
                          return A->TabOrder < B->TabOrder;
                      });
     for (const TControlDesign* d : order) {
-        const wchar_t* cls = L"STATIC";
-        DWORD style = WS_CHILD | WS_VISIBLE;
-        DWORD exStyle = 0;
-        switch (d->Class) {
-        case TControlClass::Label:
-            style |= SS_LEFT | SS_NOPREFIX;
-            break;
-        case TControlClass::CheckBox:
-            cls = L"BUTTON";
-            style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-            break;
-        case TControlClass::ProgressBar:
-            cls = PROGRESS_CLASSW;
-            break;
-        case TControlClass::Edit:
-            cls = L"EDIT";
-            style |= ES_AUTOHSCROLL | WS_TABSTOP;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        case TControlClass::Button:
-            cls = L"BUTTON";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
-            break;
-        case TControlClass::RichEdit:
-            cls = ResultViewClassName;
-            style |= ES_READONLY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        }
-        HWND ctl = CreateWindowExW(exStyle, cls, d->Caption, style, 0, 0, 0, 0, Handle,
+        const TControlClassInfo& info = ControlClassInfo(d->Class);
+        HWND ctl = CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption,
+                                   WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0, Handle,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)),
                                    instance, nullptr);
         if (!ctl)
@@ -267,36 +265,19 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
         // The system's own handling follows for every command, ours included.
         return DefWindowProcW(Handle, Msg, WParam, LParam);
     case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(WParam) == RichEdit1) {
-            POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
-            if (pt.x == -1 && pt.y == -1) { // from the keyboard: near the view's top-left corner
-                RECT rc;
-                GetWindowRect(RichEdit1, &rc);
-                pt = POINT{rc.left + 8, rc.top + 8};
-            }
-            RichEdit1ContextPopup(pt);
-            return 0;
-        }
-        break;
-    case WM_GETMINMAXINFO: {
-        auto* mmi = reinterpret_cast<MINMAXINFO*>(LParam);
-        int w = 0, h = 0;
-        FormCanResize(w, h);
-        mmi->ptMinTrackSize.x = w;
-        mmi->ptMinTrackSize.y = h;
+        if (reinterpret_cast<HWND>(WParam) != RichEdit1)
+            break;
+        OnViewContextMenu(LParam);
         return 0;
-    }
+    case WM_GETMINMAXINFO:
+        OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(LParam));
+        return 0;
     case WM_SIZE:
         LayoutControls();
         return 0;
-    case WM_DPICHANGED: {
-        const auto* suggested = reinterpret_cast<const RECT*>(LParam);
-        ApplyDpi(HIWORD(WParam));
-        SetWindowPos(Handle, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
         return 0;
-    }
     case kMsgResultsQueued:
         ResultsQueued();
         return 0;
@@ -319,22 +300,53 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
             EndSession();
         return 0;
     case WM_DESTROY:
-        PopupMenu1 = nullptr;
-        popupMenu_.Reset();
-        if (quitOnDestroy_)
-            PostQuitMessage(0);
+        OnDestroy();
         return 0;
     case WM_NCDESTROY:
-        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-        Handle = nullptr;
-        // The controls are gone with the window: their fonts can go too.
-        font_.Reset();
-        richFont_.Reset();
+        OnNcDestroy();
         return 0;
     default:
         break;
     }
     return DefWindowProcW(Handle, Msg, WParam, LParam);
+}
+
+void TFormMain::OnViewContextMenu(LPARAM ScreenPos) {
+    POINT pt{static_cast<short>(LOWORD(ScreenPos)), static_cast<short>(HIWORD(ScreenPos))};
+    if (pt.x == -1 && pt.y == -1) { // from the keyboard: near the view's top-left corner
+        RECT rc;
+        GetWindowRect(RichEdit1, &rc);
+        pt = POINT{rc.left + 8, rc.top + 8};
+    }
+    RichEdit1ContextPopup(pt);
+}
+
+void TFormMain::OnGetMinMaxInfo(MINMAXINFO& Info) const {
+    int w = 0, h = 0;
+    FormCanResize(w, h);
+    Info.ptMinTrackSize.x = w;
+    Info.ptMinTrackSize.y = h;
+}
+
+void TFormMain::OnDpiChanged(UINT NewDpi, const RECT& Suggested) {
+    ApplyDpi(NewDpi);
+    SetWindowPos(Handle, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFormMain::OnDestroy() {
+    PopupMenu1 = nullptr;
+    popupMenu_.Reset();
+    if (quitOnDestroy_)
+        PostQuitMessage(0);
+}
+
+void TFormMain::OnNcDestroy() {
+    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+    Handle = nullptr;
+    // The controls are gone with the window: their fonts can go too.
+    font_.Reset();
+    richFont_.Reset();
 }
 
 void TFormMain::OnCommand(int Id, int Code) {

@@ -175,6 +175,12 @@ private:
     void ApplyDpi(UINT NewDpi);
     void LayoutControls();
     void OnCommand(int Id, int Code);
+    // WM_CONTEXTMENU of the view, at a screen point or (-1, -1) from the keyboard.
+    void OnViewContextMenu(LPARAM ScreenPos);
+    void OnGetMinMaxInfo(MINMAXINFO& Info) const;
+    void OnDpiChanged(UINT NewDpi, const RECT& Suggested);
+    void OnDestroy();
+    void OnNcDestroy();
 
     UINT dpi_ = 96;
     // The controls' fonts for the current DPI; released only once no control uses them.
