@@ -23,6 +23,9 @@ constexpr wchar_t kStopCaption[] = L"停止(&A)";
 constexpr wchar_t kStartCaption[] = L"开始(&R)";
 constexpr wchar_t kCancelText[] = L"取消操作！\r\n";
 
+// A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
+constexpr int kCheckBoxGlyphWidth = 13 + 6;
+
 // How each class of the design is made from the platform's window classes.
 struct TControlClassInfo {
     TControlClass Class;
@@ -200,8 +203,29 @@ void TFormMain::ApplyDpi(UINT NewDpi) {
     // The old fonts go only now that no control uses them any more.
     font_ = std::move(font);
     richFont_ = std::move(richFont);
+    MeasureTextWidths();
     LayoutControls();
     InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TFormMain::MeasureTextWidths() {
+    textWidths_.assign(static_cast<size_t>(FormMainDesignCount), 0);
+    HDC dc = GetDC(Handle);
+    if (!dc)
+        return;
+    const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
+            continue;
+        SIZE extent{};
+        if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
+            continue;
+        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(kCheckBoxGlyphWidth, dpi_) : 0;
+        textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(Handle, dc);
 }
 
 void TFormMain::LayoutControls() {
@@ -216,6 +240,10 @@ void TFormMain::LayoutControls() {
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
         RECT rc = PlaceControl(d, client.right, client.bottom, dpi_);
+        // A font wider than designed (another face substituted for Tahoma) must not clip a
+        // caption; these controls are anchored left only, so they grow to the right.
+        if (static_cast<size_t>(i) < textWidths_.size())
+            rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
         HWND ctl = this->*(d.Field);
         if (dwp)
             dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left,

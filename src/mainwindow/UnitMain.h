@@ -174,6 +174,10 @@ private:
     void CreateControls();
     void ApplyDpi(UINT NewDpi);
     void LayoutControls();
+    // The width each label's and check box's caption needs in the current font (0 for the
+    // other controls): the layout never makes them narrower.
+    void MeasureTextWidths();
+    std::vector<int> textWidths_;
     void OnCommand(int Id, int Code);
     // WM_CONTEXTMENU of the view, at a screen point or (-1, -1) from the keyboard.
     void OnViewContextMenu(LPARAM ScreenPos);

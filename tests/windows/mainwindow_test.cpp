@@ -281,6 +281,32 @@ TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
     }
 }
 
+// A caption is never clipped, whatever font the system substitutes for the designed one, and
+// no label or box is narrower than designed. A check box's caption starts after its mark (13
+// pixels at 96 DPI) and a gap of at least 4.
+TEST(MainWindow, LabelsAndCheckBoxesAreAtLeastAsWideAsTheirText) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
+            continue;
+        SCOPED_TRACE(d.Name);
+        HWND ctl = ControlOf(form, d);
+        HDC dc = GetDC(ctl);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(ctl, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &text));
+        SelectObject(dc, old);
+        ReleaseDC(ctl, dc);
+        const int dpi = static_cast<int>(form.Dpi());
+        const int mark = d.Class == TControlClass::CheckBox ? MulDiv(13 + 4, dpi, 96) : 0;
+        const RECT rc = ClientRectOf(form.Handle, ctl);
+        EXPECT_GE(rc.right - rc.left, text.cx + mark) << "caption " << text.cx << " px";
+        EXPECT_GE(rc.right - rc.left, MulDiv(d.Width, dpi, 96));
+    }
+}
+
 TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     TFormHarness h;
     TFormMain& form = h.Form();
