@@ -381,13 +381,20 @@ TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
     form.SynchronizeResult(L"x");
     SetWindowPos(form.Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ShowWindow(form.Handle, SW_MAXIMIZE);
-    h.Pump(300);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    for (HWND box : form.OptionBoxes()) {
+    auto drawn = [&](HWND Box) {
         RECT rc;
-        GetWindowRect(box, &rc);
+        GetWindowRect(Box, &rc);
+        return CountColour(ScreenPixels(rc), face) > 0;
+    };
+    // Painting is asynchronous: pumped until every box shows, or long past any fair delay.
+    ProcessMessagesUntil([&, deadline = GetTickCount64() + 10000] {
+        const std::vector<HWND> boxes = form.OptionBoxes();
+        return GetTickCount64() > deadline || std::all_of(boxes.begin(), boxes.end(), drawn);
+    });
+    for (HWND box : form.OptionBoxes()) {
         SCOPED_TRACE(ControlText(box));
-        EXPECT_GT(CountColour(ScreenPixels(rc), face), 0u) << "not drawn at its new place";
+        EXPECT_TRUE(drawn(box)) << "not drawn at its new place";
     }
 
     ShowWindow(form.Handle, SW_RESTORE);
@@ -396,9 +403,15 @@ TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
     for (int i = 0; i < 60; ++i)
         lines += L"line " + std::to_wstring(i) + L"\r\n";
     form.SynchronizeResult(lines);
-    h.Pump(300);
     SCROLLBARINFO bar{};
     bar.cbSize = sizeof bar;
+    auto barDrawn = [&] {
+        if (!GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar) || (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
+            return false;
+        const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
+        return CountColour(pixels, GetSysColor(COLOR_WINDOW)) < pixels.size();
+    };
+    ProcessMessagesUntil([&, deadline = GetTickCount64() + 10000] { return GetTickCount64() > deadline || barDrawn(); });
     ASSERT_TRUE(GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar));
     ASSERT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
     const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
