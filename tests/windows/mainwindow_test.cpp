@@ -226,20 +226,51 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     EXPECT_NE(h.Text().find(kAbcDigests), std::wstring::npos);
 }
 
+size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
+        ++n;
+    return n;
+}
+
+// Keeps the view's last text when the window's close destroys it.
+struct TViewAtClose {
+    TFormMain* Form;
+    std::wstring Text;
+    bool Destroyed = false;
+};
+
+LRESULT CALLBACK KeepTextAtDestroy(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Data) {
+    if (Msg == WM_DESTROY) {
+        auto* view = reinterpret_cast<TViewAtClose*>(Data);
+        view->Text = view->Form->ResultText();
+        view->Destroyed = true;
+    }
+    return DefSubclassProc(Wnd, Msg, WParam, LParam);
+}
+
 TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     TempDir dir;
     std::vector<std::wstring> paths;
     for (int i = 0; i < 3; ++i)
         paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * kBlock, 'y').wstring());
     TFormHarness h;
+    TViewAtClose view{&h.Form(), L"", false};
+    ASSERT_TRUE(SetWindowSubclass(h.Form().RichEdit1, &KeepTextAtDestroy, 1, reinterpret_cast<DWORD_PTR>(&view)));
     Queue(h.Form(), paths);
     h.Form().StartHash();
     h.Pump(50); // let the job get into its blocks
+    h.Form().FlushResults();
+    const size_t blocksBefore = CountOf(h.Text(), L"文件名称: ");
+    ASSERT_LT(blocksBefore, 3u) << "the job ended before the close";
     ULONGLONG start = GetTickCount64();
     h.Close();
     EXPECT_TRUE(h.Closed());
-    // Waiting for one block of every digest, not for all three files.
     EXPECT_LT(GetTickCount64() - start, 60000u);
+    ASSERT_TRUE(view.Destroyed);
+    // The close waited for the current block only: at most the file of that block got its
+    // report, the later files none.
+    EXPECT_LE(CountOf(view.Text, L"文件名称: "), blocksBefore + 1) << std::string(view.Text.begin(), view.Text.end());
 }
 
 TEST(MainWindow, EndStepContinuesOnlyForPathsItHasNotSeen) {
