@@ -55,12 +55,6 @@ int BlocksOf(const std::wstring& Text, const std::wstring& Path) {
     return n;
 }
 
-// Name and digests only, so that blocks are quick and do not depend on times.
-void UseShortBlocks(TFormMain& Form) {
-    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time, Form.CB_CalcTime})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-}
-
 std::wstring W(const std::filesystem::path& P) {
     return P.wstring();
 }

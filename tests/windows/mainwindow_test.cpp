@@ -31,12 +31,6 @@ HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
     return Form.*(Design.Field);
 }
 
-// Only the name line and the digests, so that blocks do not depend on times or the shell.
-void UseShortBlocks(TFormMain& Form) {
-    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-}
-
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
     TLockGuard guard(*Form.FileListLock);
     Form.FileList->Clear();
