@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "digest/Crc32.h"
+#include "mainwindow/FolderWalk.h"
 #include "mainwindow/HashJob.h"
 
 namespace {
@@ -63,24 +64,23 @@ private:
     std::wstring first_;
 };
 
+// The files of a tree as the window's walk finds them, and their total size.
 void CollectFiles(const std::wstring& Folder, std::vector<std::wstring>& Files, int64_t& Bytes) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((Folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
+    struct TNoStop : IWalkObserver {
+        bool EntryListed() override { return true; }
+        bool GoOn() const override { return true; }
+    } observer;
+    TStringList paths;
+    WalkFolder(Folder, paths, TWalkIo{}, observer);
+    for (const std::wstring& path : paths.Items()) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        // A folder that could not be listed stands in the list too; it is no file to hash.
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
-        const std::wstring path = Folder + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            CollectFiles(path, Files, Bytes);
-        } else {
-            Files.push_back(path);
-            Bytes += (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+        Files.push_back(path);
+        Bytes += (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
 }
 
 double MiB(SIZE_T Bytes) {

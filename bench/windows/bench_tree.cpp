@@ -43,7 +43,10 @@ int wmain(int argc, wchar_t** argv) {
     const long long expected = argc > 2 ? _wtoi64(argv[2]) : -1;
     OleInitialize(nullptr);
     LoadFormatSettings();
-    InitMainThread();
+    if (!InitMainThread()) {
+        std::fprintf(stderr, "bench_tree: no main-thread hand-off window\n");
+        return 1;
+    }
 
     TRoundTripProbe pinger([] { return FindWindowW(FormMainClassName, nullptr); });
     const auto start = Clock::now();

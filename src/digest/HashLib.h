@@ -26,6 +26,8 @@ struct THashContext {
 
 // True only for MD5, SHA1 and SHA256 when the service call succeeded.
 bool HashInit(THashContext& Ctx, uint32_t AlgId);
+// True when the service took the data. False for CRC32 although its value moved on: the result
+// tells whether a service call succeeded, and CRC32 makes none; the job never looks at it.
 bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len);
 // Hexadecimal digest (upper case when Upper); always leaves the context without handles. Destroys
 // only the hash object: the provider stays with the process for the next digest.

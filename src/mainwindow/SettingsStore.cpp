@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "mainwindow/UnitMainDesign.h"
+#include "platform/FileAccess.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 
@@ -13,12 +15,6 @@ namespace {
 const wchar_t* const SettingsKey = L"SOFTWARE\\Veskar";
 const wchar_t* const SectionSetting = L"Setting";
 const wchar_t* const SectionPosition = L"Position";
-
-bool IsExistingFile(const std::wstring& Path)
-{
-    const DWORD attributes = GetFileAttributesW(Path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 void LoadFromIni(ISettingsHost& Host, const TIniFile& Ini)
 {
@@ -61,8 +57,10 @@ void LoadFromRegistry(ISettingsHost& Host)
     if (registry.ReadBool(L"Maximized")) {
         Host.Maximize();
     } else {
-        Host.SetWidth(std::max(registry.ReadInteger(L"Width"), SettingsMinWidth));
-        Host.SetHeight(std::max(registry.ReadInteger(L"Height"), SettingsMinHeight));
+        // No stored size below the designed minimum gets through; the window raises it further
+        // to its minimum at its own DPI.
+        Host.SetWidth(std::max(registry.ReadInteger(L"Width"), DesignMinWidth));
+        Host.SetHeight(std::max(registry.ReadInteger(L"Height"), DesignMinHeight));
     }
     if (registry.ReadBool(L"StayOnTop"))
         Host.TurnStayOnTopOn();

@@ -32,10 +32,6 @@ public:
 
 enum TSettingsMode { smLoad = 0, smSave = 1 };
 
-// The lowest size the registry load lets through; the window's own minimum applies after it.
-constexpr int SettingsMinWidth = 511;
-constexpr int SettingsMinHeight = 397;
-
 // The key name of an option box: its component name with every "CB_" removed, in any letter case.
 std::wstring SettingKeyName(const std::wstring& ComponentName);
 

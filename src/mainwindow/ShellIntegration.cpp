@@ -8,8 +8,10 @@
 #include <map>
 #include <vector>
 
+#include "platform/ComPtr.h"
 #include "platform/PlatformError.h"
 #include "platform/Registry.h"
+#include "platform/ScopedHandle.h"
 
 const wchar_t VerbKeyPath[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
 const wchar_t SendToLinkName[] = L"计算Hash值.lnk";
@@ -18,48 +20,6 @@ namespace {
 
 const wchar_t VerbCaption[] = L"计算Hash值";
 const wchar_t ProgramDescription[] = L"Hash校验工具";
-
-// Owns one COM interface pointer.
-template <class T>
-class TComPtr {
-public:
-    TComPtr() = default;
-    ~TComPtr() { Reset(); }
-    TComPtr(const TComPtr&) = delete;
-    TComPtr& operator=(const TComPtr&) = delete;
-
-    T* operator->() const { return ptr_; }
-    T* Get() const { return ptr_; }
-    void** OutVoid()
-    {
-        Reset();
-        return reinterpret_cast<void**>(&ptr_);
-    }
-    void Reset()
-    {
-        if (ptr_ != nullptr) {
-            ptr_->Release();
-            ptr_ = nullptr;
-        }
-    }
-
-private:
-    T* ptr_ = nullptr;
-};
-
-// Owns an item list the shell allocated.
-class TItemIdList {
-public:
-    TItemIdList() = default;
-    ~TItemIdList() { CoTaskMemFree(list_); }
-    TItemIdList(const TItemIdList&) = delete;
-    TItemIdList& operator=(const TItemIdList&) = delete;
-    PIDLIST_ABSOLUTE* Out() { return &list_; }
-    PIDLIST_ABSOLUTE Get() const { return list_; }
-
-private:
-    PIDLIST_ABSOLUTE list_ = nullptr;
-};
 
 std::map<int, std::wstring>& SpecialFolderOverrides()
 {
@@ -75,19 +35,6 @@ std::wstring FolderOf(const std::wstring& Path)
 }
 
 } // namespace
-
-std::wstring ProgramFilePath()
-{
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return std::wstring();
-        if (length < buffer.size())
-            return std::wstring(buffer.data(), length);
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 std::wstring VerbCommandLine(const std::wstring& ProgramPath)
 {
@@ -134,8 +81,10 @@ std::wstring SpecialFolderPath(int Csidl)
     if (found != SpecialFolderOverrides().end())
         return found->second;
 
-    TItemIdList list;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, Csidl, list.Out())) || list.Get() == nullptr)
+    PIDLIST_ABSOLUTE located = nullptr;
+    const HRESULT result = SHGetSpecialFolderLocation(nullptr, Csidl, &located);
+    const TItemIdList list(located);
+    if (FAILED(result) || !list.Valid())
         return std::wstring();
     wchar_t path[MAX_PATH + 1] = {};
     if (!SHGetPathFromIDListW(list.Get(), path))

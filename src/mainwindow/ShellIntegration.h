@@ -5,8 +5,7 @@
 
 #include <string>
 
-// Full path of the running program's file.
-std::wstring ProgramFilePath();
+#include "platform/FileAccess.h" // ProgramFilePath, the target of the verb and the shortcut
 
 // --- Explorer verb --------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/Dpi.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformError.h"
 #include "mainwindow/ResultView.h"
@@ -22,52 +23,32 @@ constexpr wchar_t kStopCaption[] = L"停止(&A)";
 constexpr wchar_t kStartCaption[] = L"开始(&R)";
 constexpr wchar_t kCancelText[] = L"取消操作！\r\n";
 
-// Per-monitor DPI functions of Windows 10; looked up at run time so that the program still
-// starts on Windows 7, where the system DPI applies.
-using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+// A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
+constexpr int kCheckBoxGlyphWidth = 13 + 6;
 
-template <typename T>
-T User32Proc(const char* Name) {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user32, Name)))
-                  : nullptr;
-}
+// How each class of the design is made from the platform's window classes.
+struct TControlClassInfo {
+    TControlClass Class;
+    const wchar_t* WindowClass;
+    DWORD Style; // besides WS_CHILD | WS_VISIBLE
+    DWORD ExStyle;
+};
 
-UINT WindowDpi(HWND Wnd) {
-    static const auto getDpiForWindow = User32Proc<TGetDpiForWindow>("GetDpiForWindow");
-    if (getDpiForWindow) {
-        UINT dpi = getDpiForWindow(Wnd);
-        if (dpi)
-            return dpi;
-    }
-    HDC dc = GetDC(nullptr);
-    UINT dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSY));
-    ReleaseDC(nullptr, dc);
-    return dpi ? dpi : 96;
-}
+const TControlClassInfo kControlClasses[] = {
+    {TControlClass::Label, L"STATIC", SS_LEFT | SS_NOPREFIX, 0},
+    {TControlClass::CheckBox, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {TControlClass::ProgressBar, PROGRESS_CLASSW, 0, 0},
+    {TControlClass::Edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE},
+    {TControlClass::Button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0},
+    {TControlClass::RichEdit, ResultViewClassName, ES_READONLY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+     WS_EX_CLIENTEDGE},
+};
 
-SIZE OuterSizeForClient(int ClientWidth, int ClientHeight, DWORD Style, DWORD ExStyle, UINT Dpi) {
-    static const auto adjustForDpi =
-        User32Proc<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
-    RECT rc{0, 0, ClientWidth, ClientHeight};
-    if (!adjustForDpi || !adjustForDpi(&rc, Style, FALSE, ExStyle, Dpi))
-        AdjustWindowRectEx(&rc, Style, FALSE, ExStyle);
-    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
-}
-
-int Scale(int Value, UINT Dpi) {
-    return MulDiv(Value, static_cast<int>(Dpi), 96);
-}
-
-HFONT MakeFont(UINT Dpi, BYTE Charset) {
-    LOGFONTW lf{};
-    lf.lfHeight = Scale(DesignFontHeight, Dpi);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = Charset;
-    lf.lfQuality = DEFAULT_QUALITY;
-    wcscpy_s(lf.lfFaceName, DesignFontName);
-    return CreateFontIndirectW(&lf);
+const TControlClassInfo& ControlClassInfo(TControlClass Class) {
+    for (const TControlClassInfo& info : kControlClasses)
+        if (info.Class == Class)
+            return info;
+    return kControlClasses[0];
 }
 
 void SetParagraphAlignment(HWND View, WORD Alignment) {
@@ -78,22 +59,6 @@ void SetParagraphAlignment(HWND View, WORD Alignment) {
     SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 }
 
-// What the application shows for an error that reached the window's message handling.
-void ShowException(HWND Owner, const std::exception& Error) {
-    std::wstring text;
-    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
-        text = platform->Message();
-    } else {
-        const char* what = Error.what();
-        int n = MultiByteToWideChar(CP_UTF8, 0, what, -1, nullptr, 0);
-        if (n > 0) {
-            text.resize(static_cast<size_t>(n));
-            MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), n);
-            text.resize(static_cast<size_t>(n - 1));
-        }
-    }
-    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
-}
 
 bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     static bool registered = false;
@@ -109,7 +74,7 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     wc.hIconSm = static_cast<HICON>(
         LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = FormMainClassName;
     registered = RegisterClassExW(&wc) != 0;
@@ -126,7 +91,10 @@ constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
 std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params,
                                              int CmdShow, bool QuitOnDestroy) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    InitMainThread();
+    // Without the hand-off window a job's results could only reach the controls from the
+    // job's own thread: the program does not start.
+    if (!InitMainThread())
+        throw EPlatformError::FromCode(L"无法创建主线程的消息窗口", GetLastError());
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     if (!RegisterFormClass(instance, &TFormMain::WindowProc) || !RegisterResultViewClass(instance))
@@ -141,8 +109,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
         throw EPlatformError::FromCode(L"无法创建主窗口", GetLastError());
 
     form->dpi_ = WindowDpi(wnd);
-    SIZE outer = OuterSizeForClient(Scale(DesignClientWidth, form->dpi_),
-                                    Scale(DesignClientHeight, form->dpi_), kFormStyle,
+    SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
+                                    ScaleForDpi(DesignClientHeight, form->dpi_), kFormStyle,
                                     kFormExStyle, form->dpi_);
     int width = outer.cx, height = outer.cy;
     form->FormCanResize(width, height);
@@ -178,10 +146,6 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 TFormMain::~TFormMain() {
     if (Handle && IsWindow(Handle))
         SendMessageW(Handle, WM_CLOSE, 0, 0);
-    if (TaskbarList) {
-        TaskbarList->Release();
-        TaskbarList = nullptr;
-    }
 }
 
 void TFormMain::CreateControls() {
@@ -196,36 +160,9 @@ void TFormMain::CreateControls() {
                          return A->TabOrder < B->TabOrder;
                      });
     for (const TControlDesign* d : order) {
-        const wchar_t* cls = L"STATIC";
-        DWORD style = WS_CHILD | WS_VISIBLE;
-        DWORD exStyle = 0;
-        switch (d->Class) {
-        case TControlClass::Label:
-            style |= SS_LEFT | SS_NOPREFIX;
-            break;
-        case TControlClass::CheckBox:
-            cls = L"BUTTON";
-            style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-            break;
-        case TControlClass::ProgressBar:
-            cls = PROGRESS_CLASSW;
-            break;
-        case TControlClass::Edit:
-            cls = L"EDIT";
-            style |= ES_AUTOHSCROLL | WS_TABSTOP;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        case TControlClass::Button:
-            cls = L"BUTTON";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
-            break;
-        case TControlClass::RichEdit:
-            cls = ResultViewClassName;
-            style |= ES_READONLY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
-            exStyle = WS_EX_CLIENTEDGE;
-            break;
-        }
-        HWND ctl = CreateWindowExW(exStyle, cls, d->Caption, style, 0, 0, 0, 0, Handle,
+        const TControlClassInfo& info = ControlClassInfo(d->Class);
+        HWND ctl = CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption,
+                                   WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0, Handle,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)),
                                    instance, nullptr);
         if (!ctl)
@@ -245,7 +182,8 @@ void TFormMain::CreateControls() {
     SetWindowTextW(RichEdit1, kStartupHint);
     SetParagraphAlignment(RichEdit1, PFA_CENTER);
 
-    PopupMenu1 = CreatePopupMenu();
+    popupMenu_.Reset(CreatePopupMenu());
+    PopupMenu1 = popupMenu_.Get();
     AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
     AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
     AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
@@ -254,21 +192,40 @@ void TFormMain::CreateControls() {
 
 void TFormMain::ApplyDpi(UINT NewDpi) {
     dpi_ = NewDpi;
-    HFONT oldFont = font_, oldRichFont = richFont_;
-    font_ = MakeFont(dpi_, DEFAULT_CHARSET);
-    richFont_ = MakeFont(dpi_, GB2312_CHARSET);
+    TFontHandle font(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, DEFAULT_CHARSET));
+    TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
         HWND ctl = this->*(d.Field);
-        HFONT f = d.Class == TControlClass::RichEdit ? richFont_ : font_;
+        HFONT f = d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get();
         SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
     }
-    if (oldFont)
-        DeleteObject(oldFont);
-    if (oldRichFont)
-        DeleteObject(oldRichFont);
+    // The old fonts go only now that no control uses them any more.
+    font_ = std::move(font);
+    richFont_ = std::move(richFont);
+    MeasureTextWidths();
     LayoutControls();
     InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TFormMain::MeasureTextWidths() {
+    textWidths_.assign(static_cast<size_t>(FormMainDesignCount), 0);
+    HDC dc = GetDC(Handle);
+    if (!dc)
+        return;
+    const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
+            continue;
+        SIZE extent{};
+        if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
+            continue;
+        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(kCheckBoxGlyphWidth, dpi_) : 0;
+        textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(Handle, dc);
 }
 
 void TFormMain::LayoutControls() {
@@ -283,6 +240,10 @@ void TFormMain::LayoutControls() {
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
         RECT rc = PlaceControl(d, client.right, client.bottom, dpi_);
+        // A font wider than designed (another face substituted for Tahoma) must not clip a
+        // caption; these controls are anchored left only, so they grow to the right.
+        if (static_cast<size_t>(i) < textWidths_.size())
+            rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
         HWND ctl = this->*(d.Field);
         if (dwp)
             dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left,
@@ -332,36 +293,19 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
         // The system's own handling follows for every command, ours included.
         return DefWindowProcW(Handle, Msg, WParam, LParam);
     case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(WParam) == RichEdit1) {
-            POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
-            if (pt.x == -1 && pt.y == -1) { // from the keyboard: at the caret's line
-                RECT rc;
-                GetWindowRect(RichEdit1, &rc);
-                pt = POINT{rc.left + 8, rc.top + 8};
-            }
-            RichEdit1ContextPopup(pt);
-            return 0;
-        }
-        break;
-    case WM_GETMINMAXINFO: {
-        auto* mmi = reinterpret_cast<MINMAXINFO*>(LParam);
-        int w = 0, h = 0;
-        FormCanResize(w, h);
-        mmi->ptMinTrackSize.x = w;
-        mmi->ptMinTrackSize.y = h;
+        if (reinterpret_cast<HWND>(WParam) != RichEdit1)
+            break;
+        OnViewContextMenu(LParam);
         return 0;
-    }
+    case WM_GETMINMAXINFO:
+        OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(LParam));
+        return 0;
     case WM_SIZE:
         LayoutControls();
         return 0;
-    case 0x02E0: { // WM_DPICHANGED
-        const auto* suggested = reinterpret_cast<const RECT*>(LParam);
-        ApplyDpi(HIWORD(WParam));
-        SetWindowPos(Handle, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
         return 0;
-    }
     case kMsgResultsQueued:
         ResultsQueued();
         return 0;
@@ -384,26 +328,53 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
             EndSession();
         return 0;
     case WM_DESTROY:
-        if (PopupMenu1) {
-            DestroyMenu(PopupMenu1);
-            PopupMenu1 = nullptr;
-        }
-        if (quitOnDestroy_)
-            PostQuitMessage(0);
+        OnDestroy();
         return 0;
     case WM_NCDESTROY:
-        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-        Handle = nullptr;
-        if (font_)
-            DeleteObject(font_);
-        if (richFont_)
-            DeleteObject(richFont_);
-        font_ = richFont_ = nullptr;
+        OnNcDestroy();
         return 0;
     default:
         break;
     }
     return DefWindowProcW(Handle, Msg, WParam, LParam);
+}
+
+void TFormMain::OnViewContextMenu(LPARAM ScreenPos) {
+    POINT pt{static_cast<short>(LOWORD(ScreenPos)), static_cast<short>(HIWORD(ScreenPos))};
+    if (pt.x == -1 && pt.y == -1) { // from the keyboard: near the view's top-left corner
+        RECT rc;
+        GetWindowRect(RichEdit1, &rc);
+        pt = POINT{rc.left + 8, rc.top + 8};
+    }
+    RichEdit1ContextPopup(pt);
+}
+
+void TFormMain::OnGetMinMaxInfo(MINMAXINFO& Info) const {
+    int w = 0, h = 0;
+    FormCanResize(w, h);
+    Info.ptMinTrackSize.x = w;
+    Info.ptMinTrackSize.y = h;
+}
+
+void TFormMain::OnDpiChanged(UINT NewDpi, const RECT& Suggested) {
+    ApplyDpi(NewDpi);
+    SetWindowPos(Handle, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFormMain::OnDestroy() {
+    PopupMenu1 = nullptr;
+    popupMenu_.Reset();
+    if (quitOnDestroy_)
+        PostQuitMessage(0);
+}
+
+void TFormMain::OnNcDestroy() {
+    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+    Handle = nullptr;
+    // The controls are gone with the window: their fonts can go too.
+    font_.Reset();
+    richFont_.Reset();
 }
 
 void TFormMain::OnCommand(int Id, int Code) {
@@ -433,14 +404,11 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     DragAcceptFiles(Handle, TRUE);
     FileListLock = std::make_unique<TCriticalSection>();
     if (IsWindowsVistaOrGreater()) {
-        ITaskbarList3* taskbar = nullptr;
+        TComPtr<ITaskbarList3> taskbar;
         if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar)))) {
-            if (SUCCEEDED(taskbar->HrInit()))
-                TaskbarList = taskbar;
-            else
-                taskbar->Release();
-        }
+                                       IID_ITaskbarList3, taskbar.OutVoid())) &&
+            SUCCEEDED(taskbar->HrInit()))
+            TaskbarList = std::move(taskbar);
     }
     LoadSaveSettings(smLoad);
     StartWidth = Width();
@@ -474,8 +442,8 @@ void TFormMain::CancelJobAndWait() {
 }
 
 void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
-    NewWidth = std::max(NewWidth, Scale(DesignMinWidth, dpi_));
-    NewHeight = std::max(NewHeight, Scale(DesignMinHeight, dpi_));
+    NewWidth = std::max(NewWidth, ScaleForDpi(DesignMinWidth, dpi_));
+    NewHeight = std::max(NewHeight, ScaleForDpi(DesignMinHeight, dpi_));
 }
 
 // --- Job ------------------------------------------------------------------------------------------------
@@ -655,63 +623,21 @@ std::vector<HWND> TFormMain::OptionBoxes() const {
     return boxes;
 }
 
-// --- The program ------------------------------------------------------------------------------------
+// --- Errors ---------------------------------------------------------------------------------------
 
-std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine) {
-    const wchar_t* p = CommandLine ? CommandLine : L"";
-    auto next = [&p] {
-        for (;;) {
-            while (*p && *p <= L' ')
-                ++p;
-            if (p[0] == L'"' && p[1] == L'"')
-                p += 2;
-            else
-                break;
+void ShowException(HWND Owner, const std::exception& Error) {
+    std::wstring text;
+    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
+        text = platform->Message();
+    } else {
+        // The run-time library words its messages in the system's ANSI code page.
+        const char* what = Error.what();
+        int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+        if (n > 0) {
+            text.resize(static_cast<size_t>(n));
+            MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
+            text.resize(static_cast<size_t>(n - 1));
         }
-        std::wstring param;
-        while (*p > L' ') {
-            if (*p == L'"') {
-                ++p;
-                while (*p && *p != L'"')
-                    param += *p++;
-                if (*p)
-                    ++p;
-            } else {
-                param += *p++;
-            }
-        }
-        return param;
-    };
-    next(); // the program itself
-    std::vector<std::wstring> params;
-    for (std::wstring param = next(); !param.empty(); param = next())
-        params.push_back(std::move(param));
-    return params;
-}
-
-int RunApplication(HINSTANCE, int CmdShow) {
-    HRESULT ole = OleInitialize(nullptr);
-    LoadFormatSettings();
-    const std::vector<std::wstring> params = CommandLineParams(GetCommandLineW());
-    int exitCode = 0;
-    {
-        std::unique_ptr<TFormMain> form;
-        try {
-            form = TFormMain::Create(params, CmdShow, true);
-        } catch (const std::exception& e) {
-            ShowException(nullptr, e);
-            return 1;
-        }
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            if (form->Handle && IsDialogMessageW(form->Handle, &msg))
-                continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        exitCode = static_cast<int>(msg.wParam);
     }
-    if (SUCCEEDED(ole))
-        OleUninitialize();
-    return exitCode;
+    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
 }

@@ -8,16 +8,20 @@
 #include <shobjidl.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "VeskarVersion.h"
+#include "platform/ComPtr.h"
 #include "platform/CriticalSection.h"
 #include "platform/FileAccess.h"
+#include "mainwindow/FolderWalk.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/StringList.h"
+#include "platform/ScopedHandle.h"
 #include "platform/Tasks.h"
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
@@ -47,14 +51,14 @@ public:
     HWND RichEdit1 = nullptr;
     HWND CB_SHA256 = nullptr, CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
     HWND CB_Time = nullptr, CB_CalcTime = nullptr, CB_Upcase = nullptr;
-    HMENU PopupMenu1 = nullptr;
+    HMENU PopupMenu1 = nullptr; // owned by popupMenu_; null once the window is destroyed
     int Btn_StopTag = 0; // 0: stop state, 1: start state
 
     // --- Shared with the job and the intake -----------------------------------------------
     std::unique_ptr<TStringList> FileList;
     std::unique_ptr<TCriticalSection> FileListLock;
     ITask HashTask; // the running job, or empty when none runs
-    ITaskbarList3* TaskbarList = nullptr;
+    TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
 
     // --- Settings and shell integration state ---------------------------------------------
     unsigned char StayOnTopFlag = 0; // MF_CHECKED (8) while the window stays on top, else 0
@@ -112,12 +116,7 @@ public:
     void SetTaskbarProgress(int64_t Pos);
 
     // --- Intake ----------------------------------------------------------------------------------
-    // How the walk lists a folder: the platform's call unless a test swapped it (a listing that
-    // fails with access denied cannot be brought about under every test account).
-    struct TWalkIo {
-        decltype(&::FindFirstFileExW) FindFirstFileExW = &::FindFirstFileExW;
-    };
-    TWalkIo WalkIo;
+    TWalkIo WalkIo; // how the walk lists a folder
     void AddFolder(const std::wstring& Folder);
     void QueueCommandLine(const std::vector<std::wstring>& Params);
     void WMDropFiles(HDROP Drop);
@@ -175,11 +174,23 @@ private:
     void CreateControls();
     void ApplyDpi(UINT NewDpi);
     void LayoutControls();
+    // The width each label's and check box's caption needs in the current font (0 for the
+    // other controls): the layout never makes them narrower.
+    void MeasureTextWidths();
+    std::vector<int> textWidths_;
     void OnCommand(int Id, int Code);
+    // WM_CONTEXTMENU of the view, at a screen point or (-1, -1) from the keyboard.
+    void OnViewContextMenu(LPARAM ScreenPos);
+    void OnGetMinMaxInfo(MINMAXINFO& Info) const;
+    void OnDpiChanged(UINT NewDpi, const RECT& Suggested);
+    void OnDestroy();
+    void OnNcDestroy();
 
     UINT dpi_ = 96;
-    HFONT font_ = nullptr;
-    HFONT richFont_ = nullptr;
+    // The controls' fonts for the current DPI; released only once no control uses them.
+    TFontHandle font_;
+    TFontHandle richFont_;
+    TMenuHandle popupMenu_;
     bool quitOnDestroy_ = false;
     bool closing_ = false;
     int modalDepth_ = 0;       // modal dialogs and boxes open (TModalScope)
@@ -214,10 +225,6 @@ private:
     bool CollectIntake(const TIntakeRequest& Request, TStringList& Paths);
     // Walks Folder into Paths, pumping messages as it goes; false when closing.
     bool WalkFolder(const std::wstring& Folder, TStringList& Paths);
-    // One folder of a walk: Folder as it is shown, ExtendedFolder as the file system is asked
-    // about it, Chain the folders from the walk's root down to Folder's parent.
-    bool WalkTree(const std::wstring& Folder, const std::wstring& ExtendedFolder,
-                  std::vector<TFolderId>& Chain, TStringList& Paths);
     // Handles pending messages when the last pump of the walk is long enough ago; false when
     // the window started to close.
     bool PumpDuringWalk();
@@ -229,12 +236,6 @@ private:
     ULONGLONG lastWalkPump_ = 0; // tick of the walk's last pump; 0 before a walk's first entry
 };
 
-// The arguments of a command line, the program's own path left out. Blanks and control
-// characters separate them; double quotes only group and are dropped, and a backslash is an
-// ordinary character, so "D:\My Files\" is the folder D:\My Files\. Pairs of double quotes
-// before an argument are skipped, and an empty argument ends the list.
-std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine);
-
-// Opens the program's window for the process's command line and runs the message loop until
-// the window has closed. Returns the exit code.
-int RunApplication(HINSTANCE Instance, int CmdShow);
+// What the program shows for an error that reached the top of a message's handling or of the
+// start: its text in a message box owned by Owner (none when null).
+void ShowException(HWND Owner, const std::exception& Error);

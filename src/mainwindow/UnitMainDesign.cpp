@@ -1,6 +1,7 @@
 #include "mainwindow/UnitMainDesign.h"
 
 #include "mainwindow/UnitMain.h"
+#include "platform/Dpi.h"
 
 // In the order the window owns its controls; the settings store walks the check boxes in
 // this order. TabOrder gives the keyboard order.
@@ -34,7 +35,7 @@ const TControlDesign FormMainDesign[] = {
 const int FormMainDesignCount = static_cast<int>(sizeof FormMainDesign / sizeof FormMainDesign[0]);
 
 RECT PlaceControl(const TControlDesign& Design, int ClientWidth, int ClientHeight, UINT Dpi) {
-    auto scale = [Dpi](int Value) { return MulDiv(Value, static_cast<int>(Dpi), 96); };
+    auto scale = [Dpi](int Value) { return ScaleForDpi(Value, Dpi); };
     int left = scale(Design.Left), top = scale(Design.Top);
     int width = scale(Design.Width), height = scale(Design.Height);
     const int rightGap = scale(DesignClientWidth - Design.Left - Design.Width);

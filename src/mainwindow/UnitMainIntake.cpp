@@ -14,9 +14,7 @@
 // Whether the paths join a running job or replace the list and start one is decided when they
 // are handed over, on the main thread, so the job's end step cannot slip in between.
 //
-// Every folder is accounted for: one that cannot be listed (other than for being empty) is queued
-// with the system's error, and the job reports it in its place. A folder already on the chain
-// from the walk's root down to it (reached again through a link) is not entered a second time.
+// What the walk finds, and in which order, is FolderWalk's.
 
 #include "mainwindow/UnitMain.h"
 
@@ -34,8 +32,6 @@
 
 namespace {
 
-constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
 // The longest the window goes unpumped during a walk: far below what a user notices, far above
 // the cost of one pump.
 constexpr ULONGLONG kWalkPumpMs = 25;
@@ -43,20 +39,6 @@ constexpr ULONGLONG kWalkPumpMs = 25;
 // Characters of the open dialog's first buffer, and the most it may grow to.
 constexpr size_t kBrowseBufferChars = 1 << 16;
 constexpr size_t kBrowseBufferMaxChars = 1 << 24;
-
-bool IsDotEntry(const wchar_t* Name) {
-    return wcscmp(Name, L".") == 0 || wcscmp(Name, L"..") == 0;
-}
-
-bool DirectoryExists(const std::wstring& Path) {
-    const DWORD attributes = FollowedAttributes(ExtendedLengthPath(Path));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// A listing that ends without an entry for this reason simply found nothing to list.
-bool IsEmptyListing(DWORD Error) {
-    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_NO_MORE_FILES;
-}
 
 bool IsAbsolutePath(const std::wstring& Path) {
     return (Path.size() > 1 && Path[1] == L':') || Path.rfind(L"\\\\", 0) == 0;
@@ -99,63 +81,13 @@ bool TFormMain::PumpDuringWalk() {
 
 bool TFormMain::WalkFolder(const std::wstring& Folder, TStringList& Paths) {
     lastWalkPump_ = 0; // a walk pumps at its first entry, so input sent before it is seen
-    std::vector<TFolderId> chain;
-    return WalkTree(Folder, ExtendedLengthPath(Folder), chain, Paths);
-}
-
-bool TFormMain::WalkTree(const std::wstring& Folder, const std::wstring& ExtendedFolder,
-                         std::vector<TFolderId>& Chain, TStringList& Paths) {
-    // A folder whose id cannot be read is walked all the same; only a known id can repeat.
-    TFolderId id;
-    const bool known = GetFolderId(ExtendedFolder, id);
-    if (known && std::find(Chain.begin(), Chain.end(), id) != Chain.end())
-        return !Closing();
-
-    // One listing: the sub-folders are walked after it, each completely before the next, and
-    // then the folder's own entries follow, both in the order of delivery. Hidden and system
-    // sub-folders are left out; every other entry that is not a folder is queued.
-    std::vector<std::wstring> subFolders, files;
-    DWORD listError = ERROR_SUCCESS;
-    {
-        WIN32_FIND_DATAW entry;
-        TFindHandle find(WalkIo.FindFirstFileExW(JoinPath(ExtendedFolder, L"*").c_str(), FindExInfoBasic,
-                                                 &entry, FindExSearchNameMatch, nullptr, 0));
-        if (!find.Valid())
-            listError = GetLastError();
-        else {
-            do {
-                if (!PumpDuringWalk())
-                    return false;
-                if (IsDotEntry(entry.cFileName))
-                    continue;
-                const DWORD attributes = entry.dwFileAttributes;
-                bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-                // A link counts as what it leads to; a dangling one is queued like a file.
-                if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                    const DWORD target = FollowedAttributes(JoinPath(ExtendedFolder, entry.cFileName));
-                    isFolder = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY);
-                }
-                if (!isFolder)
-                    files.emplace_back(entry.cFileName);
-                else if (!(attributes & kHiddenOrSystem))
-                    subFolders.emplace_back(entry.cFileName);
-            } while (FindNextFileW(find.Get(), &entry));
-            listError = GetLastError();
-        }
-    }
-    if (!IsEmptyListing(listError))
-        Paths.Add(Folder, listError);
-
-    if (known)
-        Chain.push_back(id);
-    for (const std::wstring& name : subFolders)
-        if (!WalkTree(Folder + L"\\" + name, JoinPath(ExtendedFolder, name), Chain, Paths))
-            return false;
-    if (known)
-        Chain.pop_back();
-    for (const std::wstring& name : files)
-        Paths.Add(Folder + L"\\" + name);
-    return !Closing();
+    struct TObserver : IWalkObserver {
+        TFormMain& Form;
+        explicit TObserver(TFormMain& F) : Form(F) {}
+        bool EntryListed() override { return Form.PumpDuringWalk(); }
+        bool GoOn() const override { return !Form.Closing(); }
+    } observer(*this);
+    return ::WalkFolder(Folder, Paths, WalkIo, observer);
 }
 
 void TFormMain::AddFolder(const std::wstring& Folder) {

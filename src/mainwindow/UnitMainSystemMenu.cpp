@@ -35,11 +35,6 @@ UINT CheckFlag(bool Checked) {
     return Checked ? MF_CHECKED : MF_UNCHECKED;
 }
 
-bool IsExistingFile(const std::wstring& Path) {
-    const DWORD attributes = GetFileAttributesW(Path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 } // namespace
 
 void TFormMain::FindShellIntegration() {

@@ -122,19 +122,23 @@ std::wstring ExtendedLengthPath(const std::wstring& Path) {
     return ExtendedLengthPath(Path, FullPathName(driveRelative ? Path.substr(0, 2).c_str() : L"."));
 }
 
+bool IsExistingFile(const std::wstring& Path) {
+    const DWORD attributes = GetFileAttributesW(Path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 HANDLE OpenFileForHashing(const std::wstring& ExtendedPath, DWORD& Error) {
-    HANDLE file = CreateFileW(ExtendedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              kHashOpenFlags, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    TFileHandle file(CreateFileW(ExtendedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 kHashOpenFlags, nullptr));
+    if (!file.Valid()) {
         Error = GetLastError();
-        return file;
+        return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
-    const DWORD type = GetFileType(file);
+    const DWORD type = GetFileType(file.Get());
     if (type == FILE_TYPE_DISK)
-        return file;
+        return file.Release();
     Error = type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS ? GetLastError() : ErrorNotADiskFile;
-    CloseHandle(file);
     return INVALID_HANDLE_VALUE;
 }
 
@@ -164,4 +168,16 @@ bool GetFolderId(const std::wstring& ExtendedPath, TFolderId& Id) {
         return false;
     Id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return true;
+}
+
+std::wstring ProgramFilePath() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return std::wstring();
+        if (length < buffer.size())
+            return std::wstring(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
 }

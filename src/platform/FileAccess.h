@@ -24,6 +24,12 @@ std::wstring ExtendedLengthPath(const std::wstring& Path, const std::wstring& Ba
 // resolves it.
 std::wstring ExtendedLengthPath(const std::wstring& Path);
 
+// The full path of the program's own file; empty when the system cannot give it.
+std::wstring ProgramFilePath();
+
+// True when Path names something that exists and is not a folder.
+bool IsExistingFile(const std::wstring& Path);
+
 // Path and Name joined by one backslash, also when Path is a root that ends in one.
 std::wstring JoinPath(const std::wstring& Path, const std::wstring& Name);
 

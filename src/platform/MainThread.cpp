@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -47,19 +48,23 @@ void DispatchPending(bool& QuitSeen, int& QuitCode) {
 
 } // namespace
 
-void InitMainThread() {
+bool InitMainThread() {
     if (g_callWindow)
-        return;
-    g_mainThreadId = GetCurrentThreadId();
+        return true;
     WNDCLASSW wc{};
     wc.lpfnWndProc = CallWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kWindowClass;
-    RegisterClassW(&wc);
+    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return false;
     // A message-only window: sent messages reach it from any thread and are served by every
     // message loop of the main thread, the modal ones included.
     g_callWindow = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    wc.hInstance, nullptr);
+    if (!g_callWindow)
+        return false;
+    g_mainThreadId = GetCurrentThreadId();
+    return true;
 }
 
 bool IsMainThread() {
@@ -67,10 +72,13 @@ bool IsMainThread() {
 }
 
 void Synchronize(const std::function<void()>& Proc) {
-    if (IsMainThread() || !g_callWindow) {
+    if (IsMainThread()) {
         Proc();
         return;
     }
+    // Running Proc here instead would let a worker touch the windows.
+    if (!g_callWindow)
+        throw std::logic_error("Synchronize: no main thread to hand the call to");
     TCall call{&Proc, nullptr};
     // SendMessage returns only once the main thread has run the call.
     SendMessageW(g_callWindow, WM_SYNCHRONIZE, 0, reinterpret_cast<LPARAM>(&call));

@@ -22,3 +22,7 @@ private:
     std::wstring message_;
     DWORD code_;
 };
+
+// The system's text for an error code as the system words it, only the line break and blanks
+// at its end taken off; empty when the system has no text for Code.
+std::wstring SystemErrorText(DWORD Code);

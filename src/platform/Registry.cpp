@@ -11,7 +11,7 @@ HKEY TRegistry::BaseFor(const std::wstring& Key, std::wstring& Relative) const
         return root_;
     }
     Relative = Key;
-    return current_ != nullptr ? current_ : root_;
+    return current_.Valid() ? current_.Get() : root_;
 }
 
 bool TRegistry::Open(const std::wstring& Key, REGSAM Access, bool CanCreate)
@@ -28,8 +28,7 @@ bool TRegistry::Open(const std::wstring& Key, REGSAM Access, bool CanCreate)
     if (status != ERROR_SUCCESS)
         return false;
     // The new key is open before the old one closes: a relative path may start from the old one.
-    CloseKey();
-    current_ = opened;
+    current_.Reset(opened);
     return true;
 }
 
@@ -45,23 +44,17 @@ bool TRegistry::OpenKeyReadOnly(const std::wstring& Key)
 
 void TRegistry::CloseKey()
 {
-    if (current_ != nullptr) {
-        RegCloseKey(current_);
-        current_ = nullptr;
-    }
+    current_.Reset();
 }
 
 bool TRegistry::KeyExists(const std::wstring& Key) const
 {
     std::wstring relative;
     const HKEY base = BaseFor(Key, relative);
-    HKEY probe = nullptr;
-    const LSTATUS status = RegOpenKeyExW(base, relative.c_str(), 0, KEY_QUERY_VALUE, &probe);
-    if (status == ERROR_SUCCESS) {
-        RegCloseKey(probe);
-        return true;
-    }
-    return status == ERROR_ACCESS_DENIED;
+    HKEY opened = nullptr;
+    const LSTATUS status = RegOpenKeyExW(base, relative.c_str(), 0, KEY_QUERY_VALUE, &opened);
+    const TRegKey probe(opened);
+    return status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED;
 }
 
 bool TRegistry::DeleteKey(const std::wstring& Key)
@@ -76,16 +69,16 @@ bool TRegistry::DeleteKey(const std::wstring& Key)
 
 void TRegistry::RequireOpenKey(const std::wstring& Name) const
 {
-    if (current_ == nullptr)
+    if (!current_.Valid())
         throw EPlatformError::FromCode(L"没有打开的注册表项，无法访问值 \"" + Name + L"\"",
                                        ERROR_INVALID_HANDLE);
 }
 
 bool TRegistry::ValueExists(const std::wstring& Name) const
 {
-    if (current_ == nullptr)
+    if (!current_.Valid())
         return false;
-    return RegQueryValueExW(current_, Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return RegQueryValueExW(current_.Get(), Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 int TRegistry::ReadInteger(const std::wstring& Name) const
@@ -95,7 +88,7 @@ int TRegistry::ReadInteger(const std::wstring& Name) const
     DWORD value = 0;
     DWORD size = sizeof(value);
     const LSTATUS status =
-        RegQueryValueExW(current_, Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        RegQueryValueExW(current_.Get(), Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
         throw EPlatformError::FromCode(L"无法读取注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));
     if (status == ERROR_MORE_DATA || type != REG_DWORD || size != sizeof(value))
@@ -107,7 +100,7 @@ void TRegistry::WriteInteger(const std::wstring& Name, int Value)
 {
     RequireOpenKey(Name);
     const DWORD data = static_cast<DWORD>(Value);
-    const LSTATUS status = RegSetValueExW(current_, Name.c_str(), 0, REG_DWORD,
+    const LSTATUS status = RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_DWORD,
                                           reinterpret_cast<const BYTE*>(&data), sizeof(data));
     if (status != ERROR_SUCCESS)
         throw EPlatformError::FromCode(L"无法写入注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));
@@ -117,7 +110,7 @@ void TRegistry::WriteString(const std::wstring& Name, const std::wstring& Value)
 {
     RequireOpenKey(Name);
     const DWORD bytes = static_cast<DWORD>((Value.size() + 1) * sizeof(wchar_t));
-    const LSTATUS status = RegSetValueExW(current_, Name.c_str(), 0, REG_SZ,
+    const LSTATUS status = RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_SZ,
                                           reinterpret_cast<const BYTE*>(Value.c_str()), bytes);
     if (status != ERROR_SUCCESS)
         throw EPlatformError::FromCode(L"无法写入注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));

@@ -8,10 +8,11 @@
 
 #include <string>
 
+#include "platform/ScopedHandle.h"
+
 class TRegistry {
 public:
     explicit TRegistry(HKEY Root = HKEY_CURRENT_USER) : root_(Root) {}
-    ~TRegistry() { CloseKey(); }
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
@@ -20,7 +21,7 @@ public:
     bool OpenKey(const std::wstring& Key, bool CanCreate);
     bool OpenKeyReadOnly(const std::wstring& Key);
     void CloseKey();
-    bool HasCurrentKey() const { return current_ != nullptr; }
+    bool HasCurrentKey() const { return current_.Valid(); }
 
     // True when the key exists, also when it exists but may not be read.
     bool KeyExists(const std::wstring& Key) const;
@@ -44,5 +45,5 @@ private:
     void RequireOpenKey(const std::wstring& Name) const;
 
     HKEY root_;
-    HKEY current_ = nullptr;
+    TRegKey current_;
 };

@@ -1,28 +1,45 @@
-// A platform handle owned by one scope: released on every way out, never copied. Traits say
-// which value means "no handle" and how the handle is released.
+// A platform handle with one owner: released on every way out, moved but never copied. Traits
+// say which value means "no handle" and how the handle is released.
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
+#include <shtypes.h>
+
+#include <utility>
 
 template <typename Traits>
 class TScopedHandle {
 public:
     using THandleType = typename Traits::THandleType;
 
+    TScopedHandle() = default;
     explicit TScopedHandle(THandleType Handle) : handle_(Handle) {}
-    ~TScopedHandle() {
-        if (Valid())
-            Traits::Release(handle_);
-    }
+    ~TScopedHandle() { Reset(); }
     TScopedHandle(const TScopedHandle&) = delete;
     TScopedHandle& operator=(const TScopedHandle&) = delete;
+    TScopedHandle(TScopedHandle&& Other) noexcept : handle_(Other.Release()) {}
+    TScopedHandle& operator=(TScopedHandle&& Other) noexcept {
+        if (this != &Other)
+            Reset(Other.Release());
+        return *this;
+    }
 
     bool Valid() const { return handle_ != Traits::Invalid(); }
     THandleType Get() const { return handle_; }
 
+    // Releases the handle held so far and takes Handle over.
+    void Reset(THandleType Handle = Traits::Invalid()) {
+        const THandleType old = std::exchange(handle_, Handle);
+        if (old != Traits::Invalid())
+            Traits::Release(old);
+    }
+    // Gives the handle up without releasing it; the caller owns it from now on.
+    [[nodiscard]] THandleType Release() { return std::exchange(handle_, Traits::Invalid()); }
+
 private:
-    THandleType handle_;
+    THandleType handle_ = Traits::Invalid();
 };
 
 // A file or other kernel object from CreateFileW.
@@ -32,6 +49,14 @@ struct TFileHandleTraits {
     static void Release(HANDLE Handle) { CloseHandle(Handle); }
 };
 using TFileHandle = TScopedHandle<TFileHandleTraits>;
+
+// A kernel object whose creators report failure as a null handle (CreateEventW).
+struct TEventHandleTraits {
+    using THandleType = HANDLE;
+    static HANDLE Invalid() { return nullptr; }
+    static void Release(HANDLE Handle) { CloseHandle(Handle); }
+};
+using TEventHandle = TScopedHandle<TEventHandleTraits>;
 
 // A folder enumeration from FindFirstFileW.
 struct TFindHandleTraits {
@@ -48,3 +73,35 @@ struct TDropHandleTraits {
     static void Release(HDROP Handle) { DragFinish(Handle); }
 };
 using TDropHandle = TScopedHandle<TDropHandleTraits>;
+
+// A font the program created. It must outlive every window it was set on.
+struct TFontHandleTraits {
+    using THandleType = HFONT;
+    static HFONT Invalid() { return nullptr; }
+    static void Release(HFONT Handle) { DeleteObject(Handle); }
+};
+using TFontHandle = TScopedHandle<TFontHandleTraits>;
+
+// A menu that no window owns (a pop-up menu); a window's own menu goes with the window.
+struct TMenuHandleTraits {
+    using THandleType = HMENU;
+    static HMENU Invalid() { return nullptr; }
+    static void Release(HMENU Handle) { DestroyMenu(Handle); }
+};
+using TMenuHandle = TScopedHandle<TMenuHandleTraits>;
+
+// An item-id list that the shell allocated for the caller.
+struct TItemIdListTraits {
+    using THandleType = PIDLIST_ABSOLUTE;
+    static PIDLIST_ABSOLUTE Invalid() { return nullptr; }
+    static void Release(PIDLIST_ABSOLUTE Handle) { CoTaskMemFree(Handle); }
+};
+using TItemIdList = TScopedHandle<TItemIdListTraits>;
+
+// An open registry key.
+struct TRegKeyTraits {
+    using THandleType = HKEY;
+    static HKEY Invalid() { return nullptr; }
+    static void Release(HKEY Handle) { RegCloseKey(Handle); }
+};
+using TRegKey = TScopedHandle<TRegKeyTraits>;

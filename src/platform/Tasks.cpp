@@ -10,14 +10,9 @@ std::system_error LastErrorException(const char* What) {
 
 } // namespace
 
-TTask::TTask(TBody Body) : body_(std::move(Body)) {
-    done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!done_)
+TTask::TTask(TBody Body) : body_(std::move(Body)), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (!done_.Valid())
         throw LastErrorException("CreateEventW");
-}
-
-TTask::~TTask() {
-    CloseHandle(done_);
 }
 
 ITask TTask::Run(TBody Body) {
@@ -49,7 +44,7 @@ void CALLBACK TTask::Callback(PTP_CALLBACK_INSTANCE Instance, void* Context) {
     }
     // The body's captures are released on the pool thread, before anybody sees the task done.
     self.body_ = nullptr;
-    SetEvent(self.done_);
+    SetEvent(self.done_.Get());
 }
 
 void TTask::Cancel() {
@@ -65,7 +60,7 @@ TTaskStatus TTask::Status() const {
 }
 
 void TTask::WaitDone() const {
-    WaitForSingleObject(done_, INFINITE);
+    WaitForSingleObject(done_.Get(), INFINITE);
 }
 
 void TTask::Wait() const {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ScopedHandle.h"
+
 enum class TTaskStatus { Created, WaitingToRun, Running, Completed, Canceled, Exception };
 
 class TTask;
@@ -29,7 +31,6 @@ public:
     // of them in the order of Tasks is rethrown after all have finished.
     static void WaitForAll(const std::vector<ITask>& Tasks);
 
-    ~TTask();
     TTask(const TTask&) = delete;
     TTask& operator=(const TTask&) = delete;
 
@@ -50,7 +51,7 @@ private:
     void WaitDone() const;
 
     TBody body_;
-    HANDLE done_ = nullptr; // manual-reset event, set when the body has returned
+    TEventHandle done_; // manual-reset, set when the body has returned
     std::atomic<TTaskStatus> stage_{TTaskStatus::Created};
     std::atomic<bool> canceled_{false};
     std::exception_ptr error_; // written by the body's thread before done_ is set

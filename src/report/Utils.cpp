@@ -4,9 +4,9 @@
 
 #include <vector>
 
-namespace {
+#include "platform/PlatformError.h"
 
-const wchar_t LineEnd[] = L"\r\n";
+namespace {
 
 // StrFormatByteSizeW writes at most this many UTF-16 units, the terminating zero included.
 constexpr UINT ShortSizeCapacity = 260;
@@ -50,7 +50,7 @@ std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath)
         if (last != std::wstring::npos)
             name = Path.substr(last + 1);
     }
-    return L"文件名称: " + name + LineEnd;
+    return L"文件名称: " + name + LineBreak;
 }
 
 std::wstring GetFileSizeLine(int64_t Size)
@@ -58,7 +58,7 @@ std::wstring GetFileSizeLine(int64_t Size)
     wchar_t shortSize[ShortSizeCapacity] = {};
     // On failure the buffer stays empty; the line still carries the exact byte count.
     StrFormatByteSizeW(Size, shortSize, ShortSizeCapacity);
-    return L"文件大小: " + std::wstring(shortSize) + L" (" + FormatGrouped(Size) + L" 字节)" + LineEnd;
+    return L"文件大小: " + std::wstring(shortSize) + L" (" + FormatGrouped(Size) + L" 字节)" + LineBreak;
 }
 
 std::wstring GetFileVersionLine(const std::wstring& Path)
@@ -82,7 +82,7 @@ std::wstring GetFileVersionLine(const std::wstring& Path)
     return L"文件版本: " + std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
            std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
            std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
-           std::to_wstring(LOWORD(fixed->dwFileVersionLS)) + LineEnd;
+           std::to_wstring(LOWORD(fixed->dwFileVersionLS)) + LineBreak;
 }
 
 std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle)
@@ -102,7 +102,7 @@ std::wstring GetFileTimeLine(HANDLE FileHandle)
     return L"修改时间: " +
            FormatReportDateTime(fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute,
                                 fields.wSecond) +
-           LineEnd;
+           LineBreak;
 }
 
 std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs)
@@ -124,17 +124,9 @@ void LoadFormatSettings()
 
 std::wstring SysErrorMessage(DWORD Code)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        Code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text;
-    if (buffer != nullptr) {
-        text.assign(buffer, length);
-        LocalFree(buffer);
-    }
-    // Line breaks, blanks and other control characters, and the closing full stop, go: the
-    // text is quoted inside a report line.
+    std::wstring text = SystemErrorText(Code);
+    // Control characters and the closing full stop go too: the text is quoted inside a report
+    // line.
     while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
         text.pop_back();
     return text;

@@ -13,6 +13,7 @@
 
 #include "platform/FileAccess.h"
 #include "platform/FileDialogs.h"
+#include "mainwindow/CommandLine.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "report/Utils.h"
@@ -52,12 +53,6 @@ int BlocksOf(const std::wstring& Text, const std::wstring& Path) {
     for (size_t at = Text.find(line); at != std::wstring::npos; at = Text.find(line, at + 1))
         ++n;
     return n;
-}
-
-// Name and digests only, so that blocks are quick and do not depend on times.
-void UseShortBlocks(TFormMain& Form) {
-    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time, Form.CB_CalcTime})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
 }
 
 std::wstring W(const std::filesystem::path& P) {

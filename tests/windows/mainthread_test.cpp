@@ -18,7 +18,7 @@ constexpr DWORD kPatienceMs = 30000;
 
 class MainThreadTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InitMainThread(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(InitMainThread()); }
 };
 
 TEST_F(MainThreadTest, WorkerWaitsUntilTheMainThreadHasRunItsCall) {
@@ -37,8 +37,12 @@ TEST_F(MainThreadTest, WorkerWaitsUntilTheMainThreadHasRunItsCall) {
         }
         rethrown = true;
     });
-    // Nobody serves hand-offs yet (as before the message loop starts): the worker stays put.
-    Sleep(200);
+    // Nobody serves hand-offs yet (as before the message loop starts): once the call has
+    // arrived at this thread, the worker still stays put.
+    const DWORD arrival = GetTickCount() + kPatienceMs;
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() < arrival)
+        Sleep(1);
+    EXPECT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "the call never arrived";
     EXPECT_EQ(0u, ranOn.load());
     EXPECT_FALSE(workerPassed.load());
 

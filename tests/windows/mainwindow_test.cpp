@@ -31,12 +31,6 @@ HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
     return Form.*(Design.Field);
 }
 
-// Only the name line and the digests, so that blocks do not depend on times or the shell.
-void UseShortBlocks(TFormMain& Form) {
-    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-}
-
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
     TLockGuard guard(*Form.FileListLock);
     Form.FileList->Clear();
@@ -226,20 +220,51 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     EXPECT_NE(h.Text().find(kAbcDigests), std::wstring::npos);
 }
 
+size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
+        ++n;
+    return n;
+}
+
+// Keeps the view's last text when the window's close destroys it.
+struct TViewAtClose {
+    TFormMain* Form;
+    std::wstring Text;
+    bool Destroyed = false;
+};
+
+LRESULT CALLBACK KeepTextAtDestroy(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Data) {
+    if (Msg == WM_DESTROY) {
+        auto* view = reinterpret_cast<TViewAtClose*>(Data);
+        view->Text = view->Form->ResultText();
+        view->Destroyed = true;
+    }
+    return DefSubclassProc(Wnd, Msg, WParam, LParam);
+}
+
 TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     TempDir dir;
     std::vector<std::wstring> paths;
     for (int i = 0; i < 3; ++i)
         paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * kBlock, 'y').wstring());
     TFormHarness h;
+    TViewAtClose view{&h.Form(), L"", false};
+    ASSERT_TRUE(SetWindowSubclass(h.Form().RichEdit1, &KeepTextAtDestroy, 1, reinterpret_cast<DWORD_PTR>(&view)));
     Queue(h.Form(), paths);
     h.Form().StartHash();
     h.Pump(50); // let the job get into its blocks
+    h.Form().FlushResults();
+    const size_t blocksBefore = CountOf(h.Text(), L"文件名称: ");
+    ASSERT_LT(blocksBefore, 3u) << "the job ended before the close";
     ULONGLONG start = GetTickCount64();
     h.Close();
     EXPECT_TRUE(h.Closed());
-    // Waiting for one block of every digest, not for all three files.
     EXPECT_LT(GetTickCount64() - start, 60000u);
+    ASSERT_TRUE(view.Destroyed);
+    // The close waited for the current block only: at most the file of that block got its
+    // report, the later files none.
+    EXPECT_LE(CountOf(view.Text, L"文件名称: "), blocksBefore + 1) << std::string(view.Text.begin(), view.Text.end());
 }
 
 TEST(MainWindow, EndStepContinuesOnlyForPathsItHasNotSeen) {
@@ -278,6 +303,32 @@ TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
         GetWindowRect(form.Handle, &rc);
         EXPECT_EQ(rc.right - rc.left, c.ExpectW) << c.W << "x" << c.H;
         EXPECT_EQ(rc.bottom - rc.top, c.ExpectH) << c.W << "x" << c.H;
+    }
+}
+
+// A caption is never clipped, whatever font the system substitutes for the designed one, and
+// no label or box is narrower than designed. A check box's caption starts after its mark (13
+// pixels at 96 DPI) and a gap of at least 4.
+TEST(MainWindow, LabelsAndCheckBoxesAreAtLeastAsWideAsTheirText) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
+            continue;
+        SCOPED_TRACE(d.Name);
+        HWND ctl = ControlOf(form, d);
+        HDC dc = GetDC(ctl);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(ctl, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &text));
+        SelectObject(dc, old);
+        ReleaseDC(ctl, dc);
+        const int dpi = static_cast<int>(form.Dpi());
+        const int mark = d.Class == TControlClass::CheckBox ? MulDiv(13 + 4, dpi, 96) : 0;
+        const RECT rc = ClientRectOf(form.Handle, ctl);
+        EXPECT_GE(rc.right - rc.left, text.cx + mark) << "caption " << text.cx << " px";
+        EXPECT_GE(rc.right - rc.left, MulDiv(d.Width, dpi, 96));
     }
 }
 
@@ -355,13 +406,20 @@ TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
     form.SynchronizeResult(L"x");
     SetWindowPos(form.Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ShowWindow(form.Handle, SW_MAXIMIZE);
-    h.Pump(300);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    for (HWND box : form.OptionBoxes()) {
+    auto drawn = [&](HWND Box) {
         RECT rc;
-        GetWindowRect(box, &rc);
+        GetWindowRect(Box, &rc);
+        return CountColour(ScreenPixels(rc), face) > 0;
+    };
+    // Painting is asynchronous: pumped until every box shows, or long past any fair delay.
+    ProcessMessagesUntil([&, deadline = GetTickCount64() + 10000] {
+        const std::vector<HWND> boxes = form.OptionBoxes();
+        return GetTickCount64() > deadline || std::all_of(boxes.begin(), boxes.end(), drawn);
+    });
+    for (HWND box : form.OptionBoxes()) {
         SCOPED_TRACE(ControlText(box));
-        EXPECT_GT(CountColour(ScreenPixels(rc), face), 0u) << "not drawn at its new place";
+        EXPECT_TRUE(drawn(box)) << "not drawn at its new place";
     }
 
     ShowWindow(form.Handle, SW_RESTORE);
@@ -370,9 +428,15 @@ TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
     for (int i = 0; i < 60; ++i)
         lines += L"line " + std::to_wstring(i) + L"\r\n";
     form.SynchronizeResult(lines);
-    h.Pump(300);
     SCROLLBARINFO bar{};
     bar.cbSize = sizeof bar;
+    auto barDrawn = [&] {
+        if (!GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar) || (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
+            return false;
+        const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
+        return CountColour(pixels, GetSysColor(COLOR_WINDOW)) < pixels.size();
+    };
+    ProcessMessagesUntil([&, deadline = GetTickCount64() + 10000] { return GetTickCount64() > deadline || barDrawn(); });
     ASSERT_TRUE(GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar));
     ASSERT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
     const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);

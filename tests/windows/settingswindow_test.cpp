@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/MainThread.h"
+#include "support/windows/FormHarness.h"
 #include "support/windows/SettingsSandbox.h"
 
 namespace {
@@ -52,10 +53,6 @@ void Click(HWND Control) {
 void SysCommand(const TFormMain& Form, WPARAM Command) {
     SendMessageW(Form.Handle, WM_SYSCOMMAND, Command, 0);
     ProcessMessages();
-}
-
-bool IsTopmost(const TFormMain& Form) {
-    return (GetWindowLongPtrW(Form.Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 std::wstring IniValue(const TSettingsSandbox& Sandbox, const wchar_t* Section, const wchar_t* Name) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mainwindow/ShellIntegration.h"
+#include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
 #include "platform/MainThread.h"
 #include "support/windows/SettingsSandbox.h"
@@ -68,10 +69,6 @@ bool IsItemChecked(const TFormMain& Form, UINT Id) {
 
 void Command(const TFormMain& Form, WPARAM Id) {
     SendMessageW(Form.Handle, WM_SYSCOMMAND, Id, 0);
-}
-
-bool IsTopmost(const TFormMain& Form) {
-    return (GetWindowLongPtrW(Form.Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 // Whether two icons show the same picture: the same handle, or the same bits of the picture.

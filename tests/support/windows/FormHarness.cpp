@@ -51,3 +51,12 @@ std::wstring ControlText(HWND Control) {
 bool IsChecked(HWND Box) {
     return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
+
+void UseShortBlocks(TFormMain& Form) {
+    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time, Form.CB_CalcTime})
+        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
+bool IsTopmost(const TFormMain& Form) {
+    return (GetWindowLongPtrW(Form.Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}

@@ -37,3 +37,8 @@ private:
 // A control's text and state, for checks.
 std::wstring ControlText(HWND Control);
 bool IsChecked(HWND Box);
+
+// Name and digests only, so that blocks are quick and do not depend on the shell or on times.
+void UseShortBlocks(TFormMain& Form);
+// Whether the window stays on top of others.
+bool IsTopmost(const TFormMain& Form);
