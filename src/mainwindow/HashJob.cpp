@@ -1,5 +1,6 @@
 #include "mainwindow/HashJob.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -38,53 +39,40 @@ private:
     void*& buffer_;
 };
 
-// The digests begun for one file. Each is finished exactly once: into its report line, or, on
-// any other way out of the file's processing, finished with its text thrown away, so that no
-// platform handle outlives the file.
-class TFileDigests {
-public:
-    TFileDigests() = default;
-    ~TFileDigests() { Discard(); }
-    TFileDigests(const TFileDigests&) = delete;
-    TFileDigests& operator=(const TFileDigests&) = delete;
+// A record's digests are lower-case whatever case the report's lines use.
+std::wstring LowerHex(std::wstring Hex) {
+    for (wchar_t& c : Hex)
+        if (c >= L'A' && c <= L'F')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return Hex;
+}
 
-    void Begin(const wchar_t* Label, uint32_t AlgId, THashContext& Ctx) {
-        HashInit(Ctx, AlgId);
-        entries_[count_++] = {Label, &Ctx, false};
-    }
+// The full path of a queued path, as the record keeps it; the path itself when the system
+// cannot make one.
+std::wstring FullPath(const std::wstring& Path) {
+    DWORD size = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return Path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(Path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return Path;
+    full.resize(length);
+    return full;
+}
 
-    // The digest lines in the order the digests were begun.
-    std::wstring Lines(bool Upper) {
-        std::wstring lines;
-        for (int i = 0; i < count_; ++i) {
-            TEntry& entry = entries_[i];
-            if (entry.Finished)
-                continue;
-            entry.Finished = true;
-            lines += entry.Label + HashFinal(*entry.Ctx, Upper) + kLineBreak;
-        }
-        return lines;
-    }
-
-    void Discard() {
-        for (int i = 0; i < count_; ++i) {
-            TEntry& entry = entries_[i];
-            if (entry.Finished)
-                continue;
-            entry.Finished = true;
-            HashFinal(*entry.Ctx, false);
-        }
-    }
-
-private:
-    struct TEntry {
-        const wchar_t* Label;
-        THashContext* Ctx;
-        bool Finished;
-    };
-    TEntry entries_[4] = {};
-    int count_ = 0;
-};
+// Checksum files in the system's ANSI code page.
+std::wstring DecodeAnsi(std::string_view Bytes) {
+    if (Bytes.empty())
+        return {};
+    const int length = static_cast<int>(Bytes.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, Bytes.data(), length, nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::wstring text(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Bytes.data(), length, text.data(), n);
+    return text;
+}
 
 } // namespace
 
@@ -120,15 +108,68 @@ struct THashJob::TAlgorithm {
     uint32_t AlgId;
     bool THashJob::*Calc;
     THashContext THashJob::*Ctx;
+    TChecksumAlgorithm Checksum;
 };
 
 // In the order of the report lines; the digests are begun in this order too.
 const THashJob::TAlgorithm THashJob::Algorithms[4] = {
-    {L"MD5: ", CALG_MD5, &THashJob::CalcMD5, &THashJob::Md5Ctx},
-    {L"SHA1: ", CALG_SHA1, &THashJob::CalcSHA1, &THashJob::Sha1Ctx},
-    {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx},
-    {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx},
+    {L"MD5: ", CALG_MD5, &THashJob::CalcMD5, &THashJob::Md5Ctx, TChecksumAlgorithm::MD5},
+    {L"SHA1: ", CALG_SHA1, &THashJob::CalcSHA1, &THashJob::Sha1Ctx, TChecksumAlgorithm::SHA1},
+    {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx, TChecksumAlgorithm::SHA256},
+    {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx, TChecksumAlgorithm::CRC32},
 };
+
+// The digests begun for one file. Each is finished exactly once: into its report line, or, on
+// any other way out of the file's processing, finished with its text thrown away, so that no
+// platform handle outlives the file.
+class THashJob::TFileDigests {
+public:
+    TFileDigests() = default;
+    ~TFileDigests() { Discard(); }
+    TFileDigests(const TFileDigests&) = delete;
+    TFileDigests& operator=(const TFileDigests&) = delete;
+
+    void Begin(const TAlgorithm& Algorithm, THashContext& Ctx) {
+        HashInit(Ctx, Algorithm.AlgId);
+        entries_[count_++] = {&Algorithm, &Ctx, false};
+    }
+
+    // The digest lines in the order the digests were begun; each digest also into Record.
+    std::wstring Lines(bool Upper, TFileRecord& Record) {
+        std::wstring lines;
+        for (int i = 0; i < count_; ++i) {
+            TEntry& entry = entries_[i];
+            if (entry.Finished)
+                continue;
+            entry.Finished = true;
+            const std::wstring digest = HashFinal(*entry.Ctx, Upper);
+            Record.Digests[static_cast<size_t>(entry.Algorithm->Checksum)] = LowerHex(digest);
+            lines += entry.Algorithm->Label + digest + kLineBreak;
+        }
+        return lines;
+    }
+
+    void Discard() {
+        for (int i = 0; i < count_; ++i) {
+            TEntry& entry = entries_[i];
+            if (entry.Finished)
+                continue;
+            entry.Finished = true;
+            HashFinal(*entry.Ctx, false);
+        }
+    }
+
+private:
+    struct TEntry {
+        const TAlgorithm* Algorithm;
+        THashContext* Ctx;
+        bool Finished;
+    };
+    TEntry entries_[4] = {};
+    int count_ = 0;
+};
+
+
 
 // Slowest first, so that it starts at once and the quicker ones share what time is left: a block
 // then costs about as much as SHA256 alone.
@@ -176,11 +217,13 @@ void THashJob::Execute(TTask& Task) {
         CalcSHA256 = options.SHA256;
         CalcCRC32 = options.CRC32;
 
+        // A verification comes before the paths of the list (dropped while it ran).
+        const bool verified = VerifyPath.empty() || RunVerification(Task);
         int i = 0;
         FileCount = ReadFileCount();
         for (;;) {
-            bool canceled = false;
-            while (i < FileCount) {
+            bool canceled = !verified;
+            while (!canceled && i < FileCount) {
                 std::wstring path;
                 DWORD listError = 0;
                 {
@@ -228,7 +271,103 @@ void THashJob::Execute(TTask& Task) {
     }
 }
 
-THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path) {
+void THashJob::VerifyChecksumFile(std::wstring ChecksumPath) {
+    VerifyPath = std::move(ChecksumPath);
+}
+
+bool THashJob::ReadChecksumFile(std::string& Bytes) {
+    const std::wstring openPath = ExtendedLengthPath(VerifyPath);
+    DWORD openError = ERROR_SUCCESS;
+    TFileHandle file(OpenFileForHashing(openPath, openError));
+    if (!file.Valid()) {
+        ReportError(kOpenFailed, VerifyPath, openError);
+        return false;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.Get(), &size)) {
+        ReportError(kSizeFailed, VerifyPath, GetLastError());
+        return false;
+    }
+    if (static_cast<uint64_t>(size.QuadPart) > MaxChecksumFileSize) {
+        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, TChecksumFileProblem::TooLarge, {}));
+        return false;
+    }
+    Bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < Bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, HashBlockSize));
+        DWORD read = 0;
+        if (!Io.ReadFile(file.Get(), Bytes.data() + done, chunk, &read, nullptr)) {
+            ReportError(kReadFailed, VerifyPath, GetLastError());
+            return false;
+        }
+        if (read == 0)
+            break; // the file shrank since its size was read
+        done += read;
+    }
+    Bytes.resize(done);
+    return true;
+}
+
+bool THashJob::RunVerification(TTask& Task) {
+    // Progress while the checksum file is read and understood counts as the first of one entry.
+    FileCount = 1;
+    iCount = 0;
+    std::string bytes;
+    if (!ReadChecksumFile(bytes)) {
+        Host.SynchronizeVerifyFault();
+        return true;
+    }
+    const TChecksumFile parsed = ParseChecksumFile(bytes, VerifyPath, &DecodeAnsi);
+    bytes = std::string();
+    if (parsed.Entries.empty()) {
+        const TChecksumFileProblem problem =
+            parsed.BadLines.empty() ? TChecksumFileProblem::Empty : TChecksumFileProblem::NoUsableLine;
+        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, problem, parsed.BadLines));
+        Host.SynchronizeVerifyFault();
+        return true;
+    }
+
+    // Each entry is checked with its own algorithm only; the option boxes keep their states.
+    bool* const calc[] = {&CalcMD5, &CalcSHA1, &CalcSHA256, &CalcCRC32};
+    bool saved[4];
+    for (int a = 0; a < 4; ++a)
+        saved[a] = *calc[a];
+    struct TRestore {
+        bool* const* Calc;
+        const bool* Saved;
+        bool& Verifying;
+        ~TRestore() {
+            for (int a = 0; a < 4; ++a)
+                *Calc[a] = Saved[a];
+            Verifying = false;
+        }
+    } restore{calc, saved, Verifying};
+
+    Verifying = true;
+    FileCount = static_cast<int32_t>(parsed.Entries.size());
+    TVerifyTally tally;
+    for (size_t e = 0; e < parsed.Entries.size(); ++e) {
+        const TChecksumEntry& entry = parsed.Entries[e];
+        iCount = static_cast<int32_t>(e);
+        for (const TAlgorithm& algorithm : Algorithms)
+            this->*algorithm.Calc = algorithm.Checksum == entry.Algorithm;
+        const TFileOutcome outcome = HashFile(Task, entry.Path, &entry);
+        if (outcome == TFileOutcome::Canceled)
+            return false;
+        tally.Add(outcome == TFileOutcome::Failed ? TVerifyOutcome::Unreadable
+                  : LastMatched                   ? TVerifyOutcome::Equal
+                                                  : TVerifyOutcome::Different);
+    }
+    Host.SynchronizeResult(VerifySummaryBlock(VerifyPath, tally, parsed.BadLines));
+    // Done, also when the last entries were empty files, which show no progress of their own.
+    Host.SynchronizeProgress(100);
+    if (tally.AnyFault())
+        Host.SynchronizeVerifyFault();
+    return true;
+}
+
+THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path, const TChecksumEntry* Expected) {
     nFileSize = 0;
     nProgressPos = 0;
 
@@ -238,26 +377,23 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
     TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
         ReportError(kOpenFailed, Path, openError);
-        return TFileOutcome::Done;
+        return TFileOutcome::Failed;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) {
         ReportError(kSizeFailed, Path, GetLastError());
-        return TFileOutcome::Done;
+        return TFileOutcome::Failed;
     }
     nFileSize = size.QuadPart;
 
     // The line options are read per file; the algorithms were fixed at the job's start.
     const THashOptions options = Host.ReadOptions();
-    std::wstring block = GetFileNameLine(Path, options.Path);
-    if (options.Size)
-        block += GetFileSizeLine(nFileSize);
-    if (options.Ver)
-        block += GetFileVersionLine(openPath, file.Get());
-    if (options.Time)
-        block += GetFileTimeLine(file.Get());
+    std::wstring block = DescribeFile(openPath, file.Get(), Path, options);
 
     if (!(CalcMD5 || CalcSHA1 || CalcSHA256 || CalcCRC32)) {
+        TFileRecord record;
+        record.Path = FullPath(Path);
+        Host.SynchronizeRecord(record);
         Host.SynchronizeResult(block);
         return TFileOutcome::Done;
     }
@@ -265,7 +401,7 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
     TFileDigests digests;
     for (const TAlgorithm& algorithm : Algorithms)
         if (this->*algorithm.Calc)
-            digests.Begin(algorithm.Label, algorithm.AlgId, this->*algorithm.Ctx);
+            digests.Begin(algorithm, this->*algorithm.Ctx);
 
     if (!BufferMemory) {
         BufferMemory = Io.VirtualAlloc(nullptr, 2 * SIZE_T(HashBlockSize), MEM_COMMIT, PAGE_READWRITE);
@@ -273,62 +409,99 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path)
             const DWORD code = GetLastError();
             digests.Discard();
             ReportError(kReadFailed, Path, code);
-            return TFileOutcome::Done;
+            return TFileOutcome::Failed;
         }
     }
     const DWORD startTick = GetTickCount();
 
+    DWORD readError = ERROR_SUCCESS;
+    bool canceled = false;
+    const bool readOk = ReadBlocks(Task, file.Get(), readError, canceled);
+    if (canceled)
+        return TFileOutcome::Canceled;
+    if (!readOk) {
+        digests.Discard();
+        ReportError(kReadFailed, Path, readError);
+        return TFileOutcome::Failed;
+    }
+    FinishBlock(block, digests, Path, options, startTick, Expected);
+    return TFileOutcome::Done;
+}
+
+std::wstring THashJob::DescribeFile(const std::wstring& OpenPath, HANDLE File, const std::wstring& Path,
+                                    const THashOptions& Options) {
+    std::wstring block = GetFileNameLine(Path, Options.Path);
+    if (Options.Size)
+        block += GetFileSizeLine(nFileSize);
+    if (Options.Ver)
+        block += GetFileVersionLine(OpenPath, File);
+    if (Options.Time)
+        block += GetFileTimeLine(File);
+    return block;
+}
+
+bool THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canceled) {
     // Block n is digested in one half of the buffer while block n + 1 is read into the other.
     BYTE* const halves[2] = {static_cast<BYTE*>(BufferMemory), static_cast<BYTE*>(BufferMemory) + HashBlockSize};
     int current = 0;
-    DWORD readError = ERROR_SUCCESS;
     const auto readBlock = [&](BYTE* Into) {
         BytesRead = 0;
-        if (Io.ReadFile(file.Get(), Into, HashBlockSize, &BytesRead, nullptr))
+        if (Io.ReadFile(File, Into, HashBlockSize, &BytesRead, nullptr))
             return true;
-        readError = GetLastError();
+        ReadError = GetLastError();
         return false;
     };
 
-    // Declared after the digests: every way out waits for the digest tasks before the guards
-    // finish the digests and close the file.
+    // Every way out waits for the digest tasks before the caller's guards finish the digests
+    // and close the file.
     TBlockFeed feed;
     // The job looks at the cancel mark before each read, and nowhere else; a cancelled file gets
     // no block.
-    if (Task.Status() == TTaskStatus::Canceled)
-        return TFileOutcome::Canceled;
+    if (Task.Status() == TTaskStatus::Canceled) {
+        Canceled = true;
+        return true;
+    }
     bool readFailed = !readBlock(halves[current]);
     while (!readFailed && BytesRead > 0) {
         Buffer = halves[current];
         StartFeed(feed);
         nProgressPos += BytesRead;
-        FileCount = ReadFileCount();
+        // A verification's count is that of its checksum file's entries, which does not grow.
+        if (!Verifying)
+            FileCount = ReadFileCount();
         // Handed over once the block is in the digests' hands; its value depends on nothing they do.
         Host.SynchronizeProgress(BlockProgress(FileCount, iCount, nFileSize, nProgressPos));
         if (BytesRead < HashBlockSize)
             break;
-        if (Task.Status() == TTaskStatus::Canceled)
-            return TFileOutcome::Canceled;
+        if (Task.Status() == TTaskStatus::Canceled) {
+            Canceled = true;
+            return true;
+        }
         current ^= 1;
         readFailed = !readBlock(halves[current]);
         feed.Wait();
     }
     feed.Wait();
+    return !readFailed;
+}
 
-    if (readFailed) {
-        digests.Discard();
-        ReportError(kReadFailed, Path, readError);
-        return TFileOutcome::Done;
-    }
-    block += digests.Lines(options.Upcase);
-    if (options.CalcTime) {
+void THashJob::FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path,
+                           const THashOptions& Options, DWORD StartTick, const TChecksumEntry* Expected) {
+    TFileRecord record;
+    record.Path = FullPath(Path);
+    Block += Digests.Lines(Options.Upcase, record);
+    if (Options.CalcTime) {
         // Tick counts wrap after 49.7 days; the unsigned difference is right across the wrap.
-        const DWORD elapsedMs = GetTickCount() - startTick;
-        block += kCalcTime + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) +
+        const DWORD elapsedMs = GetTickCount() - StartTick;
+        Block += kCalcTime + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) +
                  kLineBreak;
     }
-    Host.SynchronizeResult(block);
-    return TFileOutcome::Done;
+    if (Expected) {
+        LastMatched = SameDigest(record.Digest(Expected->Algorithm), Expected->Expected);
+        Block += VerifyResultLine(LastMatched, Expected->Expected);
+    }
+    Host.SynchronizeRecord(record);
+    Host.SynchronizeResult(Block);
 }
 
 void THashJob::StartFeed(TBlockFeed& Feed) {
@@ -346,6 +519,11 @@ void THashJob::StartFeed(TBlockFeed& Feed) {
 }
 
 void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code) {
+    TFileRecord record;
+    record.Path = FullPath(Path);
+    record.Failed = true;
+    record.Error = SysErrorMessage(Code);
+    Host.SynchronizeRecord(record);
     Host.SynchronizeResult(Label + Path + kLineBreak + kReason + SysErrorMessage(Code) + kLineBreak);
     Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
 }

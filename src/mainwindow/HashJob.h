@@ -4,9 +4,14 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "checksum/ChecksumParser.h"
+#include "checksum/ChecksumTypes.h"
+#include "checksum/VerifyReport.h"
 #include "digest/HashLib.h"
 #include "platform/CriticalSection.h"
 #include "mainwindow/StringList.h"
@@ -28,7 +33,13 @@ public:
     // The option states; the job copies the algorithms once and reads the line options per file.
     virtual THashOptions ReadOptions() = 0;
     virtual void SynchronizeResult(const std::wstring& Result) = 0;
+    // The record of the file whose block the next SynchronizeResult hands over; queued like the
+    // blocks, so that the records stay in the order of the view's blocks.
+    virtual void SynchronizeRecord(const TFileRecord& Record) { (void)Record; }
     virtual void SynchronizeProgress(int Position) = 0;
+    // A verification found a file that differs or cannot be read. May be called on the job's
+    // thread; the host shows it once the job has ended.
+    virtual void SynchronizeVerifyFault() {}
     // The job's end step, one main-thread step. When MayContinue is true (the job was neither
     // cancelled nor failed) and FileList has grown beyond FileCountSeen, the host returns true
     // and the job takes the new paths up. Otherwise the host runs EnableControls, clears
@@ -76,21 +87,43 @@ public:
     // it ends; an exception is passed on after the end step, so the task records it.
     void Execute(TTask& Task);
 
+    // Makes the job a verification: before the paths of FileList, it reads the checksum file
+    // at ChecksumPath, checks each of its entries with the entry's algorithm alone and closes
+    // with the summary block. Call before Execute.
+    void VerifyChecksumFile(std::wstring ChecksumPath);
+
     THashJobIo Io;
     // See DefaultInlineBlockLimit; a benchmark or a test may change it before Execute.
     DWORD InlineBlockLimit = DefaultInlineBlockLimit;
 
 private:
-    enum class TFileOutcome { Done, Canceled };
+    // Done: the file's block was handed over; Failed: its error block was.
+    enum class TFileOutcome { Done, Failed, Canceled };
     struct TAlgorithm;
     class TBlockFeed;
+    class TFileDigests;
     static const TAlgorithm Algorithms[4];
     static const TAlgorithm* const FeedOrder[4];
 
     int ReadFileCount();
-    TFileOutcome HashFile(TTask& Task, const std::wstring& Path);
+    // Expected, when given, is the entry of a checksum file that the file is checked against.
+    TFileOutcome HashFile(TTask& Task, const std::wstring& Path, const TChecksumEntry* Expected = nullptr);
+    // Lines 1-4 of the file's block, as the options ask.
+    std::wstring DescribeFile(const std::wstring& OpenPath, HANDLE File, const std::wstring& Path,
+                              const THashOptions& Options);
+    // Reads the file block by block into the digests; false when a read failed (ReadError
+    // holds why). Canceled is set when the job's cancel mark stopped it.
+    bool ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canceled);
+    // The digest lines, the time line and the verification line appended to Block, the record
+    // made and both handed over.
+    void FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path,
+                     const THashOptions& Options, DWORD StartTick, const TChecksumEntry* Expected);
     void StartFeed(TBlockFeed& Feed);
     void ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code);
+    // The verification before the list; false when the job was cancelled in it.
+    bool RunVerification(TTask& Task);
+    // The checksum file's bytes; false with an error block handed over when it cannot be read.
+    bool ReadChecksumFile(std::string& Bytes);
 
     IHashJobHost& Host;
     TStringList& FileList;
@@ -98,6 +131,9 @@ private:
 
     THashContext Md5Ctx{}, Sha1Ctx{}, Sha256Ctx{}, Crc32Ctx{};
     bool CalcMD5 = false, CalcSHA1 = false, CalcSHA256 = false, CalcCRC32 = false;
+    std::wstring VerifyPath;  // the checksum file of a verification, empty for a hash job
+    bool Verifying = false;   // while the entries of the checksum file are worked through
+    bool LastMatched = false; // the outcome of the last file checked against an entry
     int32_t iCount = 0;
     int32_t FileCount = 0;
     int64_t nFileSize = 0;

@@ -188,6 +188,8 @@ void TFormMain::CreateControls() {
     AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
     AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_All, L"全选(&S)");
+    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Verify, L"验证校验文件(&V)...");
 }
 
 void TFormMain::ApplyDpi(UINT NewDpi) {
@@ -391,6 +393,7 @@ void TFormMain::OnCommand(int Id, int Code) {
     case IDM_Pop_Copy: Pop_CopyClick(); break;
     case IDM_Pop_Clear: Pop_ClearClick(); break;
     case IDM_Pop_All: Pop_AllClick(); break;
+    case IDM_Pop_Verify: VerifyChecksumFileClick(); break;
     default: break;
     }
 }
@@ -449,16 +452,40 @@ void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
 // --- Job ------------------------------------------------------------------------------------------------
 
 void TFormMain::StartHash() {
+    VerifyPath.clear();
+    StartJob(std::make_shared<THashJob>(*this, *FileList, *FileListLock));
+}
+
+void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
+    // Copied first: ChecksumPath may be VerifyPath itself.
+    std::wstring path = ChecksumPath;
+    {
+        TLockGuard guard(*FileListLock);
+        FileList->Clear();
+    }
     auto job = std::make_shared<THashJob>(*this, *FileList, *FileListLock);
+    job->VerifyChecksumFile(path);
+    VerifyPath = std::move(path);
+    StartJob(std::move(job));
+}
+
+void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
     if (!IsWindowEnabled(RichEdit1)) {
         SetWindowTextW(RichEdit1, L"");
         SetParagraphAlignment(RichEdit1, PFA_LEFT);
+        FileRecords.clear();
+    }
+    verifyFault_ = false;
+    if (TaskbarErrorState) {
+        TaskbarErrorState = false;
+        if (TaskbarList)
+            TaskbarList->SetProgressState(Handle, TBPF_NORMAL);
     }
     EnableWindow(RichEdit1, TRUE);
     EnableWindow(Btn_ComText, TRUE);
     DisableControls();
     try {
-        HashTask = TTask::Run([job](TTask& Task) { job->Execute(Task); });
+        HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
     } catch (...) {
         // No job runs: the controls must not stay in their running state.
         EnableControls();
@@ -476,6 +503,7 @@ void TFormMain::DisableControls() {
     UpdateWindow(Btn_Stop);
     for (HWND box : OptionBoxes())
         EnableWindow(box, FALSE);
+    EnableVerifyCommand(false);
 }
 
 void TFormMain::EnableControls() {
@@ -487,12 +515,17 @@ void TFormMain::EnableControls() {
     UpdateWindow(Btn_Stop);
     for (HWND box : OptionBoxes())
         EnableWindow(box, TRUE);
+    EnableVerifyCommand(true);
 }
 
 void TFormMain::Btn_StopClick() {
     if (Btn_StopTag != 0) {
-        if (!HashTask)
-            StartHash();
+        if (!HashTask) {
+            if (!VerifyPath.empty())
+                StartVerify(VerifyPath);
+            else
+                StartHash();
+        }
     } else if (HashTask) {
         HashTask->Cancel();
         SynchronizeResult(kCancelText);
@@ -522,6 +555,21 @@ void TFormMain::SynchronizeResult(const std::wstring& Result) {
     }
 }
 
+void TFormMain::SynchronizeRecord(const TFileRecord& Record) {
+    if (IsMainThread()) {
+        FlushResults();
+        FileRecords.push_back(Record);
+        return;
+    }
+    // Flushed with the blocks; the block that follows asks for the flush.
+    TLockGuard guard(queueLock_);
+    queuedRecords_.push_back(Record);
+}
+
+void TFormMain::SynchronizeVerifyFault() {
+    verifyFault_ = true;
+}
+
 void TFormMain::ResultsQueued() {
     const ULONGLONG now = GetTickCount64();
     if (now - lastFlush_ >= kFlushIntervalMs)
@@ -534,14 +582,20 @@ void TFormMain::ResultsQueued() {
 void TFormMain::FlushResults() {
     KillTimer(Handle, kFlushTimer);
     std::wstring blocks;
+    TFileRecords records;
+    bool anyBlock = false;
     {
         TLockGuard guard(queueLock_);
         flushAsked_ = false;
-        if (queuedCount_ == 0)
-            return;
+        records.swap(queuedRecords_);
+        anyBlock = queuedCount_ != 0;
         blocks.swap(queuedResults_);
         queuedCount_ = 0;
     }
+    for (TFileRecord& record : records)
+        FileRecords.push_back(std::move(record));
+    if (!anyBlock)
+        return;
     lastFlush_ = GetTickCount64();
     // Blocks joined by CR LF and added as lines give what adding each of them does.
     AppendToView(blocks);
@@ -593,6 +647,11 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
         }
         EnableControls();
         HashTask = nullptr;
+        if (verifyFault_.exchange(false)) {
+            TaskbarErrorState = true;
+            if (TaskbarList)
+                TaskbarList->SetProgressState(Handle, TBPF_ERROR);
+        }
     });
     return goOn;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "VeskarVersion.h"
+#include "checksum/ChecksumTypes.h"
 #include "platform/ComPtr.h"
 #include "platform/CriticalSection.h"
 #include "platform/FileAccess.h"
@@ -99,7 +100,17 @@ public:
     };
 
     // --- Job ------------------------------------------------------------------------------------
+    // Hashes FileList; a later Start runs FileList again.
     void StartHash();
+    // Verifies the files that the checksum file at ChecksumPath lists, in place of FileList's
+    // paths (the list is emptied; paths dropped meanwhile are hashed after the summary). A
+    // later Start runs the same verification again.
+    void StartVerify(const std::wstring& ChecksumPath);
+    // The checksum file of the last verification while Start runs it again, else empty.
+    std::wstring VerifyPath;
+    // Set when a verification found a fault: the taskbar button shows its error state from the
+    // job's end until the next job starts.
+    bool TaskbarErrorState = false;
     bool JobRunning() const { return HashTask != nullptr; }
     void DisableControls();
     void EnableControls();
@@ -109,6 +120,9 @@ public:
     // queue is flushed and Result appended at once.
     void SynchronizeResult(const std::wstring& Result) override;
     void SynchronizeProgress(int Position) override;
+    // Queued and flushed with the blocks, so that FileRecords follows the view's blocks.
+    void SynchronizeRecord(const TFileRecord& Record) override;
+    void SynchronizeVerifyFault() override;
     // Appends every queued block to the view in one step, in the order they came. Runs at most
     // every kFlushIntervalMs while blocks come in, and at once at the job's end and before
     // anything reads or changes the view.
@@ -135,6 +149,11 @@ public:
     void Pop_AllClick();
     // The view's whole text with CR LF line breaks.
     std::wstring ResultText();
+    // Every finished file of the view's blocks, in their order: emptied with the view by Clear
+    // and by a job that starts over the start-up hint; a rerun appends like the view.
+    TFileRecords FileRecords;
+    // The open dialog for a checksum file, then its verification; refused while a job runs.
+    void VerifyChecksumFileClick();
 
     // --- Settings and system menu -----------------------------------------------------------------
     void LoadSaveSettings(int Mode);
@@ -145,6 +164,8 @@ public:
     void FindShellIntegration();
     void SetStayOnTop(bool OnTop);
     void BuildSystemMenu();
+    // The verify command is offered only while no job runs.
+    void EnableVerifyCommand(bool Enabled);
     // Handles the program's own system-menu items; true when Command was one of them.
     bool HandleSysMenuCommand(WPARAM Command);
 
@@ -199,6 +220,8 @@ private:
     void ResultsQueued();
     void ApplyQueuedProgress();
     void AppendToView(const std::wstring& Text);
+    // Readies the view as every job does and starts Job on the pool.
+    void StartJob(std::shared_ptr<THashJob> Job);
     static constexpr UINT kMsgResultsQueued = WM_APP + 10;
     static constexpr UINT kMsgProgressQueued = WM_APP + 11;
     static constexpr UINT_PTR kFlushTimer = 1;
@@ -206,6 +229,8 @@ private:
     TCriticalSection queueLock_;
     std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
     size_t queuedCount_ = 0;     // under queueLock_
+    TFileRecords queuedRecords_; // under queueLock_
+    std::atomic<bool> verifyFault_{false}; // the running job found a fault
     bool flushAsked_ = false;    // a kMsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1

@@ -46,8 +46,11 @@ enum : int {
     IDC_Btn_Save, IDC_Btn_Stop, IDC_Btn_Exit, IDC_RichEdit1, IDC_CB_SHA256, IDC_CB_Path,
     IDC_CB_Size, IDC_CB_Ver, IDC_CB_Time, IDC_CB_CalcTime, IDC_CB_Upcase,
     // Items of the result view's context menu.
-    IDM_Pop_Copy = 200, IDM_Pop_Clear, IDM_Pop_All,
+    IDM_Pop_Copy = 200, IDM_Pop_Clear, IDM_Pop_All, IDM_Pop_Verify,
 };
+
+// The verify command in the window's system menu, just before the program's other items there.
+constexpr UINT IDM_VERIFY = 1031;
 
 // A designed rectangle placed into a client area of the given size (pixels at Dpi), honouring
 // the anchors: an edge anchored to the right or bottom keeps its scaled distance from that

@@ -6,9 +6,11 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "checksum/ChecksumWriter.h"
 #include "platform/FileDialogs.h"
 #include "platform/PlatformError.h"
 #include "mainwindow/ResultView.h"
@@ -20,9 +22,9 @@ namespace {
 constexpr wchar_t kNoMatchText[] = L"没有匹配的值！";
 constexpr wchar_t kNoMatchCaption[] = L"提示";
 constexpr wchar_t kSaveDefaultName[] = L"Hash校验结果";
-constexpr wchar_t kSaveFilter[] = L"文体文件\0*.txt\0所有文件\0*.*\0";
 constexpr wchar_t kSaveDefaultExt[] = L"txt";
 constexpr DWORD kSaveNameChars = 32768;
+constexpr wchar_t kNothingToSaveCaption[] = L"提示";
 
 std::wstring WindowText(HWND Wnd) {
     int n = GetWindowTextLengthW(Wnd);
@@ -124,6 +126,15 @@ std::wstring SelectedText(HWND RichEdit) {
     return text;
 }
 
+// True when the last name of Path has an extension.
+bool HasExtension(const std::wstring& Path) {
+    const size_t name = Path.find_last_of(L"\\/:");
+    const size_t dot = Path.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    return name == std::wstring::npos ? dot > 0 : dot > name + 1;
+}
+
 // The text of the view's line list: every line followed by CR LF, the last one too.
 std::wstring LinesText(const std::wstring& Text) {
     if (Text.empty() || (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, L"\r\n") == 0))
@@ -167,6 +178,7 @@ void TFormMain::Btn_ComTextClick() {
 void TFormMain::Btn_ClearClick() {
     FlushResults();
     SetWindowTextW(RichEdit1, L"");
+    FileRecords.clear();
     // The empty view stays left-aligned, so the next job's blocks start at its top left.
     PARAFORMAT2 format{};
     format.cbSize = sizeof format;
@@ -187,10 +199,15 @@ void TFormMain::Btn_SaveClick() {
     const std::wstring proposed = SaveFileName.empty() ? kSaveDefaultName : SaveFileName;
     std::copy_n(proposed.begin(), std::min<size_t>(proposed.size(), name.size() - 1), name.begin());
 
+    FlushResults();
+    // The text filter stays first and the default; a checksum format is offered only when some
+    // finished file has its digest.
+    const std::vector<TChecksumFormat> formats = AvailableChecksumFormats(FileRecords);
+    const std::wstring filter = SaveDialogFilter(formats);
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = Handle;
-    ofn.lpstrFilter = kSaveFilter;
+    ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = kSaveNameChars;
@@ -206,7 +223,22 @@ void TFormMain::Btn_SaveClick() {
     if (!confirmed || Closing())
         return;
     SaveFileName = name.data();
-    WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())));
+    const std::optional<TChecksumFormat> format = FormatOfFilterIndex(formats, ofn.nFilterIndex);
+    if (!format) {
+        WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())));
+        return;
+    }
+    const TChecksumFormatInfo& info = FormatInfo(*format);
+    if (!HasExtension(SaveFileName))
+        SaveFileName += std::wstring(L".") + info.Extension;
+    const TChecksumText text = WriteChecksumText(FileRecords, *format, SaveFileName);
+    if (text.Files == 0) {
+        const std::wstring message = std::wstring(L"结果中没有可保存为\u201c") + info.FilterName + L"\u201d的校验值。";
+        TModalScope modal(*this);
+        MessageBoxW(Handle, message.c_str(), kNothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    WriteWholeFile(SaveFileName, text.Bytes);
 }
 
 void TFormMain::Btn_ExitClick() {
@@ -223,6 +255,7 @@ void TFormMain::RichEdit1ContextPopup(POINT ScreenPos) {
     EnableMenuItem(PopupMenu1, IDM_Pop_Copy, MF_BYCOMMAND | selectionState);
     EnableMenuItem(PopupMenu1, IDM_Pop_Clear, MF_BYCOMMAND | selectionState);
     EnableMenuItem(PopupMenu1, IDM_Pop_All, MF_BYCOMMAND | MF_ENABLED);
+    EnableMenuItem(PopupMenu1, IDM_Pop_Verify, MF_BYCOMMAND | (JobRunning() ? MF_GRAYED : MF_ENABLED));
     TrackPopupMenu(PopupMenu1, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, ScreenPos.x,
                    ScreenPos.y, 0, Handle, nullptr);
 }

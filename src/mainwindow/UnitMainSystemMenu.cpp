@@ -3,6 +3,7 @@
 #include "mainwindow/UnitMain.h"
 
 #include "mainwindow/ShellIntegration.h"
+#include "mainwindow/UnitMainDesign.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr UINT IDM_CONTEXTMENU = 1026;
 constexpr UINT IDM_SENDTO = 1027;
 constexpr UINT IDM_STAYONTOP = 1028;
 constexpr UINT IDM_ABOUT = 1029;
+static_assert(IDM_VERIFY % 16 != 0, "the system uses the low four bits of its own commands");
 
 constexpr wchar_t kErrorCaption[] = L"错误";
 constexpr wchar_t kRemoveVerbFailed[] = L"移除右键菜单失败！";
@@ -49,6 +51,10 @@ void TFormMain::BuildSystemMenu() {
     HMENU menu = GetSystemMenu(Handle, FALSE);
     // Position -1 appends, after the system's own items.
     const UINT end = static_cast<UINT>(-1);
+    // The verify command is a group of its own in front of the settings-like items, which stay
+    // the menu's last five.
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_VERIFY, L"验证校验文件(&V)...");
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, IDM_SEPARATOR, nullptr);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag),
                 IDM_CONTEXTMENU, L"增加右键菜单(&R)");
@@ -108,6 +114,10 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
         // Saved at close with the other settings, when it differs from the start.
         SetStayOnTop(StayOnTopFlag != MF_CHECKED);
         setCheck(IDM_STAYONTOP, StayOnTopFlag);
+        return true;
+
+    case IDM_VERIFY:
+        VerifyChecksumFileClick();
         return true;
 
     case IDM_ABOUT: {

@@ -48,6 +48,12 @@ public:
         if (OnResult)
             OnResult();
     }
+    void SynchronizeRecord(const TFileRecord& Record) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        records_.push_back(Record);
+    }
+    void SynchronizeVerifyFault() override { ++Faults; }
+    std::atomic<int> Faults{0};
     void SynchronizeProgress(int Position) override {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -80,6 +86,10 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return ends_;
     }
+    TFileRecords Records() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return records_;
+    }
 
 private:
     TStringList& list_;
@@ -88,6 +98,7 @@ private:
     std::vector<std::wstring> results_;
     std::vector<int> progress_;
     std::vector<std::pair<int, bool>> ends_;
+    TFileRecords records_;
 };
 
 // One job with its list, lock and host, as the window would set them up.
@@ -793,6 +804,100 @@ TEST_F(HashJobTest, BufferThatCannotBeCommittedGivesErrorBlock) {
     EXPECT_EQ((std::vector<int>{100}), rig.Host.Progress());
     EXPECT_EQ(0, gReads.load());
     EXPECT_TRUE(FileIsClosed(abc));
+}
+
+} // namespace
+
+namespace {
+
+// ---- Records and verification ---------------------------------------------------------------
+
+TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Host.Options.Upcase = true;
+    rig.Host.Options.SHA1 = false;
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring missing = (dir_.Path() / L"missing.txt").wstring();
+    rig.Add(abc);
+    rig.Add(missing);
+    rig.Run();
+    const TFileRecords records = rig.Host.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Path, abc);
+    EXPECT_FALSE(records[0].Failed);
+    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::MD5), kAbc.Md5);
+    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::SHA1), L"");
+    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::SHA256), kAbc.Sha256);
+    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::CRC32), kAbc.Crc32);
+    // The view's lines keep the upper case the option asks for.
+    EXPECT_NE(rig.Host.Results()[0].find(Upper(kAbc.Sha256)), std::wstring::npos);
+    EXPECT_EQ(records[1].Path, missing);
+    EXPECT_TRUE(records[1].Failed);
+    EXPECT_EQ(records[1].Error, SysErrorMessage(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(records[1].Digest(TChecksumAlgorithm::MD5), L"");
+}
+
+TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
+    Write("abc.txt", "abc");
+    Write("changed.txt", "abd");
+    Write("empty.txt", "");
+    const std::string sums = std::string(
+        "# a comment is no entry\n") +
+        "SHA256 (abc.txt) = " + std::string(kAbc.Sha256, kAbc.Sha256 + 64) + "\n" +
+        "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" +  // the digest of "abc", in upper case
+        "not a checksum line\n" +
+        "00000000  missing.txt\n" +
+        "\n" +
+        "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n";
+    const std::wstring sumsPath = Write("sums.txt", sums);
+    TJobRig rig;
+    rig.Host.Options = PlainOptions(); // all four boxes on: each entry still gets only its own
+    rig.Job.VerifyChecksumFile(sumsPath);
+    rig.Run();
+    const std::wstring folder = dir_.Path().wstring();
+    const std::vector<std::wstring> expected = {
+        NameLine(L"abc.txt") + L"SHA256: " + kAbc.Sha256 + L"\r\n校验结果: 一致\r\n",
+        NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
+            L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
+        ErrorBlock(L"打开失败：", folder + L"\\missing.txt", ERROR_FILE_NOT_FOUND),
+        NameLine(L"empty.txt") + L"SHA1: " + kEmpty.Sha1 + L"\r\n校验结果: 一致\r\n",
+        VerifySummaryBlock(sumsPath, TVerifyTally{2, 1, 1}, {4}),
+    };
+    const std::vector<std::wstring> results = rig.Host.Results();
+    ASSERT_EQ(results.size(), expected.size());
+    // The verdict names the expected digest as the checksum file writes it.
+    EXPECT_EQ(results, expected);
+    EXPECT_NE(results[4].find(L"共 4 个文件：一致 2 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
+    EXPECT_EQ(rig.Host.Faults.load(), 1);
+    EXPECT_EQ(rig.Host.Progress().back(), 100);
+    EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
+}
+
+TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
+    const std::wstring missing = (dir_.Path() / L"none.sha256").wstring();
+    struct TCase {
+        const char* What;
+        std::wstring Path;
+        std::wstring Block;
+    } const cases[] = {
+        {"missing", missing, ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND)},
+        {"empty", Write("empty.sha256", ""),
+         ChecksumFileProblemBlock((dir_.Path() / L"empty.sha256").wstring(), TChecksumFileProblem::Empty, {})},
+        {"no usable line", Write("bad.sha256", "abc  x\n\nzz\r\n"),
+         ChecksumFileProblemBlock((dir_.Path() / L"bad.sha256").wstring(), TChecksumFileProblem::NoUsableLine,
+                                  {1, 3})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TJobRig rig;
+        rig.Host.Options = PlainOptions();
+        rig.Job.VerifyChecksumFile(c.Path);
+        rig.Run();
+        EXPECT_EQ(rig.Host.Results(), std::vector<std::wstring>{c.Block});
+        EXPECT_EQ(rig.Host.Faults.load(), 1);
+        EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
+    }
 }
 
 } // namespace

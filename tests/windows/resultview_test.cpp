@@ -209,7 +209,9 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     fake.Choose = W(dir_.Path() / L"first.txt");
     Form().Btn_SaveClick();
     EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle);
-    EXPECT_EQ(fake.SeenFilter, L"文体文件|*.txt|所有文件|*.*|");
+    // The dropped file's digests add the checksum formats between the text and "all files".
+    EXPECT_EQ(fake.SeenFilter, L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+                               L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|");
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_STREQ(fake.Seen.lpstrDefExt, L"txt");
     const DWORD wanted = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING;
