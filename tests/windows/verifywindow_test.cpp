@@ -212,7 +212,7 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
         L"文件名称: " + (dir_.Path() / L"b.txt").wstring() + L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n"
         L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n\r\n"
         L"打开失败：" + gone + L"\r\n错误原因：" + SysErrorMessage(ERROR_FILE_NOT_FOUND) + L"\r\n\r\n" +
-        VerifySummaryBlock(sums, TVerifyTally{1, 1, 1}, {3});
+        VerifySummaryBlock(sums, TVerifyTally{1, 1, 1}, {3}) + L"\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
     EXPECT_NE(expected.find(L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
     EXPECT_TRUE(Form().TaskbarErrorState);
@@ -221,7 +221,7 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     // Start runs the same verification again, below the first.
     Form().Btn_StopClick();
     ASSERT_TRUE(harness_.WaitForJobEnd());
-    EXPECT_EQ(harness_.Text(), expected + L"\r\n" + expected);
+    EXPECT_EQ(harness_.Text(), expected + expected);
     EXPECT_EQ(dialog_.Shown, 1);
 
     // A hash job ends the error state and Start's verification.
@@ -239,7 +239,7 @@ TEST_F(VerifyWindow, AChecksumFileWithNothingToVerifyGivesOneBlockAndAnOpenCance
     dialog_.Confirm = true;
     const std::wstring empty = Write("empty.sha256", "");
     Verify(empty);
-    EXPECT_EQ(harness_.Text(), ChecksumFileProblemBlock(empty, TChecksumFileProblem::Empty, {}));
+    EXPECT_EQ(harness_.Text(), ChecksumFileProblemBlock(empty, TChecksumFileProblem::Empty, {}) + L"\r\n");
     EXPECT_TRUE(Form().TaskbarErrorState);
 }
 
