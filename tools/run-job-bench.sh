@@ -51,9 +51,9 @@ make_tree() {
 make_tree 2000
 make_tree 10000
 # sizes/: a thousand files each of 4 to 64 KiB, fewer of 256 KiB and 1 MiB.
-for spec in 0004k:4096:1000 0008k:8192:1000 0016k:16384:1000 0032k:32768:1000 0064k:65536:1000 \
+for fixture_size in 0004k:4096:1000 0008k:8192:1000 0016k:16384:1000 0032k:32768:1000 0064k:65536:1000 \
   0256k:262144:200 1024k:1048576:50; do
-  IFS=: read -r name size count <<<"$spec"
+  IFS=: read -r name size count <<<"$fixture_size"
   dir="$fixtures/sizes/$name"
   if [ "$(find "$dir" -type f -size ${size}c 2>/dev/null | wc -l)" != "$count" ]; then
     rm -rf "$dir"

@@ -729,7 +729,7 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 0;
     case WM_SETCURSOR:
         if (LOWORD(LParam) == HTCLIENT) {
-            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32513))); // IDC_IBEAM
+            SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
             return TRUE;
         }
         break;
@@ -758,7 +758,7 @@ bool RegisterResultViewClass(HINSTANCE Instance) {
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ResultViewProc;
     wc.hInstance = Instance;
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32513)); // IDC_IBEAM
+    wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
     wc.lpszClassName = ResultViewClassName;
     registered = RegisterClassExW(&wc) != 0;
     return registered;
