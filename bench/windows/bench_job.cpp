@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -120,6 +121,9 @@ TJobRun RunJob(const std::vector<std::wstring>& Files, DWORD InlineBlockLimit = 
     list.AddStrings(Files);
     THashJob job(host, list, lock);
     job.InlineBlockLimit = InlineBlockLimit;
+    // The ring's size can be tried out without a rebuild.
+    if (const char* slots = std::getenv("VESKAR_BENCH_RING_SLOTS"))
+        job.RingSlots = std::max(1, std::atoi(slots));
 
     const auto start = TClock::now();
     ITask task = TTask::Run([&job](TTask& Self) { job.Execute(Self); });
@@ -251,7 +255,9 @@ int BigFile(const std::wstring& Path) {
 
     // Processor seconds tell the work done; on a busy machine the wall time also tells the share
     // of the processors that the work got.
-    std::printf("big file %.0f MiB\n", MiB(SIZE_T(bytes)));
+    std::printf("big file %.0f MiB, a ring of %d blocks\n", MiB(SIZE_T(bytes)),
+                std::getenv("VESKAR_BENCH_RING_SLOTS") ? std::max(1, std::atoi(std::getenv("VESKAR_BENCH_RING_SLOTS")))
+                                                       : DefaultRingSlots);
     std::printf("  SHA256 alone (one thread, read then hash)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
                 sha256, double(bytes) / sha256 / 1e6, sha256Cpu);
     std::printf("  job, all four digests                      seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "

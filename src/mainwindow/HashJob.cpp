@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "digest/BlockRing.h"
 #include "platform/FileAccess.h"
 #include "platform/ScopedHandle.h"
 #include "report/LocaleFormat.h"
@@ -76,31 +78,89 @@ std::wstring DecodeAnsi(std::string_view Bytes) {
 
 } // namespace
 
-// The digests of one block that may still run on pool tasks. They read the block and write their
-// contexts, so every way out of a file waits for them before the buffer is reused or the digests
-// are finished; Wait passes on what a digest task threw.
-class THashJob::TBlockFeed {
+// The lanes that digest one file's blocks while the job's thread reads the next ones: started at
+// the file's first block that is not fed inline, ended before the file's digests are finished.
+// Every way out aborts the ring and waits for the lane tasks, so that no lane touches the buffer
+// or a context after the file; Finish and Abort pass on what a lane threw.
+class THashJob::TDigestLanes {
 public:
-    TBlockFeed() { tasks_.reserve(4); }
-    ~TBlockFeed() {
+    TDigestLanes(BYTE* Buffer, int Slots) : buffer_(Buffer), slots_(std::max(Slots, 1)) {}
+    ~TDigestLanes() {
+        if (!ring_)
+            return;
+        ring_->Abort();
         try {
             Wait();
         } catch (...) {
             // Already on a way out; what the job itself threw, if anything, is what counts.
         }
     }
-    TBlockFeed(const TBlockFeed&) = delete;
-    TBlockFeed& operator=(const TBlockFeed&) = delete;
+    TDigestLanes(const TDigestLanes&) = delete;
+    TDigestLanes& operator=(const TDigestLanes&) = delete;
 
-    void Add(ITask Task) { tasks_.push_back(std::move(Task)); }
+    bool Started() const { return ring_ != nullptr; }
+
+    void Start(std::vector<std::vector<THashContext*>> Lanes) {
+        ring_ = std::make_unique<TBlockRing>(slots_, static_cast<int>(Lanes.size()));
+        tasks_.reserve(Lanes.size());
+        for (size_t lane = 0; lane < Lanes.size(); ++lane)
+            tasks_.push_back(TTask::Run(
+                [ring = ring_.get(), buffer = buffer_, lane = static_cast<int>(lane),
+                 contexts = std::move(Lanes[lane])](TTask&) { RunLane(*ring, buffer, lane, contexts); }));
+    }
+
+    // Where the next block is read: the slot the ring gives it, or the first slot while no lane
+    // runs (inline blocks are done with before the next read).
+    BYTE* NextBlock() const { return buffer_ + SIZE_T(HashBlockSize) * (ring_ ? ring_->SlotOf(published_) : 0); }
+    // False when a lane failed; Finish then passes its exception on.
+    bool WaitForFreeSlot() { return ring_->WaitForFreeSlot(); }
+    void Publish(DWORD Length) {
+        ring_->Publish(Length);
+        ++published_;
+    }
+    // Every published block digested.
+    void Finish() {
+        if (!ring_)
+            return;
+        ring_->Finish();
+        Wait();
+    }
+    void Abort() {
+        if (!ring_)
+            return;
+        ring_->Abort();
+        Wait();
+    }
+
+private:
+    static void RunLane(TBlockRing& Ring, const BYTE* Buffer, int Lane, const std::vector<THashContext*>& Contexts) {
+        try {
+            int slot = 0;
+            uint32_t length = 0;
+            while (Ring.Take(Lane, slot, length)) {
+                const BYTE* data = Buffer + SIZE_T(HashBlockSize) * slot;
+                for (THashContext* ctx : Contexts)
+                    HashUpdate(*ctx, data, length);
+                Ring.Done(Lane);
+            }
+        } catch (...) {
+            // The reader must not wait for this lane any more.
+            Ring.Abort();
+            throw;
+        }
+    }
+
     void Wait() {
         std::vector<ITask> running;
         running.swap(tasks_);
         TTask::WaitForAll(running);
     }
 
-private:
+    BYTE* const buffer_;
+    const int slots_;
+    std::unique_ptr<TBlockRing> ring_;
     std::vector<ITask> tasks_;
+    int64_t published_ = 0;
 };
 
 struct THashJob::TAlgorithm {
@@ -109,14 +169,17 @@ struct THashJob::TAlgorithm {
     bool THashJob::*Calc;
     THashContext THashJob::*Ctx;
     TChecksumAlgorithm Checksum;
+    // Time per byte against the others' (bench_digest's figures under Wine, rounded); what the
+    // lanes are planned by.
+    double Cost;
 };
 
 // In the order of the report lines; the digests are begun in this order too.
 const THashJob::TAlgorithm THashJob::Algorithms[4] = {
-    {L"MD5: ", CALG_MD5, &THashJob::CalcMD5, &THashJob::Md5Ctx, TChecksumAlgorithm::MD5},
-    {L"SHA1: ", CALG_SHA1, &THashJob::CalcSHA1, &THashJob::Sha1Ctx, TChecksumAlgorithm::SHA1},
-    {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx, TChecksumAlgorithm::SHA256},
-    {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx, TChecksumAlgorithm::CRC32},
+    {L"MD5: ", CALG_MD5, &THashJob::CalcMD5, &THashJob::Md5Ctx, TChecksumAlgorithm::MD5, 20},
+    {L"SHA1: ", CALG_SHA1, &THashJob::CalcSHA1, &THashJob::Sha1Ctx, TChecksumAlgorithm::SHA1, 45},
+    {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx, TChecksumAlgorithm::SHA256, 100},
+    {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx, TChecksumAlgorithm::CRC32, 10},
 };
 
 // The digests begun for one file. Each is finished exactly once: into its report line, or, on
@@ -168,13 +231,6 @@ private:
     TEntry entries_[4] = {};
     int count_ = 0;
 };
-
-
-
-// Slowest first, so that it starts at once and the quicker ones share what time is left: a block
-// then costs about as much as SHA256 alone.
-const THashJob::TAlgorithm* const THashJob::FeedOrder[4] = {&Algorithms[2], &Algorithms[1], &Algorithms[0],
-                                                             &Algorithms[3]};
 
 int RoundProgress(double Value) {
     // nearbyint rounds in the current mode, which nobody here changes from to-nearest-even.
@@ -404,7 +460,8 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
             digests.Begin(algorithm, this->*algorithm.Ctx);
 
     if (!BufferMemory) {
-        BufferMemory = Io.VirtualAlloc(nullptr, 2 * SIZE_T(HashBlockSize), MEM_COMMIT, PAGE_READWRITE);
+        BufferMemory =
+            Io.VirtualAlloc(nullptr, std::max(RingSlots, 1) * SIZE_T(HashBlockSize), MEM_COMMIT, PAGE_READWRITE);
         if (!BufferMemory) {
             const DWORD code = GetLastError();
             digests.Discard();
@@ -441,9 +498,9 @@ std::wstring THashJob::DescribeFile(const std::wstring& OpenPath, HANDLE File, c
 }
 
 bool THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canceled) {
-    // Block n is digested in one half of the buffer while block n + 1 is read into the other.
-    BYTE* const halves[2] = {static_cast<BYTE*>(BufferMemory), static_cast<BYTE*>(BufferMemory) + HashBlockSize};
-    int current = 0;
+    // Every way out aborts the lanes and waits for them before the caller's guards finish the
+    // digests and close the file.
+    TDigestLanes lanes(static_cast<BYTE*>(BufferMemory), RingSlots);
     const auto readBlock = [&](BYTE* Into) {
         BytesRead = 0;
         if (Io.ReadFile(File, Into, HashBlockSize, &BytesRead, nullptr))
@@ -452,19 +509,24 @@ bool THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canc
         return false;
     };
 
-    // Every way out waits for the digest tasks before the caller's guards finish the digests
-    // and close the file.
-    TBlockFeed feed;
     // The job looks at the cancel mark before each read, and nowhere else; a cancelled file gets
     // no block.
     if (Task.Status() == TTaskStatus::Canceled) {
         Canceled = true;
         return true;
     }
-    bool readFailed = !readBlock(halves[current]);
+    BYTE* block = lanes.NextBlock();
+    bool readFailed = !readBlock(block);
     while (!readFailed && BytesRead > 0) {
-        Buffer = halves[current];
-        StartFeed(feed);
+        // Once lanes run, every later block goes to them too, so that each digest takes its
+        // blocks in order.
+        if (!lanes.Started() && BytesRead <= InlineBlockLimit) {
+            FeedInline(block, BytesRead);
+        } else {
+            if (!lanes.Started())
+                lanes.Start(LaneContexts());
+            lanes.Publish(BytesRead);
+        }
         nProgressPos += BytesRead;
         // A verification's count is that of its checksum file's entries, which does not grow.
         if (!Verifying)
@@ -477,12 +539,18 @@ bool THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canc
             Canceled = true;
             return true;
         }
-        current ^= 1;
-        readFailed = !readBlock(halves[current]);
-        feed.Wait();
+        // A lane that failed stops the reading; Finish below passes on why.
+        if (lanes.Started() && !lanes.WaitForFreeSlot())
+            break;
+        block = lanes.NextBlock();
+        readFailed = !readBlock(block);
     }
-    feed.Wait();
-    return !readFailed;
+    if (readFailed) {
+        lanes.Abort();
+        return false;
+    }
+    lanes.Finish();
+    return true;
 }
 
 void THashJob::FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path,
@@ -504,18 +572,33 @@ void THashJob::FinishBlock(std::wstring& Block, TFileDigests& Digests, const std
     Host.SynchronizeResult(Block);
 }
 
-void THashJob::StartFeed(TBlockFeed& Feed) {
-    const void* data = Buffer;
-    const DWORD length = BytesRead;
-    for (const TAlgorithm* algorithm : FeedOrder) {
-        if (!(this->*algorithm->Calc))
-            continue;
-        THashContext* ctx = &(this->*algorithm->Ctx);
-        if (length <= InlineBlockLimit)
-            HashUpdate(*ctx, data, length);
-        else
-            Feed.Add(TTask::Run([ctx, data, length](TTask&) { HashUpdate(*ctx, data, length); }));
+void THashJob::FeedInline(const void* Data, DWORD Length) {
+    for (const TAlgorithm& algorithm : Algorithms)
+        if (this->*algorithm.Calc)
+            HashUpdate(this->*algorithm.Ctx, Data, Length);
+}
+
+std::vector<std::vector<THashContext*>> THashJob::LaneContexts() {
+    std::vector<const TAlgorithm*> selected;
+    std::vector<double> costs;
+    for (const TAlgorithm& algorithm : Algorithms)
+        if (this->*algorithm.Calc) {
+            selected.push_back(&algorithm);
+            costs.push_back(algorithm.Cost);
+        }
+    unsigned processors = Processors;
+    if (processors == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        processors = info.dwNumberOfProcessors;
     }
+    std::vector<std::vector<THashContext*>> lanes;
+    for (const std::vector<int>& plan : PlanLanes(costs, processors)) {
+        std::vector<THashContext*>& lane = lanes.emplace_back();
+        for (int index : plan)
+            lane.push_back(&(this->*selected[static_cast<size_t>(index)]->Ctx));
+    }
+    return lanes;
 }
 
 void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code) {

@@ -48,9 +48,14 @@ public:
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
 };
 
-// Bytes of one read. The job's read buffer holds two such blocks: one is read while the digests
-// work on the other.
+// Bytes of one read. The job's read buffer is a ring of DefaultRingSlots such blocks: the next
+// blocks are read while the digests work on the earlier ones.
 constexpr DWORD HashBlockSize = 6553600;
+
+// Three blocks let the quicker digests run up to two blocks ahead of SHA256 (so that neither
+// waits for the other at every block) and keep the job's memory under 20 MB; bench_job's "big"
+// mode prints the time for other sizes.
+constexpr int DefaultRingSlots = 3;
 
 // Blocks of at most this many bytes are fed to the digests one after the other on the job's own
 // thread: for them starting four pool tasks costs more than running the quicker digests after the
@@ -95,15 +100,19 @@ public:
     THashJobIo Io;
     // See DefaultInlineBlockLimit; a benchmark or a test may change it before Execute.
     DWORD InlineBlockLimit = DefaultInlineBlockLimit;
+    // See DefaultRingSlots; at least 1.
+    int RingSlots = DefaultRingSlots;
+    // The processors the digests of a file may be spread over, each on a lane of its own
+    // (see PlanLanes); 0 for the machine's count.
+    unsigned Processors = 0;
 
 private:
     // Done: the file's block was handed over; Failed: its error block was.
     enum class TFileOutcome { Done, Failed, Canceled };
     struct TAlgorithm;
-    class TBlockFeed;
+    class TDigestLanes;
     class TFileDigests;
     static const TAlgorithm Algorithms[4];
-    static const TAlgorithm* const FeedOrder[4];
 
     int ReadFileCount();
     // Expected, when given, is the entry of a checksum file that the file is checked against.
@@ -118,7 +127,10 @@ private:
     // made and both handed over.
     void FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path,
                      const THashOptions& Options, DWORD StartTick, const TChecksumEntry* Expected);
-    void StartFeed(TBlockFeed& Feed);
+    // The digests fed one after the other on the job's thread.
+    void FeedInline(const void* Data, DWORD Length);
+    // The selected digests' contexts split into lanes for this machine.
+    std::vector<std::vector<THashContext*>> LaneContexts();
     void ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code);
     // The verification before the list; false when the job was cancelled in it.
     bool RunVerification(TTask& Task);
@@ -138,7 +150,6 @@ private:
     int32_t FileCount = 0;
     int64_t nFileSize = 0;
     int64_t nProgressPos = 0;
-    void* BufferMemory = nullptr; // both blocks of the read buffer
-    void* Buffer = nullptr;       // the block whose bytes the digests are fed
+    void* BufferMemory = nullptr; // the read buffer's ring of blocks
     DWORD BytesRead = 0;
 };

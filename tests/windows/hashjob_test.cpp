@@ -352,8 +352,8 @@ TEST_F(HashJobTest, WritesOneBlockPerFileInListOrder) {
 }
 
 TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
-    // Three full blocks and a part: blocks are read into alternating halves of the buffer while
-    // the digests work on the one before.
+    // Three full blocks and a part: blocks are read into the buffer's ring while lanes of
+    // digests work on the ones before, each lane at its own pace.
     const std::wstring big = Write("big.bin", Pattern(3 * HashBlockSize + 12345));
     const std::wstring abc = Write("abc.txt", "abc");
     const std::wstring empty = Write("empty.txt", "");
@@ -380,16 +380,24 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
     const struct {
         const char* Name;
         DWORD InlineBlockLimit;
+        int RingSlots;
+        unsigned Processors;
     } cases[] = {
-        {"small blocks on the job's thread", DefaultInlineBlockLimit},
-        {"every block on pool tasks", 0},
-        {"every block on the job's thread", HashBlockSize},
+        {"small blocks on the job's thread", DefaultInlineBlockLimit, DefaultRingSlots, 0},
+        {"every block on the job's thread", HashBlockSize, DefaultRingSlots, 0},
+        {"every block on lanes, one lane", 0, DefaultRingSlots, 1},
+        {"every block on lanes, two lanes", 0, DefaultRingSlots, 2},
+        {"every block on lanes, a lane per digest", 0, DefaultRingSlots, 4},
+        {"a ring of one block", 0, 1, 4},
+        {"a ring of two blocks", 0, 2, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TJobRig rig;
         rig.Host.Options = o;
         rig.Job.InlineBlockLimit = c.InlineBlockLimit;
+        rig.Job.RingSlots = c.RingSlots;
+        rig.Job.Processors = c.Processors;
         for (const std::wstring& path : {big, abc, missing, empty, folder, big})
             rig.Add(path);
         // Queued while the first file is being read: hashed last, by the same job.
@@ -748,26 +756,39 @@ TEST_F(HashJobTest, EmptyListEndsAtOnceWithoutOutput) {
     EXPECT_EQ(0, gReads.load());
 }
 
-TEST_F(HashJobTest, ExceptionInDigestTaskEndsJobAndReleasesEverything) {
-    const std::wstring abc = Write("abc.txt", "abc");
+TEST_F(HashJobTest, ExceptionInDigestEndsJobAndReleasesEverything) {
     const std::wstring empty = Write("empty.txt", "");
+    // A small file is digested on the job's thread; a large one on lanes while the job reads
+    // ahead, until the ring is full and the reader waits for the failed lane.
+    const struct {
+        const char* Name;
+        std::wstring Path;
+    } cases[] = {
+        {"on the job's thread", Write("abc.txt", "abc")},
+        {"on a lane", Write("big.bin", Pattern(5 * HashBlockSize + 1))},
+    };
     CryptoApi().HashData = &ThrowingHashData;
-    TJobRig rig;
-    THashOptions o = PlainOptions();
-    o.SHA1 = o.SHA256 = false; // MD5 throws in its task, CRC32 runs beside it
-    rig.Host.Options = o;
-    rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
-    rig.Add(abc);
-    rig.Add(empty);
-    ITask task = rig.Start();
-    EXPECT_THROW(task->Wait(), std::runtime_error);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        gLastBuffer = nullptr;
+        TJobRig rig;
+        THashOptions o = PlainOptions();
+        o.SHA1 = o.SHA256 = false; // MD5 throws, CRC32 runs beside it
+        rig.Host.Options = o;
+        rig.Job.Processors = 2;
+        rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
+        rig.Add(c.Path);
+        rig.Add(empty);
+        ITask task = rig.Start();
+        EXPECT_THROW(task->Wait(), std::runtime_error);
 
-    EXPECT_TRUE(rig.Host.Results().empty());
-    EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
-    EXPECT_EQ(TTaskStatus::Exception, task->Status());
-    EXPECT_TRUE(FileIsClosed(abc));
-    ASSERT_NE(nullptr, gLastBuffer.load());
-    EXPECT_TRUE(RegionIsFree(gLastBuffer.load()));
+        EXPECT_TRUE(rig.Host.Results().empty());
+        EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
+        EXPECT_EQ(TTaskStatus::Exception, task->Status());
+        EXPECT_TRUE(FileIsClosed(c.Path));
+        ASSERT_NE(nullptr, gLastBuffer.load());
+        EXPECT_TRUE(RegionIsFree(gLastBuffer.load()));
+    }
 }
 
 TEST_F(HashJobTest, ReadFailingPartWayGivesErrorBlockInsteadOfPartialDigests) {
