@@ -3,6 +3,9 @@
 //                                writes the result view's text to stdout as UTF-8
 //   VeskarProbe text             writes the result view's text now
 //   VeskarProbe close            asks the window to close
+//   VeskarProbe verify FILE [s]  runs the system menu's verify command on the checksum file
+//                                FILE (answering its open dialog), waits until that job has
+//                                ended, then writes the result view's text
 // Exit code 0 on success, 2 when the window or its job did not appear or end in time.
 #include <windows.h>
 
@@ -13,6 +16,10 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TFormMain";
 constexpr wchar_t kStartCaption[] = L"开始(&R)";
+// The window's system menu item that opens a checksum file for verification.
+constexpr WPARAM kVerifyCommand = 1031;
+// The explorer-style open dialog's file name field (cmb13 in dlgs.h).
+constexpr int kFileNameField = 0x47c;
 
 std::wstring WindowText(HWND Wnd) {
     auto n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXTLENGTH, 0, 0));
@@ -76,10 +83,52 @@ std::wstring ViewText(HWND Form) {
     return out;
 }
 
+// The open dialog the window shows for its verify command, once it is there.
+HWND OwnedDialog(HWND Owner) {
+    HWND dialog = nullptr;
+    while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)))
+        if (GetWindow(dialog, GW_OWNER) == Owner && IsWindowVisible(dialog))
+            return dialog;
+    return nullptr;
+}
+
+// Types the checksum file's name into the verify command's open dialog, confirms it and waits
+// until the verification has ended: the view has grown and the start button is back.
+bool RunVerifyCommand(HWND Form, const std::wstring& Path, ULONGLONG End) {
+    const size_t viewBefore = ViewText(Form).size();
+    PostMessageW(Form, WM_SYSCOMMAND, kVerifyCommand, 0);
+    HWND dialog = nullptr;
+    while (!(dialog = OwnedDialog(Form))) {
+        if (GetTickCount64() >= End || !IsWindow(Form))
+            return false;
+        Sleep(100);
+    }
+    HWND field = GetDlgItem(dialog, kFileNameField);
+    if (!field)
+        return false;
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    while (ViewText(Form).size() == viewBefore || !Child(Form, L"BUTTON", kStartCaption)) {
+        if (GetTickCount64() >= End || !IsWindow(Form))
+            return false;
+        Sleep(100);
+    }
+    return true;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring command = argc > 1 ? argv[1] : L"wait";
+    std::wstring verifyPath;
+    if (command == L"verify") {
+        if (argc < 3)
+            return 2;
+        verifyPath = argv[2];
+        --argc;
+        ++argv;
+    }
     const DWORD timeoutMs = argc > 2 ? static_cast<DWORD>(_wtoi(argv[2])) * 1000u : 120000u;
     const ULONGLONG end = GetTickCount64() + timeoutMs;
 
@@ -93,6 +142,8 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(form, WM_CLOSE, 0, 0);
         return 0;
     }
+    if (command == L"verify" && !RunVerifyCommand(form, verifyPath, end))
+        return 2;
     if (command == L"wait") {
         // The job has ended once the stop button offers to start again.
         while (!Child(form, L"BUTTON", kStartCaption)) {
