@@ -1,10 +1,11 @@
 // The real hash job, driven without a window, against baselines measured in the same run:
 //
 //   bench_job big FOLDER\big.bin       all four digests of one large file by the job, against
-//                                      SHA256 alone over the same bytes; peak working set
+//                                      SHA256 alone over the same bytes just before and after it;
+//                                      the job's peak working set
 //   bench_job tree FOLDER\tree-N       many small files: the job against the bare loop (below)
 //   bench_job inline FOLDER\sizes      files of several sizes hashed with their blocks fed on the
-//                                      job's thread and on pool tasks: picks InlineBlockLimit
+//                                      job's thread and on lanes: picks InlineBlockLimit
 //
 // The bare loop is what the platform allows for a file on one thread: open it, read its size, read
 // it, feed MD5, SHA1 and SHA256 through ONE CryptoAPI provider acquired once (CRYPT_VERIFYCONTEXT)
@@ -240,29 +241,37 @@ int BigFile(const std::wstring& Path) {
         return 1;
     }
     const int64_t bytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-    // The job first, so that the peak working set is its own.
+    // SHA256 alone just before and just after the job, so that a change of the machine's speed
+    // during the run (other work, a virtual machine's neighbours) shows in the baseline too.
+    TVerifyProvider provider;
+    double sha256[2], sha256Cpu[2];
+    const auto measureSha256 = [&](int Run) {
+        std::vector<BYTE> buffer(HashBlockSize);
+        const double cpuBefore = ProcessCpuSeconds();
+        sha256[Run] = Sha256Alone(Path, provider.Get(), buffer);
+        sha256Cpu[Run] = ProcessCpuSeconds() - cpuBefore;
+    };
+    measureSha256(0);
+    // The job's peak working set is its own: the buffer above is gone, and smaller than the job's.
     const SIZE_T before = MemoryCounters().WorkingSetSize;
     const double cpuBeforeJob = ProcessCpuSeconds();
     const TJobRun job = RunJob({Path});
     const double jobCpu = ProcessCpuSeconds() - cpuBeforeJob;
     const SIZE_T peak = MemoryCounters().PeakWorkingSetSize;
-
-    TVerifyProvider provider;
-    std::vector<BYTE> buffer(HashBlockSize);
-    const double cpuBeforeSha256 = ProcessCpuSeconds();
-    const double sha256 = Sha256Alone(Path, provider.Get(), buffer);
-    const double sha256Cpu = ProcessCpuSeconds() - cpuBeforeSha256;
+    measureSha256(1);
+    const double baseline = (sha256[0] + sha256[1]) / 2;
 
     // Processor seconds tell the work done; on a busy machine the wall time also tells the share
     // of the processors that the work got.
     std::printf("big file %.0f MiB, a ring of %d blocks\n", MiB(SIZE_T(bytes)),
                 std::getenv("VESKAR_BENCH_RING_SLOTS") ? std::max(1, std::atoi(std::getenv("VESKAR_BENCH_RING_SLOTS")))
                                                        : DefaultRingSlots);
-    std::printf("  SHA256 alone (one thread, read then hash)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
-                sha256, double(bytes) / sha256 / 1e6, sha256Cpu);
-    std::printf("  job, all four digests                      seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
-                "ratio %.3f\n",
-                job.Seconds, double(bytes) / job.Seconds / 1e6, jobCpu, job.Seconds / sha256);
+    for (int run = 0; run < 2; ++run)
+        std::printf("  SHA256 alone, %s the job (one thread)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
+                    run == 0 ? "before" : "after ", sha256[run], double(bytes) / sha256[run] / 1e6, sha256Cpu[run]);
+    std::printf("  job, all four digests                     seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
+                "ratio to the mean of SHA256 alone %.3f\n",
+                job.Seconds, double(bytes) / job.Seconds / 1e6, jobCpu, job.Seconds / baseline);
     std::printf("  working set before the job %.1f MiB, peak %.1f MiB, the job's share %.1f MiB\n", MiB(before),
                 MiB(peak), MiB(peak) - MiB(before));
     PrintDigestLines(job.First);
