@@ -2,7 +2,8 @@
 # Measures the hash job against baselines measured in the same run: builds the 64-bit bench_job,
 # makes the fixtures (one 1 GiB file, trees of 2,000 and 10,000 files of 4 KiB, and files of a few
 # sizes between 4 KiB and 1 MiB), then runs under Wine, each round in fresh processes:
-#   - the large file: the job with all four digests against SHA256 alone on the same bytes, and
+#   - the large file: the job with all four digests against SHA256 alone on the same bytes (just
+#     before and just after the job, so that a change of the machine's speed shows), and
 #     the job's peak working set;
 #   - each tree: the bare loop (open, size, read, MD5/SHA1/SHA256 through one provider, CRC-32,
 #     version size, time, close on one thread) against the job, in files per second;
