@@ -56,27 +56,43 @@ TEST(TasksTest, ThrowingBodyEndsInExceptionAndWaitRethrows) {
 }
 
 TEST(TasksTest, WaitForAllRethrowsFirstInListOnlyAfterAllFinished) {
-    TEvent releaseFirst;
+    // How long the last task keeps looking for an early return once both failures are in.
+    constexpr DWORD kEarlyReturnWindowMs = 300;
+    TEvent returned;
+    std::atomic<bool> returnedWhileRunning{false};
     std::atomic<bool> lastDone{false};
-    std::vector<ITask> tasks;
+    ITask second = TTask::Run([](TTask&) { throw std::runtime_error("second"); });
     // The first task of the list throws last in time: WaitForAll must name it, not the quicker one.
-    tasks.push_back(TTask::Run([&](TTask&) {
-        releaseFirst.WaitFor(kPatienceMs);
+    ITask first = TTask::Run([second](TTask&) {
+        try {
+            second->Wait();
+        } catch (const std::runtime_error&) {
+        }
         throw std::runtime_error("first");
-    }));
-    tasks.push_back(TTask::Run([](TTask&) { throw std::runtime_error("second"); }));
-    tasks.push_back(TTask::Run([&](TTask&) {
-        Sleep(100);
+    });
+    // Runs on past both failures and watches for WaitForAll giving up before it has returned.
+    ITask last = TTask::Run([&, first, second](TTask&) {
+        for (const ITask& failing : {first, second}) {
+            try {
+                failing->Wait();
+            } catch (const std::runtime_error&) {
+            }
+        }
+        returnedWhileRunning = returned.WaitFor(kEarlyReturnWindowMs);
         lastDone = true;
-    }));
-    releaseFirst.Set();
+    });
+    const std::vector<ITask> tasks{first, second, last};
+    std::string thrown;
     try {
         TTask::WaitForAll(tasks);
-        FAIL() << "WaitForAll did not rethrow";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ("first", error.what());
+        thrown = error.what();
     }
+    returned.Set();
+    EXPECT_EQ("first", thrown);
     EXPECT_TRUE(lastDone.load());
+    last->Wait();
+    EXPECT_FALSE(returnedWhileRunning.load()) << "WaitForAll returned while a task was running";
     for (const ITask& task : tasks)
         EXPECT_NE(TTaskStatus::Running, task->Status());
 }
