@@ -6,46 +6,14 @@
 // Exit code 0 on success, 2 when the window or its job did not appear or end in time.
 #include <windows.h>
 
-#include <cwchar>
 #include <string>
+
+#include "support/windows/WindowFinder.h"
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TFormMain";
 constexpr wchar_t kStartCaption[] = L"开始(&R)";
-
-std::wstring WindowText(HWND Wnd) {
-    auto n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXTLENGTH, 0, 0));
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXT, static_cast<WPARAM>(n) + 1,
-                                      reinterpret_cast<LPARAM>(s.data())));
-    s.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return s;
-}
-
-struct TFound {
-    const wchar_t* ClassName;
-    const wchar_t* Text;
-    HWND Wnd;
-};
-
-BOOL CALLBACK FindChild(HWND Wnd, LPARAM LParam) {
-    auto* found = reinterpret_cast<TFound*>(LParam);
-    wchar_t cls[64] = {};
-    GetClassNameW(Wnd, cls, 64);
-    if (_wcsicmp(cls, found->ClassName) != 0)
-        return TRUE;
-    if (found->Text && WindowText(Wnd) != found->Text)
-        return TRUE;
-    found->Wnd = Wnd;
-    return FALSE;
-}
-
-HWND Child(HWND Parent, const wchar_t* ClassName, const wchar_t* Text = nullptr) {
-    TFound found{ClassName, Text, nullptr};
-    EnumChildWindows(Parent, FindChild, reinterpret_cast<LPARAM>(&found));
-    return found.Wnd;
-}
 
 void WriteUtf8(const std::wstring& Text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr,
@@ -60,7 +28,7 @@ void WriteUtf8(const std::wstring& Text) {
 
 // The view's text with every line break as a single LF, for a Linux terminal.
 std::wstring ViewText(HWND Form) {
-    std::wstring raw = WindowText(Child(Form, L"VeskarResultView"));
+    std::wstring raw = WindowText(FindChildWindow(Form, L"VeskarResultView"));
     std::wstring out;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == L'\r') {
@@ -95,7 +63,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"wait") {
         // The job has ended once the stop button offers to start again.
-        while (!Child(form, L"BUTTON", kStartCaption)) {
+        while (!FindChildWindow(form, L"BUTTON", kStartCaption)) {
             if (GetTickCount64() >= end || !IsWindow(form))
                 return 2;
             Sleep(100);

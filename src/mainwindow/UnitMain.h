@@ -18,6 +18,7 @@
 #include "platform/ComPtr.h"
 #include "platform/CriticalSection.h"
 #include "platform/FileAccess.h"
+#include "platform/FileDialogs.h"
 #include "mainwindow/FolderWalk.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
@@ -41,6 +42,7 @@ public:
     TFormMain& operator=(const TFormMain&) = delete;
 
     HWND Handle = nullptr;
+    TFileDialogs Dialogs; // the open and save dialogs the window shows (Browse, Save, verify)
 
     // --- Controls (handles), in the order the window owns them ----------------------------
     HWND Lb3 = nullptr, Lb4 = nullptr, Lb1 = nullptr, Lb2 = nullptr;

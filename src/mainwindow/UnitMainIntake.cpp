@@ -240,7 +240,7 @@ void TFormMain::Btn_BrowseClick() {
         bool confirmed = false;
         {
             TModalScope modal(*this);
-            confirmed = OpenFileDialog(ofn, error);
+            confirmed = Dialogs.Open(ofn, error);
         }
         if (Closing())
             return;

@@ -36,7 +36,7 @@ void TFormMain::VerifyChecksumFileClick() {
     bool confirmed = false;
     {
         TModalScope modal(*this);
-        confirmed = OpenFileDialog(ofn, error);
+        confirmed = Dialogs.Open(ofn, error);
     }
     // A job may have started meanwhile (a drop while the dialog was open).
     if (!confirmed || Closing() || JobRunning() || !FileList)

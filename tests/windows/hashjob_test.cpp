@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <climits>
-#include <cwctype>
 #include <functional>
 #include <mutex>
 #include <regex>
@@ -20,7 +19,9 @@
 #include "mainwindow/HashJob.h"
 #include "report/LocaleFormat.h"
 #include "report/Utils.h"
+#include "support/KnownDigests.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -182,18 +183,6 @@ BOOL WINAPI ThrowingHashData(HCRYPTHASH, const BYTE*, DWORD, DWORD) {
 
 // ---- Expected texts -------------------------------------------------------------------------
 
-struct TDigests {
-    const wchar_t* Md5;
-    const wchar_t* Sha1;
-    const wchar_t* Sha256;
-    const wchar_t* Crc32;
-};
-
-// RFC 1321 A.5, FIPS 180-2 appendices A and B, CRC-32 check of "abc" (rhash --crc32).
-constexpr TDigests kAbc = {L"900150983cd24fb0d6963f7d28e17f72", L"a9993e364706816aba3e25717850c26c9cd0d89d",
-                           L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", L"352441c2"};
-constexpr TDigests kEmpty = {L"d41d8cd98f00b204e9800998ecf8427e", L"da39a3ee5e6b4b0d3255bfef95601890afd80709",
-                             L"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", L"00000000"};
 // Pattern(n) below, digests from Python's hashlib and zlib.crc32 on Linux.
 constexpr TDigests kPattern6553600 = {
     L"64c49220356531b7dd099907572d27fd", L"c65247ea89626da684566646a313fce1c16372ca",
@@ -208,12 +197,6 @@ std::string Pattern(size_t Size) {
     for (size_t i = 0; i < Size; ++i)
         bytes[i] = static_cast<char>(i % 251);
     return bytes;
-}
-
-std::wstring Upper(std::wstring Text) {
-    for (wchar_t& c : Text)
-        c = static_cast<wchar_t>(std::towupper(c));
-    return Text;
 }
 
 std::wstring NameLine(const std::wstring& Shown) {

@@ -55,12 +55,6 @@ void SysCommand(const TFormMain& Form, WPARAM Command) {
     ProcessMessages();
 }
 
-std::wstring IniValue(const TSettingsSandbox& Sandbox, const wchar_t* Section, const wchar_t* Name) {
-    wchar_t buffer[64] = {};
-    GetPrivateProfileStringW(Section, Name, L"<missing>", buffer, 64, Sandbox.IniPath().c_str());
-    return buffer;
-}
-
 // Width, height and maximized state stored in the registry, nothing else.
 void StoreWindow(int Width, int Height, bool Maximized) {
     TestRegSetDword(Key, L"Maximized", Maximized ? 1 : 0);
@@ -300,9 +294,9 @@ TEST_F(SettingsWindowTest, IniCreatedWhileRunningTakesTheSave) {
     sandbox.WriteIni("");
     Click(form->CB_MD5);
     CloseForm(form);
-    EXPECT_EQ(IniValue(sandbox, L"Setting", L"MD5"), L"0");
-    EXPECT_EQ(IniValue(sandbox, L"Setting", L"Upcase"), L"0");
-    EXPECT_EQ(IniValue(sandbox, L"Position", L"StayOnTop"), L"0");
+    EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"MD5"), L"0");
+    EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"Upcase"), L"0");
+    EXPECT_EQ(IniString(sandbox.IniPath(), L"Position", L"StayOnTop"), L"0");
     EXPECT_FALSE(TestRegKeyExists(Key));
 
     form = OpenForm();

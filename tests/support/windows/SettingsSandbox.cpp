@@ -3,11 +3,11 @@
 #include <shlobj.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/MainThread.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/ShellIntegration.h"
+#include "support/TextHelpers.h"
 
 TSettingsSandbox::TSettingsSandbox()
     : com_(OleInitialize(nullptr)), iniPath_(SettingsIniPath(ProgramFilePath())) {
@@ -36,10 +36,7 @@ void TSettingsSandbox::WriteIni(std::string_view Bytes) const {
 }
 
 std::string TSettingsSandbox::ReadIni() const {
-    std::ifstream in(iniPath_, std::ios::binary);
-    if (!in)
-        return "<none>";
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadBytes(iniPath_, "<none>");
 }
 
 void TSettingsSandbox::RemoveIni() const {
@@ -56,4 +53,10 @@ std::unique_ptr<TFormMain> OpenForm() {
 void CloseForm(std::unique_ptr<TFormMain>& Form) {
     Form.reset(); // the form closes a window that is still open with WM_CLOSE
     ProcessMessages();
+}
+
+std::wstring IniString(const std::filesystem::path& Path, const wchar_t* Section, const wchar_t* Name) {
+    wchar_t buffer[256] = {};
+    GetPrivateProfileStringW(Section, Name, L"<missing>", buffer, 256, Path.c_str());
+    return buffer;
 }

@@ -47,6 +47,9 @@ private:
     std::filesystem::path iniPath_;
 };
 
+// The value of Name in Section of the INI file at Path; "<missing>" when it has none.
+std::wstring IniString(const std::filesystem::path& Path, const wchar_t* Section, const wchar_t* Name);
+
 // Opens the window as the program's start does, without paths on the command line, shown
 // without taking the focus.
 std::unique_ptr<TFormMain> OpenForm();
