@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"TFormMain";
-constexpr wchar_t kStartCaption[] = L"开始(&R)";
+constexpr wchar_t FormClassName[] = L"TFormMain";
+constexpr wchar_t StartCaption[] = L"开始(&R)";
 
 void WriteUtf8(const std::wstring& Text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr,
@@ -52,7 +52,7 @@ int wmain(int argc, wchar_t** argv) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
 
     HWND form = nullptr;
-    while (!(form = FindWindowW(kWindowClass, nullptr)) && GetTickCount64() < end)
+    while (!(form = FindWindowW(FormClassName, nullptr)) && GetTickCount64() < end)
         Sleep(100);
     if (!form)
         return 2;
@@ -63,7 +63,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"wait") {
         // The job has ended once the stop button offers to start again.
-        while (!FindChildWindow(form, L"BUTTON", kStartCaption)) {
+        while (!FindChildWindow(form, L"BUTTON", StartCaption)) {
             if (GetTickCount64() >= end || !IsWindow(form))
                 return 2;
             Sleep(100);

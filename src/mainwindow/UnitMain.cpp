@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr wchar_t kStartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
-constexpr wchar_t kStopCaption[] = L"停止(&A)";
-constexpr wchar_t kStartCaption[] = L"开始(&R)";
-constexpr wchar_t kCancelText[] = L"取消操作！\r\n";
+constexpr wchar_t StartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
+constexpr wchar_t StopCaption[] = L"停止(&A)";
+constexpr wchar_t StartCaption[] = L"开始(&R)";
+constexpr wchar_t CancelText[] = L"取消操作！\r\n";
 
 // A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
-constexpr int kCheckBoxGlyphWidth = 13 + 6;
+constexpr int CheckBoxGlyphWidth = 13 + 6;
 
 // How each class of the design is made from the platform's window classes.
 struct TControlClassInfo {
@@ -34,7 +34,7 @@ struct TControlClassInfo {
     DWORD ExStyle;
 };
 
-const TControlClassInfo kControlClasses[] = {
+const TControlClassInfo ControlClasses[] = {
     {TControlClass::Label, L"STATIC", SS_LEFT | SS_NOPREFIX, 0},
     {TControlClass::CheckBox, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
     {TControlClass::ProgressBar, PROGRESS_CLASSW, 0, 0},
@@ -45,10 +45,10 @@ const TControlClassInfo kControlClasses[] = {
 };
 
 const TControlClassInfo& ControlClassInfo(TControlClass Class) {
-    for (const TControlClassInfo& info : kControlClasses)
+    for (const TControlClassInfo& info : ControlClasses)
         if (info.Class == Class)
             return info;
-    return kControlClasses[0];
+    return ControlClasses[0];
 }
 
 void SetParagraphAlignment(HWND View, WORD Alignment) {
@@ -81,8 +81,8 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     return registered;
 }
 
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 } // namespace
 
@@ -102,7 +102,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 
     std::unique_ptr<TFormMain> form(new TFormMain());
     form->quitOnDestroy_ = QuitOnDestroy;
-    HWND wnd = CreateWindowExW(kFormExStyle, FormMainClassName, L"", kFormStyle, CW_USEDEFAULT,
+    HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT,
                                CW_USEDEFAULT, DesignMinWidth, DesignMinHeight, nullptr, nullptr,
                                instance, form.get());
     if (!wnd)
@@ -110,8 +110,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 
     form->dpi_ = WindowDpi(wnd);
     SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
-                                    ScaleForDpi(DesignClientHeight, form->dpi_), kFormStyle,
-                                    kFormExStyle, form->dpi_);
+                                    ScaleForDpi(DesignClientHeight, form->dpi_), FormStyle,
+                                    FormExStyle, form->dpi_);
     int width = outer.cx, height = outer.cy;
     form->FormCanResize(width, height);
     SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -179,7 +179,7 @@ void TFormMain::CreateControls() {
     SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
 
     // The result view shows the start-up hint centred.
-    SetWindowTextW(RichEdit1, kStartupHint);
+    SetWindowTextW(RichEdit1, StartupHint);
     SetParagraphAlignment(RichEdit1, PFA_CENTER);
 
     popupMenu_.Reset(CreatePopupMenu());
@@ -223,7 +223,7 @@ void TFormMain::MeasureTextWidths() {
         SIZE extent{};
         if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
             continue;
-        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(kCheckBoxGlyphWidth, dpi_) : 0;
+        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
         textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
     }
     SelectObject(dc, oldFont);
@@ -308,14 +308,14 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
         return 0;
-    case kMsgResultsQueued:
+    case MsgResultsQueued:
         ResultsQueued();
         return 0;
-    case kMsgProgressQueued:
+    case MsgProgressQueued:
         ApplyQueuedProgress();
         return 0;
     case WM_TIMER:
-        if (WParam == kFlushTimer) {
+        if (WParam == FlushTimer) {
             FlushResults();
             return 0;
         }
@@ -498,7 +498,7 @@ void TFormMain::DisableControls() {
     EnableWindow(Btn_Copy, FALSE);
     EnableWindow(Btn_Save, FALSE);
     EnableWindow(Btn_Stop, TRUE);
-    SetWindowTextW(Btn_Stop, kStopCaption);
+    SetWindowTextW(Btn_Stop, StopCaption);
     Btn_StopTag = 0;
     UpdateWindow(Btn_Stop);
     for (HWND box : OptionBoxes())
@@ -510,7 +510,7 @@ void TFormMain::EnableControls() {
     EnableWindow(Btn_Clear, TRUE);
     EnableWindow(Btn_Copy, TRUE);
     EnableWindow(Btn_Save, TRUE);
-    SetWindowTextW(Btn_Stop, kStartCaption);
+    SetWindowTextW(Btn_Stop, StartCaption);
     Btn_StopTag = 1;
     UpdateWindow(Btn_Stop);
     for (HWND box : OptionBoxes())
@@ -528,7 +528,7 @@ void TFormMain::Btn_StopClick() {
         }
     } else if (HashTask) {
         HashTask->Cancel();
-        SynchronizeResult(kCancelText);
+        SynchronizeResult(CancelText);
     }
 }
 

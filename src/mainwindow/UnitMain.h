@@ -126,7 +126,7 @@ public:
     void SynchronizeRecord(const TFileRecord& Record) override;
     void SynchronizeVerifyFault() override;
     // Appends every queued block to the view in one step, in the order they came. Runs at most
-    // every kFlushIntervalMs while blocks come in, and at once at the job's end and before
+    // every FlushIntervalMs while blocks come in, and at once at the job's end and before
     // anything reads or changes the view.
     void FlushResults();
     void SetTaskbarProgress(int64_t Pos);
@@ -224,16 +224,16 @@ private:
     void AppendToView(const std::wstring& Text);
     // Readies the view as every job does and starts Job on the pool.
     void StartJob(std::shared_ptr<THashJob> Job);
-    static constexpr UINT kMsgResultsQueued = WM_APP + 10;
-    static constexpr UINT kMsgProgressQueued = WM_APP + 11;
-    static constexpr UINT_PTR kFlushTimer = 1;
-    static constexpr ULONGLONG kFlushIntervalMs = 100;
+    static constexpr UINT MsgResultsQueued = WM_APP + 10;
+    static constexpr UINT MsgProgressQueued = WM_APP + 11;
+    static constexpr UINT_PTR FlushTimer = 1;
+    static constexpr ULONGLONG FlushIntervalMs = 100;
     TCriticalSection queueLock_;
     std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
     size_t queuedCount_ = 0;     // under queueLock_
     TFileRecords queuedRecords_; // under queueLock_
     std::atomic<bool> verifyFault_{false}; // the running job found a fault
-    bool flushAsked_ = false;    // a kMsgResultsQueued is on its way (under queueLock_)
+    bool flushAsked_ = false;    // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
     bool showMaximized_ = false; // maximized when first shown (the settings asked for it)

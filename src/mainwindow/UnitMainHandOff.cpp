@@ -1,6 +1,6 @@
 // The hand-off of the job's results and progress to the main thread. A worker queues its blocks,
 // records and progress and goes on at once; the main thread takes them up in one step at most
-// every kFlushIntervalMs, at the job's end and before anything reads or changes the view.
+// every FlushIntervalMs, at the job's end and before anything reads or changes the view.
 
 #include "mainwindow/UnitMain.h"
 
@@ -27,7 +27,7 @@ void TFormMain::SynchronizeResult(const std::wstring& Result) {
         ask = !flushAsked_;
         flushAsked_ = true;
     }
-    if (ask && !PostMessageW(Handle, kMsgResultsQueued, 0, 0)) {
+    if (ask && !PostMessageW(Handle, MsgResultsQueued, 0, 0)) {
         // The queue is full: the next block asks again, and the job's end flushes anyway.
         TLockGuard guard(queueLock_);
         flushAsked_ = false;
@@ -51,15 +51,15 @@ void TFormMain::SynchronizeVerifyFault() {
 
 void TFormMain::ResultsQueued() {
     const ULONGLONG now = GetTickCount64();
-    if (now - lastFlush_ >= kFlushIntervalMs)
+    if (now - lastFlush_ >= FlushIntervalMs)
         FlushResults();
     else
-        SetTimer(Handle, kFlushTimer, static_cast<UINT>(kFlushIntervalMs - (now - lastFlush_)),
+        SetTimer(Handle, FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)),
                  nullptr);
 }
 
 void TFormMain::FlushResults() {
-    KillTimer(Handle, kFlushTimer);
+    KillTimer(Handle, FlushTimer);
     std::wstring blocks;
     TFileRecords records;
     bool anyBlock = false;
@@ -95,7 +95,7 @@ void TFormMain::SynchronizeProgress(int Position) {
     }
     // Only the latest value matters: one message is on its way while values come in.
     if (queuedProgress_.exchange(Position) < 0)
-        PostMessageW(Handle, kMsgProgressQueued, 0, 0);
+        PostMessageW(Handle, MsgProgressQueued, 0, 0);
 }
 
 void TFormMain::ApplyQueuedProgress() {

@@ -20,14 +20,14 @@
 
 namespace {
 
-constexpr wchar_t kNoMatchText[] = L"没有匹配的值！";
-constexpr wchar_t kNoMatchCaption[] = L"提示";
-constexpr wchar_t kSaveDefaultName[] = L"Hash校验结果";
-constexpr wchar_t kSaveDefaultExt[] = L"txt";
-constexpr DWORD kSaveNameChars = 32768;
+constexpr wchar_t NoMatchText[] = L"没有匹配的值！";
+constexpr wchar_t NoMatchCaption[] = L"提示";
+constexpr wchar_t SaveDefaultName[] = L"Hash校验结果";
+constexpr wchar_t SaveDefaultExt[] = L"txt";
+constexpr DWORD SaveNameChars = 32768;
 // The code page number of UTF-16 LE, the text the view is asked about.
 constexpr UINT CodePageUtf16 = 1200;
-constexpr wchar_t kNothingToSaveCaption[] = L"提示";
+constexpr wchar_t NothingToSaveCaption[] = L"提示";
 
 std::wstring WindowText(HWND Wnd) {
     int n = GetWindowTextLengthW(Wnd);
@@ -140,7 +140,7 @@ void TFormMain::Btn_ComTextClick() {
     }
     if (position < 0) {
         TModalScope modal(*this);
-        MessageBoxW(RichEdit1, kNoMatchText, kNoMatchCaption, MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(RichEdit1, NoMatchText, NoMatchCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     CHARRANGE found{position, position + static_cast<LONG>(search.size())};
@@ -168,8 +168,8 @@ void TFormMain::Btn_CopyClick() {
 }
 
 void TFormMain::Btn_SaveClick() {
-    std::vector<wchar_t> name(kSaveNameChars, L'\0');
-    const std::wstring proposed = SaveFileName.empty() ? kSaveDefaultName : SaveFileName;
+    std::vector<wchar_t> name(SaveNameChars, L'\0');
+    const std::wstring proposed = SaveFileName.empty() ? SaveDefaultName : SaveFileName;
     std::copy_n(proposed.begin(), std::min<size_t>(proposed.size(), name.size() - 1), name.begin());
 
     FlushResults();
@@ -183,8 +183,8 @@ void TFormMain::Btn_SaveClick() {
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
-    ofn.nMaxFile = kSaveNameChars;
-    ofn.lpstrDefExt = kSaveDefaultExt;
+    ofn.nMaxFile = SaveNameChars;
+    ofn.lpstrDefExt = SaveDefaultExt;
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
                 OFN_NOCHANGEDIR;
     DWORD error = 0;
@@ -208,7 +208,7 @@ void TFormMain::Btn_SaveClick() {
     if (text.Files == 0) {
         const std::wstring message = std::wstring(L"结果中没有可保存为\u201c") + info.FilterName + L"\u201d的校验值。";
         TModalScope modal(*this);
-        MessageBoxW(Handle, message.c_str(), kNothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(Handle, message.c_str(), NothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     WriteWholeFile(SaveFileName, text.Bytes);

@@ -21,12 +21,12 @@ std::wstring ProgramPath() {
     return exe ? std::wstring(exe) : std::wstring();
 }
 
-constexpr wchar_t kFoxDigests[] =
+constexpr wchar_t FoxDigestLines[] =
     L"MD5: 9e107d9d372bb6826bd81d3542a419d6\r\n"
     L"SHA1: 2fd4e1c67a2d28fced849ee1bb76e7391b93eb12\r\n"
     L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n"
     L"CRC32: 414fa339\r\n";
-const std::wstring kAbcDigests = AllDigestLines(kAbc);
+const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
 // Ends the program whatever way the test leaves, so that no stray process keeps the test
 // runner waiting.
@@ -108,8 +108,8 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     const size_t otherAt = text.find(L"文件名称: " + other + L"\\x.txt\r\n");
     ASSERT_NE(otherAt, std::wstring::npos) << text.c_str();
     EXPECT_LT(missingAt, otherAt);
-    EXPECT_NE(text.find(kAbcDigests, abcAt), std::wstring::npos);
-    EXPECT_NE(text.find(kFoxDigests, foxAt), std::wstring::npos);
+    EXPECT_NE(text.find(AbcDigestLines, abcAt), std::wstring::npos);
+    EXPECT_NE(text.find(FoxDigestLines, foxAt), std::wstring::npos);
 }
 
 // A tree as a Unix side can hold it: names that Windows would cut, a folder link back into the
@@ -139,7 +139,7 @@ TEST(EndToEnd, ATreeOfOddEntriesIsReportedOnceEachAndTheJobEnds) {
         if (at == std::wstring::npos)
             continue;
         EXPECT_EQ(text.find(line, at + 1), std::wstring::npos) << "reported more than once";
-        EXPECT_EQ(text.find(kAbcDigests, at), text.find(L"MD5: ", at)) << "not hashed";
+        EXPECT_EQ(text.find(AbcDigestLines, at), text.find(L"MD5: ", at)) << "not hashed";
     }
     for (const wchar_t* name : {L"fifo", L"zero"})
         EXPECT_NE(text.find(L"打开失败：" + tree + L"\\" + name + L"\r\n错误原因："), std::wstring::npos) << name;

@@ -306,7 +306,7 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
 
 // The name line and the digests of "abc".
 std::wstring AbcBlock(const std::wstring& Path) {
-    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(kAbc);
+    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(AbcDigests);
 }
 
 std::wstring OpenErrorBlock(const std::wstring& Path, DWORD Code) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::wstring kAbcDigests = AllDigestLines(kAbc);
+const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
 HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
     return Form.*(Design.Field);
@@ -162,8 +162,8 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
 
     ASSERT_TRUE(h.WaitForJobEnd());
     ExpectIdleState(form);
-    const std::wstring blockA = L"文件名称: " + a + L"\r\n" + kAbcDigests + L"\r\n";
-    const std::wstring blockB = L"文件名称: " + b + L"\r\n" + kAbcDigests + L"\r\n";
+    const std::wstring blockA = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring blockB = L"文件名称: " + b + L"\r\n" + AbcDigestLines + L"\r\n";
     EXPECT_EQ(h.Text(), blockA + blockB);
     EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 100);
     // The list stays; the start button runs it again and appends below.
@@ -197,7 +197,7 @@ TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_NE(text.find(L"文件名称: " + big + L"\r\n"), std::wstring::npos);
-    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + kAbcDigests), std::wstring::npos);
+    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + AbcDigestLines), std::wstring::npos);
 }
 
 TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
@@ -213,7 +213,7 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     EXPECT_EQ(h.Text(), L"");
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
-    EXPECT_NE(h.Text().find(kAbcDigests), std::wstring::npos);
+    EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
 }
 
 size_t CountOf(const std::wstring& Text, const std::wstring& Part) {

@@ -468,12 +468,12 @@ std::wstring NumberedBlocks(int From, int Count) {
 // Thousands of blocks all arrive in order, and clearing them leaves a window that answers
 // (the rich edit control used before hung for minutes here).
 TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswering) {
-    constexpr int kBlocks = 5000;
+    constexpr int BlockCount = 5000;
     TFormHarness h;
     SetWindowTextW(h.Form().RichEdit1, L"");
     EnableWindow(h.Form().RichEdit1, TRUE);
-    HandOver(h, 0, kBlocks);
-    ASSERT_EQ(h.Text(), NumberedBlocks(0, kBlocks));
+    HandOver(h, 0, BlockCount);
+    ASSERT_EQ(h.Text(), NumberedBlocks(0, BlockCount));
 
     PostMessageW(h.Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
     std::atomic<bool> pinged{false};

@@ -49,7 +49,7 @@ bool FakeDialog(TFakeDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
     return true;
 }
 
-const wchar_t kAllFormatsFilter[] = L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+const wchar_t AllFormatsFilter[] = L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
                                     L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|";
 
 // A window with the name line and the digests only, and the fake dialogs in place.
@@ -95,7 +95,7 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         std::vector<HWND> Off;
         const wchar_t* Filter;
     } const cases[] = {
-        {"all four", {}, kAllFormatsFilter},
+        {"all four", {}, AllFormatsFilter},
         {"CRC32 only", {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256},
          L"文体文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
         {"no digest", {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256, Form().CB_CRC32},
@@ -127,7 +127,7 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     } const cases[] = {
         // A name typed without extension gets the format's.
         {2, L"sums", L"sums.sha256",
-         Narrow(kAbc.Sha256) + "  a.txt\n" + Narrow(kEmpty.Sha256) + "  sub\\b.txt\n"},
+         Narrow(AbcDigests.Sha256) + "  a.txt\n" + Narrow(EmptyDigests.Sha256) + "  sub\\b.txt\n"},
         {4, L"out.md5", L"out.md5",
          "900150983cd24fb0d6963f7d28e17f72  a.txt\nd41d8cd98f00b204e9800998ecf8427e  sub\\b.txt\n"},
         {5, L"out.sfv", L"out.sfv", sfvComment + "\na.txt 352441C2\nsub\\b.txt 00000000\n"},
@@ -137,7 +137,7 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
         dialog_.Choose = (dir_.Path() / c.Chosen).wstring();
         dialog_.FilterIndex = c.FilterIndex;
         Form().Btn_SaveClick();
-        EXPECT_EQ(dialog_.SeenFilter, kAllFormatsFilter);
+        EXPECT_EQ(dialog_.SeenFilter, AllFormatsFilter);
         EXPECT_EQ(ReadBytes(dir_.Path() / c.Written), c.Bytes);
         EXPECT_EQ(Form().SaveFileName, (dir_.Path() / c.Written).wstring());
     }
