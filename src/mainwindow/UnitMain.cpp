@@ -89,7 +89,7 @@ constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 // --- Creation and destruction -------------------------------------------------------------------
 
 std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params,
-                                             int CmdShow, bool QuitOnDestroy) {
+                                             int CmdShow, bool QuitOnDestroy, TShellIo Shell) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     // Without the hand-off window a job's results could only reach the controls from the
     // job's own thread: the program does not start.
@@ -102,6 +102,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 
     std::unique_ptr<TFormMain> form(new TFormMain());
     form->quitOnDestroy_ = QuitOnDestroy;
+    form->ShellIo = std::move(Shell);
     HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT,
                                CW_USEDEFAULT, DesignMinWidth, DesignMinHeight, nullptr, nullptr,
                                instance, form.get());

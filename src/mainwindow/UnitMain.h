@@ -22,6 +22,7 @@
 #include "mainwindow/FolderWalk.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
+#include "mainwindow/ShellIntegration.h"
 #include "mainwindow/StringList.h"
 #include "platform/ScopedHandle.h"
 #include "platform/Tasks.h"
@@ -34,9 +35,10 @@ class TFormMain final : public IHashJobHost, public ISettingsHost {
 public:
     // Creates the window (running FormCreate with the given command-line arguments, the
     // program's own path not among them) and shows it with CmdShow. QuitOnDestroy: the window
-    // ends the message loop when it is destroyed (the program's main window does).
+    // ends the message loop when it is destroyed (the program's main window does). Shell: where
+    // the window finds the shell's folders, from its creation on.
     static std::unique_ptr<TFormMain> Create(const std::vector<std::wstring>& Params, int CmdShow,
-                                             bool QuitOnDestroy);
+                                             bool QuitOnDestroy, TShellIo Shell = {});
     ~TFormMain() override;
     TFormMain(const TFormMain&) = delete;
     TFormMain& operator=(const TFormMain&) = delete;
@@ -132,7 +134,8 @@ public:
     void SetTaskbarProgress(int64_t Pos);
 
     // --- Intake ----------------------------------------------------------------------------------
-    TWalkIo WalkIo; // how the walk lists a folder
+    TWalkIo WalkIo;   // how the walk lists a folder
+    TShellIo ShellIo; // where the Send To folder is
     void AddFolder(const std::wstring& Folder);
     void QueueCommandLine(const std::vector<std::wstring>& Params);
     void WMDropFiles(HDROP Drop);

@@ -2,6 +2,8 @@
 // stay-on-top and the About box. The verb and the shortcut themselves are ShellIntegration's.
 #include "mainwindow/UnitMain.h"
 
+#include <shlobj.h>
+
 #include "mainwindow/ShellIntegration.h"
 #include "mainwindow/UnitMainDesign.h"
 
@@ -43,7 +45,7 @@ void TFormMain::FindShellIntegration() {
     ContextMenuFlag = VerbKeyExists();
     // Empty when the shell cannot name the Send To folder: then there is no shortcut to find,
     // and adding one fails with its message rather than writing beside the current folder.
-    SendToLinkPath = MakeSendToLinkPath();
+    SendToLinkPath = MakeSendToLinkPath(ShellIo.SpecialFolderPath(CSIDL_SENDTO));
     SendToFlag = !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
 }
 

@@ -227,7 +227,7 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     // The system-menu error: the shell names no Send To folder, so the shortcut cannot be made.
     if (c.OpenMessage == WM_SYSCOMMAND && c.OpenParam == IDM_SENDTO)
         sandbox.SetSendToFolder(L"");
-    std::unique_ptr<TFormMain> form = OpenForm();
+    std::unique_ptr<TFormMain> form = sandbox.OpenForm();
     const HWND wnd = form->Handle;
 
     // A changed option, which the close must save; fewer lines keep the report short.

@@ -10,24 +10,19 @@
 #include "support/TextHelpers.h"
 
 TSettingsSandbox::TSettingsSandbox()
-    : com_(OleInitialize(nullptr)), iniPath_(SettingsIniPath(ProgramFilePath())) {
-    SetSendToFolder(sendTo_.Path().wstring());
+    : com_(OleInitialize(nullptr)), sendToFolder_(sendTo_.Path().wstring()),
+      iniPath_(SettingsIniPath(ProgramFilePath())) {
     RemoveIni();
 }
 
 TSettingsSandbox::~TSettingsSandbox() {
     RemoveIni();
-    ClearSpecialFolderOverride(CSIDL_SENDTO);
     if (SUCCEEDED(com_))
         OleUninitialize();
 }
 
 std::filesystem::path TSettingsSandbox::SendToLink() const {
     return sendTo_.Path() / SendToLinkName;
-}
-
-void TSettingsSandbox::SetSendToFolder(const std::wstring& Path) const {
-    SetSpecialFolderOverride(CSIDL_SENDTO, Path);
 }
 
 void TSettingsSandbox::WriteIni(std::string_view Bytes) const {
@@ -44,8 +39,12 @@ void TSettingsSandbox::RemoveIni() const {
     std::filesystem::remove(iniPath_, ignored);
 }
 
-std::unique_ptr<TFormMain> OpenForm() {
-    auto form = TFormMain::Create({}, SW_SHOWNOACTIVATE, false);
+std::unique_ptr<TFormMain> TSettingsSandbox::OpenForm() const {
+    TShellIo shell;
+    shell.SpecialFolderPath = [sendTo = sendToFolder_](int Csidl) {
+        return Csidl == CSIDL_SENDTO ? sendTo : SpecialFolderPath(Csidl);
+    };
+    auto form = TFormMain::Create({}, SW_SHOWNOACTIVATE, false, std::move(shell));
     ProcessMessages();
     return form;
 }
