@@ -9,50 +9,18 @@
 // Exit code 0 on success, 2 when the window or its job did not appear or end in time.
 #include <windows.h>
 
-#include <cwchar>
 #include <string>
+
+#include "support/windows/WindowFinder.h"
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"TFormMain";
-constexpr wchar_t kStartCaption[] = L"开始(&R)";
+constexpr wchar_t FormClassName[] = L"TFormMain";
+constexpr wchar_t StartCaption[] = L"开始(&R)";
 // The window's system menu item that opens a checksum file for verification.
-constexpr WPARAM kVerifyCommand = 1031;
+constexpr WPARAM VerifyCommand = 1031;
 // The explorer-style open dialog's file name field (cmb13 in dlgs.h).
-constexpr int kFileNameField = 0x47c;
-
-std::wstring WindowText(HWND Wnd) {
-    auto n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXTLENGTH, 0, 0));
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXT, static_cast<WPARAM>(n) + 1,
-                                      reinterpret_cast<LPARAM>(s.data())));
-    s.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return s;
-}
-
-struct TFound {
-    const wchar_t* ClassName;
-    const wchar_t* Text;
-    HWND Wnd;
-};
-
-BOOL CALLBACK FindChild(HWND Wnd, LPARAM LParam) {
-    auto* found = reinterpret_cast<TFound*>(LParam);
-    wchar_t cls[64] = {};
-    GetClassNameW(Wnd, cls, 64);
-    if (_wcsicmp(cls, found->ClassName) != 0)
-        return TRUE;
-    if (found->Text && WindowText(Wnd) != found->Text)
-        return TRUE;
-    found->Wnd = Wnd;
-    return FALSE;
-}
-
-HWND Child(HWND Parent, const wchar_t* ClassName, const wchar_t* Text = nullptr) {
-    TFound found{ClassName, Text, nullptr};
-    EnumChildWindows(Parent, FindChild, reinterpret_cast<LPARAM>(&found));
-    return found.Wnd;
-}
+constexpr int FileNameField = 0x47c;
 
 void WriteUtf8(const std::wstring& Text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr,
@@ -67,7 +35,7 @@ void WriteUtf8(const std::wstring& Text) {
 
 // The view's text with every line break as a single LF, for a Linux terminal.
 std::wstring ViewText(HWND Form) {
-    std::wstring raw = WindowText(Child(Form, L"VeskarResultView"));
+    std::wstring raw = WindowText(FindChildWindow(Form, L"VeskarResultView"));
     std::wstring out;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == L'\r') {
@@ -96,20 +64,20 @@ HWND OwnedDialog(HWND Owner) {
 // until the verification has ended: the view has grown and the start button is back.
 bool RunVerifyCommand(HWND Form, const std::wstring& Path, ULONGLONG End) {
     const size_t viewBefore = ViewText(Form).size();
-    PostMessageW(Form, WM_SYSCOMMAND, kVerifyCommand, 0);
+    PostMessageW(Form, WM_SYSCOMMAND, VerifyCommand, 0);
     HWND dialog = nullptr;
     while (!(dialog = OwnedDialog(Form))) {
         if (GetTickCount64() >= End || !IsWindow(Form))
             return false;
         Sleep(100);
     }
-    HWND field = GetDlgItem(dialog, kFileNameField);
+    HWND field = GetDlgItem(dialog, FileNameField);
     if (!field)
         return false;
     SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Path.c_str()));
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    while (ViewText(Form).size() == viewBefore || !Child(Form, L"BUTTON", kStartCaption)) {
+    while (ViewText(Form).size() == viewBefore || !FindChildWindow(Form, L"BUTTON", StartCaption)) {
         if (GetTickCount64() >= End || !IsWindow(Form))
             return false;
         Sleep(100);
@@ -133,7 +101,7 @@ int wmain(int argc, wchar_t** argv) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
 
     HWND form = nullptr;
-    while (!(form = FindWindowW(kWindowClass, nullptr)) && GetTickCount64() < end)
+    while (!(form = FindWindowW(FormClassName, nullptr)) && GetTickCount64() < end)
         Sleep(100);
     if (!form)
         return 2;
@@ -146,7 +114,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     if (command == L"wait") {
         // The job has ended once the stop button offers to start again.
-        while (!Child(form, L"BUTTON", kStartCaption)) {
+        while (!FindChildWindow(form, L"BUTTON", StartCaption)) {
             if (GetTickCount64() >= end || !IsWindow(form))
                 return 2;
             Sleep(100);

@@ -56,7 +56,7 @@ std::wstring Block(int Index) {
            Hex(seed * 5, 64) + L"\r\nCRC32: " + Hex(seed * 7, 8) + L"\r\n";
 }
 
-constexpr int kLinesPerBlock = 8; // seven lines and the empty one after them
+constexpr int LinesPerBlock = 8; // seven lines and the empty one after them
 
 double WorkingSetMB(bool Peak) {
     PROCESS_MEMORY_COUNTERS pmc{};
@@ -75,7 +75,7 @@ struct TAppendCost {
 void RunMessagesUntil(TFormMain& Form, const std::atomic<bool>& Done, int Count, TAppendCost& Cost) {
     auto blocksInView = [&Form] {
         return static_cast<int>(SendMessageW(Form.RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) /
-               kLinesPerBlock;
+               LinesPerBlock;
     };
     for (;;) {
         const bool last = Done.load();
@@ -202,7 +202,7 @@ int wmain(int argc, wchar_t** argv) {
 
     const auto chars = static_cast<double>(SendMessageW(form->RichEdit1, WM_GETTEXTLENGTH, 0, 0));
     const double textMB = chars * 2 / 1048576.0;
-    const int blocks = static_cast<int>(SendMessageW(form->RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) / kLinesPerBlock;
+    const int blocks = static_cast<int>(SendMessageW(form->RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) / LinesPerBlock;
 
     // Find: the SHA256 digest of a block near the end, typed in capitals.
     std::wstring digest = Hex(static_cast<uint64_t>(count - 10 + 1) * 5, 64);

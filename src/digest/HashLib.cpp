@@ -126,8 +126,8 @@ bool HashInit(THashContext& Ctx, uint32_t AlgId)
         MakeCrc32Table();
         Ctx.HashValue = 0;
     }
-    // Stored even when no provider could be had: a context reused from an earlier CRC32 digest
-    // must not go on rendering that checksum under the new algorithm.
+    // Stored even when no provider could be had, on purpose: leaving the old value would let a
+    // context reused from an earlier CRC32 digest render that checksum under the new algorithm.
     Ctx.HashType = AlgId;
     return result;
 }

@@ -24,7 +24,8 @@ struct THashContext {
     uint32_t HashValue;
 };
 
-// True only for MD5, SHA1 and SHA256 when the service call succeeded.
+// True only for MD5, SHA1 and SHA256 when the service call succeeded. Whatever the result, the
+// context names AlgId afterwards, so a failed start renders as empty text under AlgId.
 bool HashInit(THashContext& Ctx, uint32_t AlgId);
 // True when the service took the data. False for CRC32 although its value moved on: the result
 // tells whether a service call succeeded, and CRC32 makes none; the job never looks at it.

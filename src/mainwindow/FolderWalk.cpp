@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+constexpr DWORD HiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 bool IsDotEntry(const wchar_t* Name) {
     return wcscmp(Name, L".") == 0 || wcscmp(Name, L"..") == 0;
@@ -53,7 +53,7 @@ bool WalkTree(const std::wstring& Folder, const std::wstring& ExtendedFolder, st
                 }
                 if (!isFolder)
                     files.emplace_back(entry.cFileName);
-                else if (!(attributes & kHiddenOrSystem))
+                else if (!(attributes & HiddenOrSystem))
                     subFolders.emplace_back(entry.cFileName);
             } while (FindNextFileW(find.Get(), &entry));
             listError = GetLastError();

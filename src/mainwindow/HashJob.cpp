@@ -14,14 +14,13 @@
 
 namespace {
 
-constexpr wchar_t kOpenFailed[] = L"打开失败：";
-constexpr wchar_t kSizeFailed[] = L"获取文件大小失败：";
+constexpr wchar_t OpenFailedLabel[] = L"打开失败：";
+constexpr wchar_t SizeFailedLabel[] = L"获取文件大小失败：";
 // A read that broke off, or a buffer that could not be committed: the digests would describe
 // only part of the file, so the file gets an error block instead.
-constexpr wchar_t kReadFailed[] = L"读取失败：";
-constexpr wchar_t kReason[] = L"错误原因：";
-constexpr wchar_t kCalcTime[] = L"计算时间: ";
-constexpr wchar_t kLineBreak[] = L"\r\n";
+constexpr wchar_t ReadFailedLabel[] = L"读取失败：";
+constexpr wchar_t ReasonLabel[] = L"错误原因：";
+constexpr wchar_t CalcTimeLabel[] = L"计算时间: ";
 
 // Releases the job's read buffer before its end step, or on any other way out of the job.
 class TBufferRelease {
@@ -207,7 +206,7 @@ public:
             entry.Finished = true;
             const std::wstring digest = HashFinal(*entry.Ctx, Upper);
             Record.Digests[static_cast<size_t>(entry.Algorithm->Checksum)] = LowerHex(digest);
-            lines += entry.Algorithm->Label + digest + kLineBreak;
+            lines += entry.Algorithm->Label + digest + LineBreak;
         }
         return lines;
     }
@@ -292,7 +291,7 @@ void THashJob::Execute(TTask& Task) {
                 // A folder that the intake could not list is reported like a file that cannot
                 // be opened; there is nothing to open.
                 if (listError != 0)
-                    ReportError(kOpenFailed, path, listError);
+                    ReportError(OpenFailedLabel, path, listError);
                 else if (HashFile(Task, path) == TFileOutcome::Canceled) {
                     canceled = true;
                     break;
@@ -336,12 +335,12 @@ bool THashJob::ReadChecksumFile(std::string& Bytes) {
     DWORD openError = ERROR_SUCCESS;
     TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
-        ReportError(kOpenFailed, VerifyPath, openError);
+        ReportError(OpenFailedLabel, VerifyPath, openError);
         return false;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) {
-        ReportError(kSizeFailed, VerifyPath, GetLastError());
+        ReportError(SizeFailedLabel, VerifyPath, GetLastError());
         return false;
     }
     if (static_cast<uint64_t>(size.QuadPart) > MaxChecksumFileSize) {
@@ -354,7 +353,7 @@ bool THashJob::ReadChecksumFile(std::string& Bytes) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, HashBlockSize));
         DWORD read = 0;
         if (!Io.ReadFile(file.Get(), Bytes.data() + done, chunk, &read, nullptr)) {
-            ReportError(kReadFailed, VerifyPath, GetLastError());
+            ReportError(ReadFailedLabel, VerifyPath, GetLastError());
             return false;
         }
         if (read == 0)
@@ -432,12 +431,12 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
     DWORD openError = ERROR_SUCCESS;
     TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
-        ReportError(kOpenFailed, Path, openError);
+        ReportError(OpenFailedLabel, Path, openError);
         return TFileOutcome::Failed;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) {
-        ReportError(kSizeFailed, Path, GetLastError());
+        ReportError(SizeFailedLabel, Path, GetLastError());
         return TFileOutcome::Failed;
     }
     nFileSize = size.QuadPart;
@@ -465,7 +464,7 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
         if (!BufferMemory) {
             const DWORD code = GetLastError();
             digests.Discard();
-            ReportError(kReadFailed, Path, code);
+            ReportError(ReadFailedLabel, Path, code);
             return TFileOutcome::Failed;
         }
     }
@@ -478,7 +477,7 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
         return TFileOutcome::Canceled;
     if (!readOk) {
         digests.Discard();
-        ReportError(kReadFailed, Path, readError);
+        ReportError(ReadFailedLabel, Path, readError);
         return TFileOutcome::Failed;
     }
     FinishBlock(block, digests, Path, options, startTick, Expected);
@@ -561,8 +560,8 @@ void THashJob::FinishBlock(std::wstring& Block, TFileDigests& Digests, const std
     if (Options.CalcTime) {
         // Tick counts wrap after 49.7 days; the unsigned difference is right across the wrap.
         const DWORD elapsedMs = GetTickCount() - StartTick;
-        Block += kCalcTime + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) +
-                 kLineBreak;
+        Block += CalcTimeLabel + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) +
+                 LineBreak;
     }
     if (Expected) {
         LastMatched = SameDigest(record.Digest(Expected->Algorithm), Expected->Expected);
@@ -607,6 +606,6 @@ void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD
     record.Failed = true;
     record.Error = SysErrorMessage(Code);
     Host.SynchronizeRecord(record);
-    Host.SynchronizeResult(Label + Path + kLineBreak + kReason + SysErrorMessage(Code) + kLineBreak);
+    Host.SynchronizeResult(Label + Path + LineBreak + ReasonLabel + SysErrorMessage(Code) + LineBreak);
     Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
 }

@@ -1,5 +1,7 @@
 #include "mainwindow/ResultView.h"
 
+#include "mainwindow/ResultViewWindow.h"
+
 #include <commdlg.h>
 #include <richedit.h>
 
@@ -9,74 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Clipboard.h"
+#include "platform/PlatformError.h"
+
 // --- The window --------------------------------------------------------------------------------------
 
 namespace {
-
-class TResultView {
-public:
-    explicit TResultView(HWND Wnd) : wnd_(Wnd) {}
-
-    LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
-    void AddLines(const std::wstring& Text);
-    std::wstring WholeText() const { return text_.Range(0, text_.Size()); }
-
-private:
-    // Geometry.
-    int LineHeight() const { return lineHeight_ > 0 ? lineHeight_ : 1; }
-    int VisibleLines() const;
-    int TextWidth(HDC Dc, size_t From, size_t To) const;
-    int LineWidth(HDC Dc, size_t Line) const { return TextWidth(Dc, text_.LineStart(Line), text_.LineEnd(Line)); }
-    int LineLeft(HDC Dc, size_t Line) const;
-    size_t PositionAt(POINT Pt);
-    POINT PointOf(size_t Position);
-    int CharWidth(wchar_t C);
-    void MeasureLines(size_t FirstLine);
-
-    // State changes.
-    void SetFont(HFONT Font);
-    void SetText(const wchar_t* Text, size_t Length);
-    void Select(size_t Anchor, size_t Caret, bool ScrollIntoView);
-    void MoveCaret(size_t Caret, bool Extend);
-    void ScrollTo(ptrdiff_t TopLine, int XOffset);
-    void ScrollCaretIntoView();
-    void UpdateScrollBars();
-    void UpdateCaret();
-    void Changed();
-
-    // Input.
-    void KeyDown(WPARAM Key);
-    void MouseDown(POINT Pt, bool Extend);
-    void SelectWordAt(POINT Pt);
-    void Scroll(int Bar, WORD Code);
-    void Wheel(int Delta, bool Horizontal);
-    void Copy();
-    void Paint();
-
-    size_t SelMin() const { return std::min(anchor_, caret_); }
-    size_t SelMax() const { return std::max(anchor_, caret_); }
-    bool ReadOnly() const { return (GetWindowLongW(wnd_, GWL_STYLE) & ES_READONLY) != 0; }
-    HDC FontDc() const;
-
-    HWND wnd_;
-    TViewText text_;
-    HFONT font_ = nullptr;
-    int lineHeight_ = 16;
-    int averageCharWidth_ = 6;
-    int maxWidth_ = 0;         // the widest line measured, in pixels
-    std::vector<uint16_t> charWidths_; // by character, 0 when not asked yet
-    size_t anchor_ = 0, caret_ = 0;
-    int caretX_ = -1; // the column that Up and Down keep to, or -1
-    size_t topLine_ = 0;
-    int xOffset_ = 0;
-    bool centred_ = false;
-    bool tracking_ = false;
-    int wheelRest_ = 0;
-    bool updatingBars_ = false;
-    bool barsStale_ = false; // lines came in since the bars were set
-    SCROLLINFO barV_{}, barH_{}; // what the bars were told last
-    mutable HDC fontDc_ = nullptr;
-};
 
 TResultView* ViewOf(HWND Wnd) {
     return reinterpret_cast<TResultView*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
@@ -97,6 +37,8 @@ LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
     }
     return view->Handle(Msg, WParam, LParam);
 }
+
+} // namespace
 
 HDC TResultView::FontDc() const {
     if (!fontDc_)
@@ -230,22 +172,6 @@ void TResultView::Changed() {
     InvalidateRect(wnd_, nullptr, FALSE);
 }
 
-void TResultView::Select(size_t Anchor, size_t Caret, bool ScrollIntoView) {
-    anchor_ = std::min(Anchor, text_.Size());
-    caret_ = std::min(Caret, text_.Size());
-    caretX_ = -1;
-    if (ScrollIntoView)
-        ScrollCaretIntoView();
-    UpdateCaret();
-    InvalidateRect(wnd_, nullptr, FALSE);
-}
-
-void TResultView::MoveCaret(size_t Caret, bool Extend) {
-    const int keepX = caretX_;
-    Select(Extend ? anchor_ : Caret, Caret, true);
-    caretX_ = keepX;
-}
-
 void TResultView::ScrollTo(ptrdiff_t TopLine, int XOffset) {
     const ptrdiff_t lastTop =
         std::max<ptrdiff_t>(0, static_cast<ptrdiff_t>(text_.LineCount()) - VisibleLines());
@@ -314,158 +240,6 @@ void TResultView::UpdateCaret() {
         return;
     const POINT pt = PointOf(caret_);
     SetCaretPos(pt.x, pt.y);
-}
-
-void TResultView::KeyDown(WPARAM Key) {
-    const bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
-    const size_t line = text_.LineOf(caret_);
-    auto toLine = [&](ptrdiff_t Line) {
-        Line = std::clamp<ptrdiff_t>(Line, 0, static_cast<ptrdiff_t>(text_.LineCount()) - 1);
-        if (caretX_ < 0)
-            caretX_ = PointOf(caret_).x;
-        const ptrdiff_t row = Line - static_cast<ptrdiff_t>(topLine_);
-        const POINT target{caretX_, static_cast<LONG>(row * LineHeight())};
-        MoveCaret(PositionAt(target), shift);
-    };
-    auto stepOver = [&](size_t Position, int Direction) {
-        // Keeps a surrogate pair together.
-        if (Direction < 0 && Position > 0) {
-            --Position;
-            if (Position > 0 && IS_LOW_SURROGATE(text_.At(Position)) &&
-                IS_HIGH_SURROGATE(text_.At(Position - 1)))
-                --Position;
-        } else if (Direction > 0 && Position < text_.Size()) {
-            ++Position;
-            if (Position < text_.Size() && IS_LOW_SURROGATE(text_.At(Position)) &&
-                IS_HIGH_SURROGATE(text_.At(Position - 1)))
-                ++Position;
-        }
-        return Position;
-    };
-    const ptrdiff_t page = VisibleLines();
-    switch (Key) {
-    case VK_LEFT:
-        caretX_ = -1;
-        MoveCaret(!shift && anchor_ != caret_ ? SelMin() : stepOver(caret_, -1), shift);
-        break;
-    case VK_RIGHT:
-        caretX_ = -1;
-        MoveCaret(!shift && anchor_ != caret_ ? SelMax() : stepOver(caret_, 1), shift);
-        break;
-    case VK_UP: toLine(static_cast<ptrdiff_t>(line) - 1); break;
-    case VK_DOWN: toLine(static_cast<ptrdiff_t>(line) + 1); break;
-    case VK_PRIOR:
-        ScrollTo(static_cast<ptrdiff_t>(topLine_) - page, xOffset_);
-        toLine(static_cast<ptrdiff_t>(line) - page);
-        break;
-    case VK_NEXT:
-        ScrollTo(static_cast<ptrdiff_t>(topLine_) + page, xOffset_);
-        toLine(static_cast<ptrdiff_t>(line) + page);
-        break;
-    case VK_HOME:
-        caretX_ = -1;
-        MoveCaret(control ? 0 : text_.LineStart(line), shift);
-        break;
-    case VK_END:
-        caretX_ = -1;
-        MoveCaret(control ? text_.Size() : text_.LineEnd(line), shift);
-        break;
-    case 'A':
-        if (control)
-            Select(0, text_.Size(), false);
-        break;
-    case 'C':
-    case VK_INSERT:
-        if (control)
-            Copy();
-        break;
-    default:
-        break;
-    }
-}
-
-void TResultView::MouseDown(POINT Pt, bool Extend) {
-    SetFocus(wnd_);
-    SetCapture(wnd_);
-    tracking_ = true;
-    const size_t at = PositionAt(Pt);
-    Select(Extend ? anchor_ : at, at, true);
-}
-
-void TResultView::SelectWordAt(POINT Pt) {
-    const size_t at = PositionAt(Pt);
-    auto inWord = [this](size_t P) {
-        const wchar_t c = text_.At(P);
-        return c != L'\n' && c != L' ' && c != L'\t';
-    };
-    size_t from = at, to = at;
-    while (from > 0 && inWord(from - 1))
-        --from;
-    while (to < text_.Size() && inWord(to))
-        ++to;
-    Select(from, to, true);
-}
-
-void TResultView::Scroll(int Bar, WORD Code) {
-    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
-    GetScrollInfo(wnd_, Bar, &si);
-    const bool vertical = Bar == SB_VERT;
-    ptrdiff_t pos = vertical ? static_cast<ptrdiff_t>(topLine_) : xOffset_;
-    const ptrdiff_t line = vertical ? 1 : averageCharWidth_ * 4;
-    const ptrdiff_t page = vertical ? VisibleLines() : std::max<ptrdiff_t>(static_cast<ptrdiff_t>(si.nPage), 1);
-    switch (Code) {
-    case SB_LINEUP: pos -= line; break;
-    case SB_LINEDOWN: pos += line; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = vertical ? static_cast<ptrdiff_t>(text_.LineCount()) : maxWidth_; break;
-    default: return;
-    }
-    if (vertical)
-        ScrollTo(pos, xOffset_);
-    else
-        ScrollTo(static_cast<ptrdiff_t>(topLine_), static_cast<int>(std::min<ptrdiff_t>(pos, INT_MAX)));
-}
-
-void TResultView::Wheel(int Delta, bool Horizontal) {
-    UINT lines = 3;
-    SystemParametersInfoW(Horizontal ? 0x006C /* SPI_GETWHEELSCROLLCHARS */ : SPI_GETWHEELSCROLLLINES,
-                          0, &lines, 0);
-    wheelRest_ += Delta;
-    const int notches = wheelRest_ / WHEEL_DELTA;
-    wheelRest_ %= WHEEL_DELTA;
-    if (!notches)
-        return;
-    if (Horizontal) {
-        ScrollTo(static_cast<ptrdiff_t>(topLine_),
-                 xOffset_ + notches * static_cast<int>(lines) * averageCharWidth_);
-    } else if (lines == WHEEL_PAGESCROLL) {
-        ScrollTo(static_cast<ptrdiff_t>(topLine_) - notches * VisibleLines(), xOffset_);
-    } else {
-        ScrollTo(static_cast<ptrdiff_t>(topLine_) - notches * static_cast<ptrdiff_t>(lines), xOffset_);
-    }
-}
-
-void TResultView::Copy() {
-    if (anchor_ == caret_)
-        return;
-    const std::wstring text = text_.Range(SelMin(), SelMax());
-    if (!OpenClipboard(wnd_))
-        return;
-    EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* p = GlobalLock(memory)) {
-            memcpy(p, text.c_str(), bytes);
-            GlobalUnlock(memory);
-        }
-        if (!SetClipboardData(CF_UNICODETEXT, memory))
-            GlobalFree(memory); // otherwise the clipboard owns it
-    }
-    CloseClipboard();
 }
 
 void TResultView::Paint() {
@@ -572,43 +346,6 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_GETTEXT:
         return static_cast<LRESULT>(
             text_.CopyOut(reinterpret_cast<wchar_t*>(LParam), static_cast<size_t>(WParam)));
-    case EM_GETSEL: {
-        if (WParam)
-            *reinterpret_cast<DWORD*>(WParam) = static_cast<DWORD>(SelMin());
-        if (LParam)
-            *reinterpret_cast<DWORD*>(LParam) = static_cast<DWORD>(SelMax());
-        return SelMax() > 0xFFFF ? -1 : MAKELRESULT(SelMin(), SelMax());
-    }
-    case EM_SETSEL: {
-        const auto from = static_cast<ptrdiff_t>(static_cast<int>(WParam));
-        const auto to = static_cast<ptrdiff_t>(static_cast<int>(LParam));
-        if (from < 0)
-            Select(caret_, caret_, true);
-        else
-            Select(static_cast<size_t>(from), to < 0 ? text_.Size() : static_cast<size_t>(to), true);
-        return 0;
-    }
-    case EM_EXGETSEL: {
-        auto* range = reinterpret_cast<CHARRANGE*>(LParam);
-        range->cpMin = static_cast<LONG>(SelMin());
-        range->cpMax = static_cast<LONG>(SelMax());
-        return 0;
-    }
-    case EM_EXSETSEL: {
-        const auto* range = reinterpret_cast<const CHARRANGE*>(LParam);
-        if (range->cpMin < 0)
-            Select(caret_, caret_, true);
-        else
-            Select(static_cast<size_t>(range->cpMin),
-                   range->cpMax < 0 ? text_.Size() : static_cast<size_t>(range->cpMax), true);
-        return static_cast<LRESULT>(SelMax());
-    }
-    case EM_GETSELTEXT: {
-        // As a rich edit does: one CR for every break, so the text fits the selection's length.
-        const std::wstring s = text_.Range(SelMin(), SelMax(), L"\r");
-        memcpy(reinterpret_cast<wchar_t*>(LParam), s.c_str(), (s.size() + 1) * sizeof(wchar_t));
-        return static_cast<LRESULT>(s.size());
-    }
     case EM_FINDTEXTW:
     case EM_FINDTEXTEXW: {
         auto* find = reinterpret_cast<FINDTEXTEXW*>(LParam);
@@ -686,47 +423,6 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         }
         InvalidateRect(wnd_, nullptr, FALSE);
         return 0;
-    case WM_VSCROLL:
-        Scroll(SB_VERT, LOWORD(WParam));
-        return 0;
-    case WM_HSCROLL:
-        Scroll(SB_HORZ, LOWORD(WParam));
-        return 0;
-    case WM_MOUSEWHEEL:
-        Wheel(GET_WHEEL_DELTA_WPARAM(WParam), false);
-        return 0;
-    case 0x020E: // WM_MOUSEHWHEEL
-        Wheel(GET_WHEEL_DELTA_WPARAM(WParam), true);
-        return 0;
-    case WM_KEYDOWN:
-        KeyDown(WParam);
-        return 0;
-    case WM_CHAR:
-        return 0;
-    case WM_LBUTTONDOWN:
-        MouseDown(POINT{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))},
-                  (WParam & MK_SHIFT) != 0);
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        SelectWordAt(POINT{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))});
-        return 0;
-    case WM_MOUSEMOVE:
-        if (tracking_) {
-            const POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
-            Select(anchor_, PositionAt(pt), true);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-        if (tracking_) {
-            tracking_ = false;
-            if (Msg == WM_LBUTTONUP)
-                ReleaseCapture();
-        }
-        return 0;
-    case WM_RBUTTONDOWN:
-        SetFocus(wnd_);
-        return 0;
     case WM_SETCURSOR:
         if (LOWORD(LParam) == HTCLIENT) {
             SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
@@ -741,13 +437,13 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         Paint();
         return 0;
     default:
+        if (LRESULT result = 0; HandleInput(Msg, WParam, LParam, result))
+            return result;
         break;
     }
     // WM_RBUTTONUP, Shift+F10 and the menu key end here, which hands the parent a WM_CONTEXTMENU.
     return DefWindowProcW(wnd_, Msg, WParam, LParam);
 }
-
-} // namespace
 
 bool RegisterResultViewClass(HINSTANCE Instance) {
     static bool registered = false;

@@ -29,9 +29,9 @@ namespace {
 
 // The first range is small (most arrays stay small); the second is large, since address space
 // is cheap on 64-bit Windows (and scarce on 32-bit).
-constexpr size_t kSmallReserveBytes = size_t{1} << 16;
-constexpr size_t kLargeReserveBytes = sizeof(void*) == 8 ? size_t{1} << 34 : size_t{1} << 27;
-constexpr size_t kCommitStepBytes = size_t{1} << 20;
+constexpr size_t SmallReserveBytes = size_t{1} << 16;
+constexpr size_t LargeReserveBytes = sizeof(void*) == 8 ? size_t{1} << 34 : size_t{1} << 27;
+constexpr size_t CommitStepBytes = size_t{1} << 20;
 
 } // namespace
 
@@ -40,7 +40,7 @@ void TReservedArray<T>::Grow(size_t Needed) {
     const size_t neededBytes = Needed * sizeof(T);
     if (Needed > reserved_) {
         // A new range, at least twice what is needed; smaller when refused.
-        size_t bytes = std::max(reserved_ ? kLargeReserveBytes : kSmallReserveBytes, neededBytes * 2);
+        size_t bytes = std::max(reserved_ ? LargeReserveBytes : SmallReserveBytes, neededBytes * 2);
         void* range = nullptr;
         while (!range && bytes >= neededBytes) {
             range = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
@@ -49,7 +49,7 @@ void TReservedArray<T>::Grow(size_t Needed) {
         }
         if (!range)
             throw std::bad_alloc();
-        const size_t commit = std::min(bytes, (neededBytes + kCommitStepBytes - 1) / kCommitStepBytes * kCommitStepBytes);
+        const size_t commit = std::min(bytes, (neededBytes + CommitStepBytes - 1) / CommitStepBytes * CommitStepBytes);
         if (!VirtualAlloc(range, commit, MEM_COMMIT, PAGE_READWRITE)) {
             VirtualFree(range, 0, MEM_RELEASE);
             throw std::bad_alloc();
@@ -64,7 +64,7 @@ void TReservedArray<T>::Grow(size_t Needed) {
         return;
     }
     // Committed in steps of an eighth of the size, at least a megabyte.
-    const size_t step = std::max(kCommitStepBytes, committed_ * sizeof(T) / 8);
+    const size_t step = std::max(CommitStepBytes, committed_ * sizeof(T) / 8);
     const size_t commit = std::min(reserved_ * sizeof(T), (neededBytes + step - 1) / step * step);
     if (!VirtualAlloc(base_, commit, MEM_COMMIT, PAGE_READWRITE))
         throw std::bad_alloc();

@@ -5,7 +5,6 @@
 #include <objidl.h>
 #include <shlobj.h>
 
-#include <map>
 #include <vector>
 
 #include "platform/ComPtr.h"
@@ -20,12 +19,6 @@ namespace {
 
 const wchar_t VerbCaption[] = L"计算Hash值";
 const wchar_t ProgramDescription[] = L"Hash校验工具";
-
-std::map<int, std::wstring>& SpecialFolderOverrides()
-{
-    static std::map<int, std::wstring> overrides;
-    return overrides;
-}
 
 // The folder part of a path, with its trailing delimiter.
 std::wstring FolderOf(const std::wstring& Path)
@@ -65,22 +58,8 @@ bool RemoveVerbKey()
     return registry.DeleteKey(VerbKeyPath);
 }
 
-void SetSpecialFolderOverride(int Csidl, const std::wstring& Path)
-{
-    SpecialFolderOverrides()[Csidl] = Path;
-}
-
-void ClearSpecialFolderOverride(int Csidl)
-{
-    SpecialFolderOverrides().erase(Csidl);
-}
-
 std::wstring SpecialFolderPath(int Csidl)
 {
-    const auto found = SpecialFolderOverrides().find(Csidl);
-    if (found != SpecialFolderOverrides().end())
-        return found->second;
-
     PIDLIST_ABSOLUTE located = nullptr;
     const HRESULT result = SHGetSpecialFolderLocation(nullptr, Csidl, &located);
     const TItemIdList list(located);
@@ -92,9 +71,9 @@ std::wstring SpecialFolderPath(int Csidl)
     return path;
 }
 
-std::wstring MakeSendToLinkPath()
+std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder)
 {
-    std::wstring folder = SpecialFolderPath(CSIDL_SENDTO);
+    std::wstring folder = SendToFolder;
     if (folder.empty())
         return std::wstring();
     if (folder.back() != L'\\')

@@ -3,6 +3,7 @@
 // the chosen items as arguments.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/FileAccess.h" // ProgramFilePath, the target of the verb and the shortcut
@@ -27,14 +28,16 @@ extern const wchar_t SendToLinkName[];
 
 // The path of a special folder (CSIDL_SENDTO ...), empty when the shell cannot name it.
 std::wstring SpecialFolderPath(int Csidl);
-// Lets a test give a special folder its own scratch path (an empty Path stands for "the shell
-// cannot name it"); ClearSpecialFolderOverride returns the folder to the shell.
-void SetSpecialFolderOverride(int Csidl, const std::wstring& Path);
-void ClearSpecialFolderOverride(int Csidl);
 
-// The shortcut's path in the Send To folder; empty when that folder is unknown, so that nothing
-// is ever written to a path the user did not give.
-std::wstring MakeSendToLinkPath();
+// Where one window finds the shell's folders: the shell itself unless a test gave the window
+// scratch folders of its own.
+struct TShellIo {
+    std::function<std::wstring(int Csidl)> SpecialFolderPath = &::SpecialFolderPath;
+};
+
+// The shortcut's path in SendToFolder; empty when that folder is unknown (empty), so that
+// nothing is ever written to a path the user did not give.
+std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder);
 
 // Writes a shell link to Target at LinkPath: working folder the target's folder, description
 // the program's name, icon the target's first icon. Throws EPlatformError when the shell link

@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr wchar_t kStartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
-constexpr wchar_t kStopCaption[] = L"停止(&A)";
-constexpr wchar_t kStartCaption[] = L"开始(&R)";
-constexpr wchar_t kCancelText[] = L"取消操作！\r\n";
+constexpr wchar_t StartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
+constexpr wchar_t StopCaption[] = L"停止(&A)";
+constexpr wchar_t StartCaption[] = L"开始(&R)";
+constexpr wchar_t CancelText[] = L"取消操作！\r\n";
 
 // A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
-constexpr int kCheckBoxGlyphWidth = 13 + 6;
+constexpr int CheckBoxGlyphWidth = 13 + 6;
 
 // How each class of the design is made from the platform's window classes.
 struct TControlClassInfo {
@@ -34,7 +34,7 @@ struct TControlClassInfo {
     DWORD ExStyle;
 };
 
-const TControlClassInfo kControlClasses[] = {
+const TControlClassInfo ControlClasses[] = {
     {TControlClass::Label, L"STATIC", SS_LEFT | SS_NOPREFIX, 0},
     {TControlClass::CheckBox, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
     {TControlClass::ProgressBar, PROGRESS_CLASSW, 0, 0},
@@ -45,10 +45,10 @@ const TControlClassInfo kControlClasses[] = {
 };
 
 const TControlClassInfo& ControlClassInfo(TControlClass Class) {
-    for (const TControlClassInfo& info : kControlClasses)
+    for (const TControlClassInfo& info : ControlClasses)
         if (info.Class == Class)
             return info;
-    return kControlClasses[0];
+    return ControlClasses[0];
 }
 
 void SetParagraphAlignment(HWND View, WORD Alignment) {
@@ -81,15 +81,15 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     return registered;
 }
 
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 } // namespace
 
 // --- Creation and destruction -------------------------------------------------------------------
 
 std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params,
-                                             int CmdShow, bool QuitOnDestroy) {
+                                             int CmdShow, bool QuitOnDestroy, TShellIo Shell) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     // Without the hand-off window a job's results could only reach the controls from the
     // job's own thread: the program does not start.
@@ -102,7 +102,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 
     std::unique_ptr<TFormMain> form(new TFormMain());
     form->quitOnDestroy_ = QuitOnDestroy;
-    HWND wnd = CreateWindowExW(kFormExStyle, FormMainClassName, L"", kFormStyle, CW_USEDEFAULT,
+    form->ShellIo = std::move(Shell);
+    HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT,
                                CW_USEDEFAULT, DesignMinWidth, DesignMinHeight, nullptr, nullptr,
                                instance, form.get());
     if (!wnd)
@@ -110,8 +111,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 
     form->dpi_ = WindowDpi(wnd);
     SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
-                                    ScaleForDpi(DesignClientHeight, form->dpi_), kFormStyle,
-                                    kFormExStyle, form->dpi_);
+                                    ScaleForDpi(DesignClientHeight, form->dpi_), FormStyle,
+                                    FormExStyle, form->dpi_);
     int width = outer.cx, height = outer.cy;
     form->FormCanResize(width, height);
     SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -179,7 +180,7 @@ void TFormMain::CreateControls() {
     SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
 
     // The result view shows the start-up hint centred.
-    SetWindowTextW(RichEdit1, kStartupHint);
+    SetWindowTextW(RichEdit1, StartupHint);
     SetParagraphAlignment(RichEdit1, PFA_CENTER);
 
     popupMenu_.Reset(CreatePopupMenu());
@@ -223,7 +224,7 @@ void TFormMain::MeasureTextWidths() {
         SIZE extent{};
         if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
             continue;
-        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(kCheckBoxGlyphWidth, dpi_) : 0;
+        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
         textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
     }
     SelectObject(dc, oldFont);
@@ -308,14 +309,14 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
         return 0;
-    case kMsgResultsQueued:
+    case MsgResultsQueued:
         ResultsQueued();
         return 0;
-    case kMsgProgressQueued:
+    case MsgProgressQueued:
         ApplyQueuedProgress();
         return 0;
     case WM_TIMER:
-        if (WParam == kFlushTimer) {
+        if (WParam == FlushTimer) {
             FlushResults();
             return 0;
         }
@@ -498,7 +499,7 @@ void TFormMain::DisableControls() {
     EnableWindow(Btn_Copy, FALSE);
     EnableWindow(Btn_Save, FALSE);
     EnableWindow(Btn_Stop, TRUE);
-    SetWindowTextW(Btn_Stop, kStopCaption);
+    SetWindowTextW(Btn_Stop, StopCaption);
     Btn_StopTag = 0;
     UpdateWindow(Btn_Stop);
     for (HWND box : OptionBoxes())
@@ -510,7 +511,7 @@ void TFormMain::EnableControls() {
     EnableWindow(Btn_Clear, TRUE);
     EnableWindow(Btn_Copy, TRUE);
     EnableWindow(Btn_Save, TRUE);
-    SetWindowTextW(Btn_Stop, kStartCaption);
+    SetWindowTextW(Btn_Stop, StartCaption);
     Btn_StopTag = 1;
     UpdateWindow(Btn_Stop);
     for (HWND box : OptionBoxes())
@@ -528,106 +529,8 @@ void TFormMain::Btn_StopClick() {
         }
     } else if (HashTask) {
         HashTask->Cancel();
-        SynchronizeResult(kCancelText);
+        SynchronizeResult(CancelText);
     }
-}
-
-void TFormMain::SynchronizeResult(const std::wstring& Result) {
-    if (IsMainThread()) {
-        FlushResults();
-        AppendToView(Result);
-        return;
-    }
-    // The job goes on at once; the main thread appends what came in at its next flush.
-    bool ask = false;
-    {
-        TLockGuard guard(queueLock_);
-        if (queuedCount_++ > 0)
-            queuedResults_ += L"\r\n";
-        queuedResults_ += Result;
-        ask = !flushAsked_;
-        flushAsked_ = true;
-    }
-    if (ask && !PostMessageW(Handle, kMsgResultsQueued, 0, 0)) {
-        // The queue is full: the next block asks again, and the job's end flushes anyway.
-        TLockGuard guard(queueLock_);
-        flushAsked_ = false;
-    }
-}
-
-void TFormMain::SynchronizeRecord(const TFileRecord& Record) {
-    if (IsMainThread()) {
-        FlushResults();
-        FileRecords.push_back(Record);
-        return;
-    }
-    // Flushed with the blocks; the block that follows asks for the flush.
-    TLockGuard guard(queueLock_);
-    queuedRecords_.push_back(Record);
-}
-
-void TFormMain::SynchronizeVerifyFault() {
-    verifyFault_ = true;
-}
-
-void TFormMain::ResultsQueued() {
-    const ULONGLONG now = GetTickCount64();
-    if (now - lastFlush_ >= kFlushIntervalMs)
-        FlushResults();
-    else
-        SetTimer(Handle, kFlushTimer, static_cast<UINT>(kFlushIntervalMs - (now - lastFlush_)),
-                 nullptr);
-}
-
-void TFormMain::FlushResults() {
-    KillTimer(Handle, kFlushTimer);
-    std::wstring blocks;
-    TFileRecords records;
-    bool anyBlock = false;
-    {
-        TLockGuard guard(queueLock_);
-        flushAsked_ = false;
-        records.swap(queuedRecords_);
-        anyBlock = queuedCount_ != 0;
-        blocks.swap(queuedResults_);
-        queuedCount_ = 0;
-    }
-    for (TFileRecord& record : records)
-        FileRecords.push_back(std::move(record));
-    if (!anyBlock)
-        return;
-    lastFlush_ = GetTickCount64();
-    // Blocks joined by CR LF and added as lines give what adding each of them does.
-    AppendToView(blocks);
-}
-
-void TFormMain::AppendToView(const std::wstring& Text) {
-    // Appended as new lines at the end: the view's text then ends with a line break.
-    ResultViewAddLines(RichEdit1, Text);
-    SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
-}
-
-void TFormMain::SynchronizeProgress(int Position) {
-    if (IsMainThread()) {
-        queuedProgress_ = -1;
-        SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
-        SetTaskbarProgress(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
-        return;
-    }
-    // Only the latest value matters: one message is on its way while values come in.
-    if (queuedProgress_.exchange(Position) < 0)
-        PostMessageW(Handle, kMsgProgressQueued, 0, 0);
-}
-
-void TFormMain::ApplyQueuedProgress() {
-    const int position = queuedProgress_.exchange(-1);
-    if (position >= 0)
-        SynchronizeProgress(position);
-}
-
-void TFormMain::SetTaskbarProgress(int64_t Pos) {
-    if (TaskbarList)
-        TaskbarList->SetProgressValue(Handle, static_cast<ULONGLONG>(Pos), 100);
 }
 
 bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {

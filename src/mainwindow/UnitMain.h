@@ -18,9 +18,11 @@
 #include "platform/ComPtr.h"
 #include "platform/CriticalSection.h"
 #include "platform/FileAccess.h"
+#include "platform/FileDialogs.h"
 #include "mainwindow/FolderWalk.h"
 #include "mainwindow/HashJob.h"
 #include "mainwindow/SettingsStore.h"
+#include "mainwindow/ShellIntegration.h"
 #include "mainwindow/StringList.h"
 #include "platform/ScopedHandle.h"
 #include "platform/Tasks.h"
@@ -33,14 +35,16 @@ class TFormMain final : public IHashJobHost, public ISettingsHost {
 public:
     // Creates the window (running FormCreate with the given command-line arguments, the
     // program's own path not among them) and shows it with CmdShow. QuitOnDestroy: the window
-    // ends the message loop when it is destroyed (the program's main window does).
+    // ends the message loop when it is destroyed (the program's main window does). Shell: where
+    // the window finds the shell's folders, from its creation on.
     static std::unique_ptr<TFormMain> Create(const std::vector<std::wstring>& Params, int CmdShow,
-                                             bool QuitOnDestroy);
+                                             bool QuitOnDestroy, TShellIo Shell = {});
     ~TFormMain() override;
     TFormMain(const TFormMain&) = delete;
     TFormMain& operator=(const TFormMain&) = delete;
 
     HWND Handle = nullptr;
+    TFileDialogs Dialogs; // the open and save dialogs the window shows (Browse, Save, verify)
 
     // --- Controls (handles), in the order the window owns them ----------------------------
     HWND Lb3 = nullptr, Lb4 = nullptr, Lb1 = nullptr, Lb2 = nullptr;
@@ -124,13 +128,14 @@ public:
     void SynchronizeRecord(const TFileRecord& Record) override;
     void SynchronizeVerifyFault() override;
     // Appends every queued block to the view in one step, in the order they came. Runs at most
-    // every kFlushIntervalMs while blocks come in, and at once at the job's end and before
+    // every FlushIntervalMs while blocks come in, and at once at the job's end and before
     // anything reads or changes the view.
     void FlushResults();
     void SetTaskbarProgress(int64_t Pos);
 
     // --- Intake ----------------------------------------------------------------------------------
-    TWalkIo WalkIo; // how the walk lists a folder
+    TWalkIo WalkIo;   // how the walk lists a folder
+    TShellIo ShellIo; // where the Send To folder is
     void AddFolder(const std::wstring& Folder);
     void QueueCommandLine(const std::vector<std::wstring>& Params);
     void WMDropFiles(HDROP Drop);
@@ -222,16 +227,16 @@ private:
     void AppendToView(const std::wstring& Text);
     // Readies the view as every job does and starts Job on the pool.
     void StartJob(std::shared_ptr<THashJob> Job);
-    static constexpr UINT kMsgResultsQueued = WM_APP + 10;
-    static constexpr UINT kMsgProgressQueued = WM_APP + 11;
-    static constexpr UINT_PTR kFlushTimer = 1;
-    static constexpr ULONGLONG kFlushIntervalMs = 100;
+    static constexpr UINT MsgResultsQueued = WM_APP + 10;
+    static constexpr UINT MsgProgressQueued = WM_APP + 11;
+    static constexpr UINT_PTR FlushTimer = 1;
+    static constexpr ULONGLONG FlushIntervalMs = 100;
     TCriticalSection queueLock_;
     std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
     size_t queuedCount_ = 0;     // under queueLock_
     TFileRecords queuedRecords_; // under queueLock_
     std::atomic<bool> verifyFault_{false}; // the running job found a fault
-    bool flushAsked_ = false;    // a kMsgResultsQueued is on its way (under queueLock_)
+    bool flushAsked_ = false;    // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
     bool showMaximized_ = false; // maximized when first shown (the settings asked for it)

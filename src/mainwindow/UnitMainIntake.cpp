@@ -1,6 +1,6 @@
 // File intake: the folder walk, the command line, dropped files and the open dialog.
 //
-// The walk pumps messages as it goes (at its first entry, then whenever kWalkPumpMs have passed)
+// The walk pumps messages as it goes (at its first entry, then whenever WalkPumpMs have passed)
 // to keep the window responsive, so a second drop, a Browse, the start and stop commands or the
 // window's close can run in the middle of an intake.
 // Three rules keep that safe:
@@ -34,11 +34,11 @@ namespace {
 
 // The longest the window goes unpumped during a walk: far below what a user notices, far above
 // the cost of one pump.
-constexpr ULONGLONG kWalkPumpMs = 25;
+constexpr ULONGLONG WalkPumpMs = 25;
 
 // Characters of the open dialog's first buffer, and the most it may grow to.
-constexpr size_t kBrowseBufferChars = 1 << 16;
-constexpr size_t kBrowseBufferMaxChars = 1 << 24;
+constexpr size_t BrowseBufferChars = 1 << 16;
+constexpr size_t BrowseBufferMaxChars = 1 << 24;
 
 bool IsAbsolutePath(const std::wstring& Path) {
     return (Path.size() > 1 && Path[1] == L':') || Path.rfind(L"\\\\", 0) == 0;
@@ -72,7 +72,7 @@ std::vector<std::wstring> ChosenFiles(const std::vector<wchar_t>& Buffer) {
 
 bool TFormMain::PumpDuringWalk() {
     const ULONGLONG now = GetTickCount64();
-    if (lastWalkPump_ == 0 || now - lastWalkPump_ >= kWalkPumpMs) {
+    if (lastWalkPump_ == 0 || now - lastWalkPump_ >= WalkPumpMs) {
         ProcessMessages();
         lastWalkPump_ = GetTickCount64();
     }
@@ -222,13 +222,13 @@ void TFormMain::WMDropFiles(HDROP Drop) {
 }
 
 void TFormMain::Btn_BrowseClick() {
-    static const wchar_t kFilter[] = L"所有文件\0*.*\0";
-    std::vector<wchar_t> buffer(kBrowseBufferChars, L'\0');
+    static const wchar_t BrowseFilter[] = L"所有文件\0*.*\0";
+    std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
         OPENFILENAMEW ofn{};
         ofn.lStructSize = sizeof ofn;
         ofn.hwndOwner = Handle;
-        ofn.lpstrFilter = kFilter;
+        ofn.lpstrFilter = BrowseFilter;
         ofn.nFilterIndex = 1;
         ofn.lpstrFile = buffer.data();
         ofn.nMaxFile = static_cast<DWORD>(buffer.size());
@@ -240,7 +240,7 @@ void TFormMain::Btn_BrowseClick() {
         bool confirmed = false;
         {
             TModalScope modal(*this);
-            confirmed = OpenFileDialog(ofn, error);
+            confirmed = Dialogs.Open(ofn, error);
         }
         if (Closing())
             return;
@@ -252,10 +252,10 @@ void TFormMain::Btn_BrowseClick() {
         }
         // A choice that did not fit: the dialog is shown again with room for it, never cut.
         // The size it asks for is a 16-bit count, so the buffer also grows fourfold at least.
-        if (error != FNERR_BUFFERTOOSMALL || buffer.size() >= kBrowseBufferMaxChars)
+        if (error != FNERR_BUFFERTOOSMALL || buffer.size() >= BrowseBufferMaxChars)
             return;
         const size_t asked = static_cast<WORD>(buffer[0]);
-        const size_t next = std::min(std::max(buffer.size() * 4, asked + 1), kBrowseBufferMaxChars);
+        const size_t next = std::min(std::max(buffer.size() * 4, asked + 1), BrowseBufferMaxChars);
         buffer.assign(next, L'\0');
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checksum/ChecksumWriter.h"
+#include "platform/Clipboard.h"
 #include "platform/FileDialogs.h"
 #include "platform/PlatformError.h"
 #include "mainwindow/ResultView.h"
@@ -19,12 +20,14 @@
 
 namespace {
 
-constexpr wchar_t kNoMatchText[] = L"没有匹配的值！";
-constexpr wchar_t kNoMatchCaption[] = L"提示";
-constexpr wchar_t kSaveDefaultName[] = L"Hash校验结果";
-constexpr wchar_t kSaveDefaultExt[] = L"txt";
-constexpr DWORD kSaveNameChars = 32768;
-constexpr wchar_t kNothingToSaveCaption[] = L"提示";
+constexpr wchar_t NoMatchText[] = L"没有匹配的值！";
+constexpr wchar_t NoMatchCaption[] = L"提示";
+constexpr wchar_t SaveDefaultName[] = L"Hash校验结果";
+constexpr wchar_t SaveDefaultExt[] = L"txt";
+constexpr DWORD SaveNameChars = 32768;
+// The code page number of UTF-16 LE, the text the view is asked about.
+constexpr UINT CodePageUtf16 = 1200;
+constexpr wchar_t NothingToSaveCaption[] = L"提示";
 
 std::wstring WindowText(HWND Wnd) {
     int n = GetWindowTextLengthW(Wnd);
@@ -47,8 +50,9 @@ std::string ToMultiByte(UINT CodePage, DWORD Flags, const std::wstring& Text, BO
     return out;
 }
 
-// The saved file's bytes: the system's ANSI code page when it holds every character, else
-// UTF-8 with a byte order mark, so that no file name is turned into a name that does not exist.
+// The saved file's bytes: the system's ANSI code page when it holds every character, as a saved
+// text always was. Otherwise, on purpose, UTF-8 with a byte order mark instead: in the ANSI code
+// page a name it cannot hold would be saved as question marks, a name of no existing file.
 std::string EncodeSavedText(const std::wstring& Text) {
     if (Text.empty())
         return {};
@@ -77,37 +81,6 @@ void WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
             throw EPlatformError::FromCode(L"无法写入文件 \"" + Path + L"\"", GetLastError());
         done += written;
     }
-}
-
-// Replaces the clipboard's contents by Text as plain text.
-void SetClipboardText(HWND Owner, const std::wstring& Text) {
-    // Another program may hold the clipboard for a moment.
-    bool opened = false;
-    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-        opened = OpenClipboard(Owner) != FALSE;
-        if (!opened)
-            Sleep(20);
-    }
-    if (!opened)
-        throw EPlatformError::FromCode(L"无法打开剪贴板", GetLastError());
-    struct TClose {
-        ~TClose() { CloseClipboard(); }
-    } close;
-    EmptyClipboard();
-    const size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (!memory)
-        throw EPlatformError::FromCode(L"无法设置剪贴板", GetLastError());
-    if (void* p = GlobalLock(memory)) {
-        memcpy(p, Text.c_str(), bytes);
-        GlobalUnlock(memory);
-    }
-    if (!SetClipboardData(CF_UNICODETEXT, memory)) {
-        const DWORD error = GetLastError();
-        GlobalFree(memory);
-        throw EPlatformError::FromCode(L"无法设置剪贴板", error);
-    }
-    // The clipboard owns the memory now.
 }
 
 CHARRANGE Selection(HWND RichEdit) {
@@ -152,7 +125,7 @@ std::wstring TFormMain::ResultText() {
 void TFormMain::Btn_ComTextClick() {
     FlushResults();
     const std::wstring search = WindowText(Ed_ComText);
-    GETTEXTLENGTHEX lengthQuery{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    GETTEXTLENGTHEX lengthQuery{GTL_NUMCHARS | GTL_PRECISE, CodePageUtf16};
     const auto length = static_cast<LONG>(
         SendMessageW(RichEdit1, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
     // The view would report an empty text as found at the start; it is no match here.
@@ -167,7 +140,7 @@ void TFormMain::Btn_ComTextClick() {
     }
     if (position < 0) {
         TModalScope modal(*this);
-        MessageBoxW(RichEdit1, kNoMatchText, kNoMatchCaption, MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(RichEdit1, NoMatchText, NoMatchCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     CHARRANGE found{position, position + static_cast<LONG>(search.size())};
@@ -195,8 +168,8 @@ void TFormMain::Btn_CopyClick() {
 }
 
 void TFormMain::Btn_SaveClick() {
-    std::vector<wchar_t> name(kSaveNameChars, L'\0');
-    const std::wstring proposed = SaveFileName.empty() ? kSaveDefaultName : SaveFileName;
+    std::vector<wchar_t> name(SaveNameChars, L'\0');
+    const std::wstring proposed = SaveFileName.empty() ? SaveDefaultName : SaveFileName;
     std::copy_n(proposed.begin(), std::min<size_t>(proposed.size(), name.size() - 1), name.begin());
 
     FlushResults();
@@ -210,15 +183,15 @@ void TFormMain::Btn_SaveClick() {
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
-    ofn.nMaxFile = kSaveNameChars;
-    ofn.lpstrDefExt = kSaveDefaultExt;
+    ofn.nMaxFile = SaveNameChars;
+    ofn.lpstrDefExt = SaveDefaultExt;
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
                 OFN_NOCHANGEDIR;
     DWORD error = 0;
     bool confirmed = false;
     {
         TModalScope modal(*this);
-        confirmed = SaveFileDialog(ofn, error);
+        confirmed = Dialogs.Save(ofn, error);
     }
     if (!confirmed || Closing())
         return;
@@ -235,7 +208,7 @@ void TFormMain::Btn_SaveClick() {
     if (text.Files == 0) {
         const std::wstring message = std::wstring(L"结果中没有可保存为\u201c") + info.FilterName + L"\u201d的校验值。";
         TModalScope modal(*this);
-        MessageBoxW(Handle, message.c_str(), kNothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(Handle, message.c_str(), NothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
     WriteWholeFile(SaveFileName, text.Bytes);

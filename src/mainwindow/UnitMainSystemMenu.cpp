@@ -2,6 +2,8 @@
 // stay-on-top and the About box. The verb and the shortcut themselves are ShellIntegration's.
 #include "mainwindow/UnitMain.h"
 
+#include <shlobj.h>
+
 #include "mainwindow/ShellIntegration.h"
 #include "mainwindow/UnitMainDesign.h"
 
@@ -16,14 +18,14 @@ constexpr UINT IDM_STAYONTOP = 1028;
 constexpr UINT IDM_ABOUT = 1029;
 static_assert(IDM_VERIFY % 16 != 0, "the system uses the low four bits of its own commands");
 
-constexpr wchar_t kErrorCaption[] = L"错误";
-constexpr wchar_t kRemoveVerbFailed[] = L"移除右键菜单失败！";
-constexpr wchar_t kAddVerbFailed[] = L"增加右键菜单失败！";
-constexpr wchar_t kRemoveSendToFailed[] = L"移除发送菜单失败！";
-constexpr wchar_t kAddSendToFailed[] = L"增加发送菜单失败！";
+constexpr wchar_t ErrorCaption[] = L"错误";
+constexpr wchar_t RemoveVerbFailed[] = L"移除右键菜单失败！";
+constexpr wchar_t AddVerbFailed[] = L"增加右键菜单失败！";
+constexpr wchar_t RemoveSendToFailed[] = L"移除发送菜单失败！";
+constexpr wchar_t AddSendToFailed[] = L"增加发送菜单失败！";
 
-constexpr wchar_t kAboutCaption[] = L"关于";
-constexpr wchar_t kAboutText[] =
+constexpr wchar_t AboutCaption[] = L"关于";
+constexpr wchar_t AboutText[] =
     L"Hash校验工具 by Veskar 开发团队\r\n"
     L"联系方式：见本项目的 README 文件\r\n"
     L"\r\n"
@@ -43,7 +45,7 @@ void TFormMain::FindShellIntegration() {
     ContextMenuFlag = VerbKeyExists();
     // Empty when the shell cannot name the Send To folder: then there is no shortcut to find,
     // and adding one fails with its message rather than writing beside the current folder.
-    SendToLinkPath = MakeSendToLinkPath();
+    SendToLinkPath = MakeSendToLinkPath(ShellIo.SpecialFolderPath(CSIDL_SENDTO));
     SendToFlag = !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
 }
 
@@ -68,7 +70,7 @@ void TFormMain::BuildSystemMenu() {
 bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     auto showError = [this](const wchar_t* Text) {
         TModalScope modal(*this);
-        MessageBoxW(Handle, Text, kErrorCaption, MB_OK | MB_ICONERROR);
+        MessageBoxW(Handle, Text, ErrorCaption, MB_OK | MB_ICONERROR);
     };
     auto setCheck = [this](UINT Id, UINT Flag) {
         CheckMenuItem(GetSystemMenu(Handle, FALSE), Id, MF_BYCOMMAND | Flag);
@@ -82,12 +84,12 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
             if (RemoveVerbKey())
                 ContextMenuFlag = false;
             else
-                showError(kRemoveVerbFailed);
+                showError(RemoveVerbFailed);
         } else {
             if (AddVerbKey(ProgramFilePath()))
                 ContextMenuFlag = true;
             else
-                showError(kAddVerbFailed);
+                showError(AddVerbFailed);
         }
         setCheck(IDM_CONTEXTMENU, CheckFlag(ContextMenuFlag));
         return true;
@@ -97,7 +99,7 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
             if (DeleteFileW(SendToLinkPath.c_str()))
                 SendToFlag = false;
             else
-                showError(kRemoveSendToFailed);
+                showError(RemoveSendToFailed);
         } else {
             // Whether the shortcut was written is judged by the file alone.
             if (!SendToLinkPath.empty())
@@ -105,7 +107,7 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
             if (!SendToLinkPath.empty() && IsExistingFile(SendToLinkPath))
                 SendToFlag = true;
             else
-                showError(kAddSendToFailed);
+                showError(AddSendToFailed);
         }
         setCheck(IDM_SENDTO, CheckFlag(SendToFlag));
         return true;
@@ -125,8 +127,8 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
         params.cbSize = sizeof params;
         params.hwndOwner = Handle;
         params.hInstance = GetModuleHandleW(nullptr);
-        params.lpszText = kAboutText;
-        params.lpszCaption = kAboutCaption;
+        params.lpszText = AboutText;
+        params.lpszCaption = AboutCaption;
         params.dwStyle = MB_USERICON;
         params.lpszIcon = L"MAINICON";
         params.dwContextHelpId = 1;

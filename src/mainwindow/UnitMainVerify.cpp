@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr wchar_t kVerifyFilter[] =
+constexpr wchar_t VerifyFilter[] =
     L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)\0*.sha256;*.sha1;*.md5;*.sfv\0"
     L"SUMS 文件 (*SUMS)\0*SUMS\0"
     L"所有文件\0*.*\0";
-constexpr DWORD kVerifyNameChars = 32768;
+constexpr DWORD VerifyNameChars = 32768;
 
 } // namespace
 
@@ -22,21 +22,21 @@ void TFormMain::VerifyChecksumFileClick() {
     // One job at a time: the command is not offered while one runs, and a late click is refused.
     if (JobRunning() || Closing() || !FileList)
         return;
-    std::vector<wchar_t> name(kVerifyNameChars, L'\0');
+    std::vector<wchar_t> name(VerifyNameChars, L'\0');
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = Handle;
-    ofn.lpstrFilter = kVerifyFilter;
+    ofn.lpstrFilter = VerifyFilter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
-    ofn.nMaxFile = kVerifyNameChars;
+    ofn.nMaxFile = VerifyNameChars;
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
                 OFN_EXPLORER | OFN_NOCHANGEDIR;
     DWORD error = 0;
     bool confirmed = false;
     {
         TModalScope modal(*this);
-        confirmed = OpenFileDialog(ofn, error);
+        confirmed = Dialogs.Open(ofn, error);
     }
     // A job may have started meanwhile (a drop while the dialog was open).
     if (!confirmed || Closing() || JobRunning() || !FileList)

@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr wchar_t kExtendedPrefix[] = L"\\\\?\\";
-constexpr wchar_t kExtendedUncPrefix[] = L"\\\\?\\UNC\\";
-constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
+constexpr wchar_t ExtendedPrefix[] = L"\\\\?\\";
+constexpr wchar_t ExtendedUncPrefix[] = L"\\\\?\\UNC\\";
+constexpr wchar_t DevicePrefix[] = L"\\\\.\\";
 
 // FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL: the file is read once from start to end.
-constexpr DWORD kHashOpenFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL;
+constexpr DWORD HashOpenFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL;
 
 bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
     return Text.rfind(Prefix, 0) == 0;
@@ -44,7 +44,7 @@ void AppendNames(const std::wstring& Rest, std::vector<std::wstring>& Names) {
 // extended form and what follows the root. False for a path that is not absolute.
 bool SplitAbsolute(const std::wstring& Path, std::wstring& Root, std::wstring& Rest) {
     if (Path.size() >= 3 && IsDriveLetter(Path[0]) && Path[1] == L':' && Path[2] == L'\\') {
-        Root = kExtendedPrefix + Path.substr(0, 2);
+        Root = ExtendedPrefix + Path.substr(0, 2);
         Rest = Path.substr(3);
         return true;
     }
@@ -52,7 +52,7 @@ bool SplitAbsolute(const std::wstring& Path, std::wstring& Root, std::wstring& R
         // The server and the share name form the root; ".." never climbs above them.
         size_t server = Path.find(L'\\', 2);
         size_t share = server == std::wstring::npos ? std::wstring::npos : Path.find(L'\\', server + 1);
-        Root = kExtendedUncPrefix + Path.substr(2, share == std::wstring::npos ? std::wstring::npos : share - 2);
+        Root = ExtendedUncPrefix + Path.substr(2, share == std::wstring::npos ? std::wstring::npos : share - 2);
         Rest = share == std::wstring::npos ? std::wstring() : Path.substr(share + 1);
         return true;
     }
@@ -78,13 +78,13 @@ std::wstring JoinPath(const std::wstring& Path, const std::wstring& Name) {
 }
 
 std::wstring ExtendedLengthPath(const std::wstring& Path, const std::wstring& Base) {
-    if (Path.empty() || StartsWith(Path, kExtendedPrefix) || StartsWith(Path, kDevicePrefix))
+    if (Path.empty() || StartsWith(Path, ExtendedPrefix) || StartsWith(Path, DevicePrefix))
         return Path;
     std::wstring path = Path;
     for (wchar_t& c : path)
         if (c == L'/')
             c = L'\\';
-    if (StartsWith(path, kExtendedPrefix) || StartsWith(path, kDevicePrefix))
+    if (StartsWith(path, ExtendedPrefix) || StartsWith(path, DevicePrefix))
         return path;
 
     std::wstring root, rest;
@@ -115,7 +115,7 @@ std::wstring ExtendedLengthPath(const std::wstring& Path) {
     for (wchar_t& c : slashed)
         if (c == L'/')
             c = L'\\';
-    if (StartsWith(slashed, kExtendedPrefix) || StartsWith(slashed, kDevicePrefix) ||
+    if (StartsWith(slashed, ExtendedPrefix) || StartsWith(slashed, DevicePrefix) ||
         SplitAbsolute(slashed, root, rest))
         return ExtendedLengthPath(Path, std::wstring());
     const bool driveRelative = Path.size() >= 2 && IsDriveLetter(Path[0]) && Path[1] == L':';
@@ -129,7 +129,7 @@ bool IsExistingFile(const std::wstring& Path) {
 
 HANDLE OpenFileForHashing(const std::wstring& ExtendedPath, DWORD& Error) {
     TFileHandle file(CreateFileW(ExtendedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 kHashOpenFlags, nullptr));
+                                 HashOpenFlags, nullptr));
     if (!file.Valid()) {
         Error = GetLastError();
         return INVALID_HANDLE_VALUE;

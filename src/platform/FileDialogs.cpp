@@ -14,5 +14,10 @@ bool ShowFileDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
 
 } // namespace
 
-TFileDialogProc OpenFileDialog = &ShowFileDialog<GetOpenFileNameW>;
-TFileDialogProc SaveFileDialog = &ShowFileDialog<GetSaveFileNameW>;
+bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
+    return ShowFileDialog<GetOpenFileNameW>(Ofn, Error);
+}
+
+bool ShowSaveDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
+    return ShowFileDialog<GetSaveFileNameW>(Ofn, Error);
+}

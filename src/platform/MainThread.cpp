@@ -8,7 +8,7 @@
 namespace {
 
 constexpr UINT WM_SYNCHRONIZE = WM_APP + 1;
-constexpr wchar_t kWindowClass[] = L"VeskarMainThreadCall";
+constexpr wchar_t FormClassName[] = L"VeskarMainThreadCall";
 
 DWORD g_mainThreadId = 0;
 HWND g_callWindow = nullptr;
@@ -54,12 +54,12 @@ bool InitMainThread() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = CallWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kWindowClass;
+    wc.lpszClassName = FormClassName;
     if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
     // A message-only window: sent messages reach it from any thread and are served by every
     // message loop of the main thread, the modal ones included.
-    g_callWindow = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+    g_callWindow = CreateWindowExW(0, FormClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    wc.hInstance, nullptr);
     if (!g_callWindow)
         return false;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "checksum/VerifyReport.h"
 #include "digest/Crc32.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -53,12 +53,6 @@ void RequireTool(const char* Tool)
 {
     const RunResult r = RunShell(fs::temp_directory_path(), std::string("command -v ") + Tool);
     ASSERT_EQ(r.Status, 0) << Tool << " is not installed (tools/install-deps.sh installs it)";
-}
-
-std::string ReadBytes(const fs::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Utf8(const fs::path& Path)

@@ -12,17 +12,17 @@ namespace {
 
 // Block n's bytes: its index stamped all over the slot, so that a lane sees whether the reader
 // refilled the slot under it.
-constexpr int kWordsPerSlot = 64;
+constexpr int WordsPerSlot = 64;
 
 struct TStampedSlots {
-    explicit TStampedSlots(int Slots) : Words(static_cast<size_t>(Slots) * kWordsPerSlot) {}
+    explicit TStampedSlots(int Slots) : Words(static_cast<size_t>(Slots) * WordsPerSlot) {}
     void Stamp(int Slot, int64_t Block) {
-        for (int w = 0; w < kWordsPerSlot; ++w)
-            Words[static_cast<size_t>(Slot) * kWordsPerSlot + w].store(Block, std::memory_order_relaxed);
+        for (int w = 0; w < WordsPerSlot; ++w)
+            Words[static_cast<size_t>(Slot) * WordsPerSlot + w].store(Block, std::memory_order_relaxed);
     }
     bool Holds(int Slot, int64_t Block) const {
-        for (int w = 0; w < kWordsPerSlot; ++w)
-            if (Words[static_cast<size_t>(Slot) * kWordsPerSlot + w].load(std::memory_order_relaxed) != Block)
+        for (int w = 0; w < WordsPerSlot; ++w)
+            if (Words[static_cast<size_t>(Slot) * WordsPerSlot + w].load(std::memory_order_relaxed) != Block)
                 return false;
         return true;
     }
@@ -32,7 +32,7 @@ struct TStampedSlots {
 uint32_t LengthOf(int64_t Block) { return static_cast<uint32_t>(Block % 7 + 1); }
 
 TEST(BlockRing, EveryLaneTakesEveryBlockInOrderAndNoSlotIsRefilledUnderALane) {
-    constexpr int64_t kBlocks = 300;
+    constexpr int64_t BlockCount = 300;
     const struct {
         int Slots, Lanes;
     } cases[] = {{1, 1}, {1, 3}, {2, 2}, {3, 2}, {3, 4}, {5, 3}};
@@ -48,7 +48,7 @@ TEST(BlockRing, EveryLaneTakesEveryBlockInOrderAndNoSlotIsRefilledUnderALane) {
                 int slot = 0;
                 uint32_t length = 0;
                 while (ring.Take(lane, slot, length)) {
-                    const int64_t block = slots.Words[static_cast<size_t>(slot) * kWordsPerSlot].load();
+                    const int64_t block = slots.Words[static_cast<size_t>(slot) * WordsPerSlot].load();
                     seen[static_cast<size_t>(lane)].push_back(block);
                     // Lane 0 dawdles over its blocks, so that the others run ahead of it.
                     for (int i = 0; i < (lane == 0 ? 200 : 1); ++i)
@@ -58,7 +58,7 @@ TEST(BlockRing, EveryLaneTakesEveryBlockInOrderAndNoSlotIsRefilledUnderALane) {
                     ring.Done(lane);
                 }
             });
-        for (int64_t block = 0; block < kBlocks; ++block) {
+        for (int64_t block = 0; block < BlockCount; ++block) {
             ASSERT_TRUE(ring.WaitForFreeSlot());
             slots.Stamp(ring.SlotOf(block), block);
             ring.Publish(LengthOf(block));
@@ -67,8 +67,8 @@ TEST(BlockRing, EveryLaneTakesEveryBlockInOrderAndNoSlotIsRefilledUnderALane) {
         for (std::thread& lane : lanes)
             lane.join();
 
-        std::vector<int64_t> all(kBlocks);
-        for (int64_t block = 0; block < kBlocks; ++block)
+        std::vector<int64_t> all(BlockCount);
+        for (int64_t block = 0; block < BlockCount; ++block)
             all[static_cast<size_t>(block)] = block;
         for (int lane = 0; lane < c.Lanes; ++lane) {
             EXPECT_EQ(all, seen[static_cast<size_t>(lane)]) << "lane " << lane;

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "mainwindow/ResultView.h"
+#include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/windows/UnixSide.h"
+#include "support/windows/WindowFinder.h"
 
 namespace {
 
@@ -19,64 +21,12 @@ std::wstring ProgramPath() {
     return exe ? std::wstring(exe) : std::wstring();
 }
 
-std::wstring WindowText(HWND Wnd) {
-    auto n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXTLENGTH, 0, 0));
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXT, static_cast<WPARAM>(n) + 1,
-                                      reinterpret_cast<LPARAM>(s.data())));
-    s.resize(static_cast<size_t>(n > 0 ? n : 0));
-    return s;
-}
-
-struct TSearch {
-    DWORD ProcessId;
-    const wchar_t* ClassName;
-    const wchar_t* Text;
-    HWND Found;
-};
-
-bool Matches(HWND Wnd, const TSearch& S) {
-    wchar_t cls[64] = {};
-    GetClassNameW(Wnd, cls, 64);
-    return _wcsicmp(cls, S.ClassName) == 0 && (!S.Text || WindowText(Wnd) == S.Text);
-}
-
-BOOL CALLBACK FindTop(HWND Wnd, LPARAM LParam) {
-    auto* s = reinterpret_cast<TSearch*>(LParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(Wnd, &pid);
-    if (pid == s->ProcessId && Matches(Wnd, *s)) {
-        s->Found = Wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK FindChild(HWND Wnd, LPARAM LParam) {
-    auto* s = reinterpret_cast<TSearch*>(LParam);
-    if (Matches(Wnd, *s)) {
-        s->Found = Wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND Child(HWND Parent, const wchar_t* ClassName, const wchar_t* Text = nullptr) {
-    TSearch s{0, ClassName, Text, nullptr};
-    EnumChildWindows(Parent, FindChild, reinterpret_cast<LPARAM>(&s));
-    return s.Found;
-}
-
-constexpr wchar_t kFoxDigests[] =
+constexpr wchar_t FoxDigestLines[] =
     L"MD5: 9e107d9d372bb6826bd81d3542a419d6\r\n"
     L"SHA1: 2fd4e1c67a2d28fced849ee1bb76e7391b93eb12\r\n"
     L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n"
     L"CRC32: 414fa339\r\n";
-constexpr wchar_t kAbcDigests[] =
-    L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n"
-    L"SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n"
-    L"SHA256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
-    L"CRC32: 352441c2\r\n";
+const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
 // Ends the program whatever way the test leaves, so that no stray process keeps the test
 // runner waiting.
@@ -112,20 +62,16 @@ void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstri
     TProcessGuard guard{pi.hProcess};
 
     const ULONGLONG end = GetTickCount64() + 60000;
-    TSearch top{pi.dwProcessId, L"TFormMain", nullptr, nullptr};
-    while (!top.Found && GetTickCount64() < end) {
-        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&top));
-        if (!top.Found)
-            Sleep(100);
-    }
-    ASSERT_NE(top.Found, nullptr) << "the window did not appear";
-    HWND form = top.Found;
+    HWND form = nullptr;
+    while (!(form = FindTopWindow(pi.dwProcessId, L"TFormMain")) && GetTickCount64() < end)
+        Sleep(100);
+    ASSERT_NE(form, nullptr) << "the window did not appear";
     Caption = WindowText(form);
     // The job has ended when the stop button offers to start again.
-    while (!Child(form, L"Button", L"开始(&R)") && GetTickCount64() < end)
+    while (!FindChildWindow(form, L"Button", L"开始(&R)") && GetTickCount64() < end)
         Sleep(100);
-    ASSERT_NE(Child(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
-    Text = WindowText(Child(form, ResultViewClassName));
+    ASSERT_NE(FindChildWindow(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
+    Text = WindowText(FindChildWindow(form, ResultViewClassName));
 
     PostMessageW(form, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << "the program did not end";
@@ -162,8 +108,8 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     const size_t otherAt = text.find(L"文件名称: " + other + L"\\x.txt\r\n");
     ASSERT_NE(otherAt, std::wstring::npos) << text.c_str();
     EXPECT_LT(missingAt, otherAt);
-    EXPECT_NE(text.find(kAbcDigests, abcAt), std::wstring::npos);
-    EXPECT_NE(text.find(kFoxDigests, foxAt), std::wstring::npos);
+    EXPECT_NE(text.find(AbcDigestLines, abcAt), std::wstring::npos);
+    EXPECT_NE(text.find(FoxDigestLines, foxAt), std::wstring::npos);
 }
 
 // A tree as a Unix side can hold it: names that Windows would cut, a folder link back into the
@@ -193,7 +139,7 @@ TEST(EndToEnd, ATreeOfOddEntriesIsReportedOnceEachAndTheJobEnds) {
         if (at == std::wstring::npos)
             continue;
         EXPECT_EQ(text.find(line, at + 1), std::wstring::npos) << "reported more than once";
-        EXPECT_EQ(text.find(kAbcDigests, at), text.find(L"MD5: ", at)) << "not hashed";
+        EXPECT_EQ(text.find(AbcDigestLines, at), text.find(L"MD5: ", at)) << "not hashed";
     }
     for (const wchar_t* name : {L"fifo", L"zero"})
         EXPECT_NE(text.find(L"打开失败：" + tree + L"\\" + name + L"\r\n错误原因："), std::wstring::npos) << name;

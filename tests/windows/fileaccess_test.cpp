@@ -7,13 +7,10 @@
 
 #include "platform/FileAccess.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/UnixSide.h"
 
 namespace {
-
-std::string Narrow(const std::wstring& Text) {
-    return std::string(Text.begin(), Text.end());
-}
 
 TEST(ExtendedLengthPath, TableOfPathKinds) {
     struct TCase {

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <climits>
-#include <cwctype>
 #include <functional>
 #include <mutex>
 #include <regex>
@@ -20,7 +19,9 @@
 #include "mainwindow/HashJob.h"
 #include "report/LocaleFormat.h"
 #include "report/Utils.h"
+#include "support/KnownDigests.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 
 namespace {
 
@@ -182,23 +183,11 @@ BOOL WINAPI ThrowingHashData(HCRYPTHASH, const BYTE*, DWORD, DWORD) {
 
 // ---- Expected texts -------------------------------------------------------------------------
 
-struct TDigests {
-    const wchar_t* Md5;
-    const wchar_t* Sha1;
-    const wchar_t* Sha256;
-    const wchar_t* Crc32;
-};
-
-// RFC 1321 A.5, FIPS 180-2 appendices A and B, CRC-32 check of "abc" (rhash --crc32).
-constexpr TDigests kAbc = {L"900150983cd24fb0d6963f7d28e17f72", L"a9993e364706816aba3e25717850c26c9cd0d89d",
-                           L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", L"352441c2"};
-constexpr TDigests kEmpty = {L"d41d8cd98f00b204e9800998ecf8427e", L"da39a3ee5e6b4b0d3255bfef95601890afd80709",
-                             L"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", L"00000000"};
 // Pattern(n) below, digests from Python's hashlib and zlib.crc32 on Linux.
-constexpr TDigests kPattern6553600 = {
+constexpr TDigests Pattern6553600 = {
     L"64c49220356531b7dd099907572d27fd", L"c65247ea89626da684566646a313fce1c16372ca",
     L"51fc877379fc055c53f980aea6e0d1905a8269540328d2bd5e789c9d9eb5628c", L"ef6be2c4"};
-constexpr TDigests kPattern6553601 = {
+constexpr TDigests Pattern6553601 = {
     L"ac301e3a88d99d15068836af67488291", L"b215161272e39a7e8e3c50a312eb830bbfbfeb41",
     L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c"};
 
@@ -208,12 +197,6 @@ std::string Pattern(size_t Size) {
     for (size_t i = 0; i < Size; ++i)
         bytes[i] = static_cast<char>(i % 251);
     return bytes;
-}
-
-std::wstring Upper(std::wstring Text) {
-    for (wchar_t& c : Text)
-        c = static_cast<wchar_t>(std::towupper(c));
-    return Text;
 }
 
 std::wstring NameLine(const std::wstring& Shown) {
@@ -337,9 +320,9 @@ TEST_F(HashJobTest, WritesOneBlockPerFileInListOrder) {
     rig.Run();
 
     const THashOptions all = PlainOptions();
-    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(kAbc, all),
-                                                NameLine(L"empty.txt") + DigestLines(kEmpty, all),
-                                                NameLine(L"abc.txt") + DigestLines(kAbc, all)};
+    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(AbcDigests, all),
+                                                NameLine(L"empty.txt") + DigestLines(EmptyDigests, all),
+                                                NameLine(L"abc.txt") + DigestLines(AbcDigests, all)};
     EXPECT_EQ(expected, rig.Host.Results());
     // 100/3*0 + 100/3*3/3 = 33.3; the empty file shows none; 100/3*2 + 33.3 = 100.
     EXPECT_EQ((std::vector<int>{33, 100}), rig.Host.Progress());
@@ -361,21 +344,21 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
     const std::wstring missing = (dir_.Path() / L"gone.txt").wstring();
     const std::wstring folder = dir_.MakeDir("folder").wstring();
     // Python's hashlib and zlib.crc32 on Linux.
-    constexpr TDigests kBig = {L"5f8282e83b33c39a7991fe83a3369b0d", L"19b5e8eb0c142c63a4db24b67e0e6c7550a4eedf",
+    constexpr TDigests BigDigests = {L"5f8282e83b33c39a7991fe83a3369b0d", L"19b5e8eb0c142c63a4db24b67e0e6c7550a4eedf",
                                L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275"};
-    constexpr TDigests kLate = {L"f2c67381db28fa11c59fe7a6df0f2587", L"5d6200f8cf98af475edcac2c97f966ad156ed51f",
+    constexpr TDigests LateDigests = {L"f2c67381db28fa11c59fe7a6df0f2587", L"5d6200f8cf98af475edcac2c97f966ad156ed51f",
                                 L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95"};
     THashOptions o = PlainOptions();
     o.Size = o.Ver = o.Upcase = true;
     // Each block followed by the line break the window adds, as the view shows them.
     const std::wstring expected =
-        NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(kBig, o) + L"\r\n" +
-        NameLine(L"abc.txt") + GetFileSizeLine(3) + DigestLines(kAbc, o) + L"\r\n" +
+        NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" +
+        NameLine(L"abc.txt") + GetFileSizeLine(3) + DigestLines(AbcDigests, o) + L"\r\n" +
         ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND) + L"\r\n" +
-        NameLine(L"empty.txt") + GetFileSizeLine(0) + DigestLines(kEmpty, o) + L"\r\n" +
+        NameLine(L"empty.txt") + GetFileSizeLine(0) + DigestLines(EmptyDigests, o) + L"\r\n" +
         ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED) + L"\r\n" +
-        NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(kBig, o) + L"\r\n" +
-        NameLine(L"late.txt") + GetFileSizeLine(4) + DigestLines(kLate, o) + L"\r\n";
+        NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" +
+        NameLine(L"late.txt") + GetFileSizeLine(4) + DigestLines(LateDigests, o) + L"\r\n";
 
     const struct {
         const char* Name;
@@ -461,7 +444,7 @@ TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {
             expected += GetFileSizeLine(3);
         if (c.Time)
             expected += timeLine;
-        expected += DigestLines(kAbc, o);
+        expected += DigestLines(AbcDigests, o);
         EXPECT_EQ(std::vector<std::wstring>{expected}, rig.Host.Results());
     }
 }
@@ -510,8 +493,8 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
     const std::wregex timeLine(L"计算时间: [0-9]+,[0-9]{2}s\r\n");
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(2u, results.size());
-    const std::wstring abcHead = NameLine(L"abc.txt") + DigestLines(kAbc, o);
-    const std::wstring emptyHead = NameLine(L"empty.txt") + DigestLines(kEmpty, o);
+    const std::wstring abcHead = NameLine(L"abc.txt") + DigestLines(AbcDigests, o);
+    const std::wstring emptyHead = NameLine(L"empty.txt") + DigestLines(EmptyDigests, o);
     EXPECT_EQ(abcHead, results[0].substr(0, abcHead.size()));
     EXPECT_TRUE(std::regex_match(results[0].substr(abcHead.size()), timeLine)) << results[0].size();
     EXPECT_EQ(emptyHead, results[1].substr(0, emptyHead.size()));
@@ -550,8 +533,8 @@ TEST_F(HashJobTest, FilesAroundOneBlockAreReadToTheEnd) {
     rig.Add(overBy1);
     rig.Run();
 
-    const std::vector<std::wstring> expected = {NameLine(L"exact.bin") + DigestLines(kPattern6553600, PlainOptions()),
-                                                NameLine(L"over.bin") + DigestLines(kPattern6553601, PlainOptions())};
+    const std::vector<std::wstring> expected = {NameLine(L"exact.bin") + DigestLines(Pattern6553600, PlainOptions()),
+                                                NameLine(L"over.bin") + DigestLines(Pattern6553601, PlainOptions())};
     EXPECT_EQ(expected, rig.Host.Results());
     // One hand-off for the exact block (its second read gives 0 bytes), two for one byte more:
     // 100/2*0 + 100/6553600*6553600/2 = 50; 50 + 49.99999 = 100; 50 + 50 = 100.
@@ -588,7 +571,7 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
         ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND),
         ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED),
         ErrorBlock(L"打开失败：", pipe, ErrorNotADiskFile),
-        NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
+        NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
     };
     EXPECT_EQ(expected, rig.Host.Results());
     EXPECT_FALSE(SysErrorMessage(ERROR_FILE_NOT_FOUND).empty());
@@ -609,7 +592,7 @@ TEST_F(HashJobTest, EntryCarryingAListingErrorIsReportedWithoutOpeningAnything) 
     rig.Run();
     const std::vector<std::wstring> expected = {
         ErrorBlock(L"打开失败：", abc, ERROR_ACCESS_DENIED),
-        NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
+        NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
     };
     EXPECT_EQ(expected, rig.Host.Results());
     EXPECT_EQ((std::vector<int>{50, 100}), rig.Host.Progress());
@@ -647,8 +630,8 @@ TEST_F(HashJobTest, PathsAppendedWhileRunningAreHashedBySameJob) {
          : c.When == TWhen::DuringResult ? rig.Host.OnResult
                                          : rig.Host.OnJobEnd) = appendOnce;
         rig.Run();
-        const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
-                                                    NameLine(L"empty.txt") + DigestLines(kEmpty, PlainOptions())};
+        const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
+                                                    NameLine(L"empty.txt") + DigestLines(EmptyDigests, PlainOptions())};
         EXPECT_EQ(expected, rig.Host.Results());
         EXPECT_EQ(c.Ends, rig.Host.Ends());
     }
@@ -715,7 +698,7 @@ TEST_F(HashJobTest, CancelDuringLastBlockKeepsThatBlockAndStopsBeforeNextRead) {
     rig.Host.OnProgress = [&] { rig.Host.Task.load()->Cancel(); };
     rig.Run();
 
-    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions()),
+    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
                                                 ErrorBlock(L"打开失败：", missing, ERROR_PATH_NOT_FOUND)};
     EXPECT_EQ(expected, rig.Host.Results());
     EXPECT_EQ((std::vector<int>{25, 50}), rig.Host.Progress());
@@ -804,7 +787,7 @@ TEST_F(HashJobTest, ReadFailingPartWayGivesErrorBlockInsteadOfPartialDigests) {
     rig.Run();
 
     const std::vector<std::wstring> expected = {ErrorBlock(L"读取失败：", big, ERROR_CRC),
-                                                NameLine(L"abc.txt") + DigestLines(kAbc, PlainOptions())};
+                                                NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions())};
     EXPECT_EQ(expected, rig.Host.Results());
     // The first block: 100/13107201*6553600/2 = 25; the error block: 100/2*1; then the last file.
     EXPECT_EQ((std::vector<int>{25, 50, 100}), rig.Host.Progress());
@@ -847,12 +830,12 @@ TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Path, abc);
     EXPECT_FALSE(records[0].Failed);
-    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::MD5), kAbc.Md5);
+    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::MD5), AbcDigests.Md5);
     EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::SHA1), L"");
-    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::SHA256), kAbc.Sha256);
-    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::CRC32), kAbc.Crc32);
+    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::SHA256), AbcDigests.Sha256);
+    EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::CRC32), AbcDigests.Crc32);
     // The view's lines keep the upper case the option asks for.
-    EXPECT_NE(rig.Host.Results()[0].find(Upper(kAbc.Sha256)), std::wstring::npos);
+    EXPECT_NE(rig.Host.Results()[0].find(Upper(AbcDigests.Sha256)), std::wstring::npos);
     EXPECT_EQ(records[1].Path, missing);
     EXPECT_TRUE(records[1].Failed);
     EXPECT_EQ(records[1].Error, SysErrorMessage(ERROR_FILE_NOT_FOUND));
@@ -865,7 +848,7 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     Write("empty.txt", "");
     const std::string sums = std::string(
         "# a comment is no entry\n") +
-        "SHA256 (abc.txt) = " + std::string(kAbc.Sha256, kAbc.Sha256 + 64) + "\n" +
+        "SHA256 (abc.txt) = " + std::string(AbcDigests.Sha256, AbcDigests.Sha256 + 64) + "\n" +
         "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" +  // the digest of "abc", in upper case
         "not a checksum line\n" +
         "00000000  missing.txt\n" +
@@ -878,11 +861,11 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     rig.Run();
     const std::wstring folder = dir_.Path().wstring();
     const std::vector<std::wstring> expected = {
-        NameLine(L"abc.txt") + L"SHA256: " + kAbc.Sha256 + L"\r\n校验结果: 一致\r\n",
+        NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
         NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
             L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
         ErrorBlock(L"打开失败：", folder + L"\\missing.txt", ERROR_FILE_NOT_FOUND),
-        NameLine(L"empty.txt") + L"SHA1: " + kEmpty.Sha1 + L"\r\n校验结果: 一致\r\n",
+        NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
         VerifySummaryBlock(sumsPath, TVerifyTally{2, 1, 1}, {4}),
     };
     const std::vector<std::wstring> results = rig.Host.Results();

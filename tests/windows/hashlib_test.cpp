@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/TextHelpers.h"
+
 namespace {
 
 const uint32_t AllAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, HashTypeCrc32};
@@ -31,14 +33,6 @@ std::string AlgName(uint32_t AlgId)
 }
 
 std::wstring Widen(const std::string& Text) { return std::wstring(Text.begin(), Text.end()); }
-
-std::wstring ToUpper(std::wstring Text)
-{
-    for (wchar_t& c : Text)
-        if (c >= L'a' && c <= L'f')
-            c = wchar_t(c - L'a' + L'A');
-    return Text;
-}
 
 std::vector<unsigned char> RandomBytes(size_t Count, uint32_t Seed)
 {
@@ -115,7 +109,7 @@ TEST(HashLibKnownAnswers, LowerAndUpperCase)
         const std::wstring lower = Digest(k.alg, k.input, false);
         const std::wstring upper = Digest(k.alg, k.input, true);
         EXPECT_EQ(lower, Widen(k.digest));
-        EXPECT_EQ(upper, ToUpper(Widen(k.digest)));
+        EXPECT_EQ(upper, Upper(Widen(k.digest)));
     }
 }
 

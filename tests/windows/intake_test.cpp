@@ -14,10 +14,13 @@
 #include "platform/FileAccess.h"
 #include "platform/FileDialogs.h"
 #include "mainwindow/CommandLine.h"
+#include "mainwindow/HashJob.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "report/Utils.h"
+#include "support/KnownDigests.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/UnixSide.h"
@@ -26,7 +29,6 @@ namespace {
 
 using Paths = std::vector<std::wstring>;
 
-constexpr uint64_t kBlock = 6553600;
 
 void Drop(TFormMain& Form, const Paths& Items) {
     SendDrop(Form.Handle, Items);
@@ -80,7 +82,7 @@ struct TExampleTree {
 // A file of four blocks: a job over it runs long enough for input to arrive meanwhile.
 const std::wstring& BigFile() {
     static TempDir dir;
-    static const std::wstring path = W(dir.WriteFile(L"big.bin", 4 * kBlock, 'b'));
+    static const std::wstring path = W(dir.WriteFile(L"big.bin", 4ull * HashBlockSize, 'b'));
     return path;
 }
 
@@ -94,26 +96,13 @@ struct TFakeOpenDialog {
     OPENFILENAMEW Seen{};
     std::wstring SeenFilter;
 };
-TFakeOpenDialog* g_open = nullptr;
-
-std::wstring DoubleNulList(const wchar_t* List) {
-    std::wstring s;
-    if (!List)
-        return s;
-    for (const wchar_t* p = List; *p; p += wcslen(p) + 1) {
-        s += p;
-        s += L'|';
-    }
-    return s;
-}
 
 // Behaves as the platform's dialog does when the choice does not fit: FALSE,
 // FNERR_BUFFERTOOSMALL and the size needed (cut to 16 bits) in the buffer's first two bytes.
-bool FakeOpen(OPENFILENAMEW& Ofn, DWORD& Error) {
-    TFakeOpenDialog& d = *g_open;
+bool FakeOpen(TFakeOpenDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
     ++d.Calls;
     d.Seen = Ofn;
-    d.SeenFilter = DoubleNulList(Ofn.lpstrFilter);
+    d.SeenFilter = DoubleNulListText(Ofn.lpstrFilter);
     d.BufferSizes.push_back(Ofn.nMaxFile);
     if (!d.Confirm) {
         Error = 0;
@@ -129,20 +118,10 @@ bool FakeOpen(OPENFILENAMEW& Ofn, DWORD& Error) {
     return true;
 }
 
-class TOpenDialogSwap {
-public:
-    explicit TOpenDialogSwap(TFakeOpenDialog& Fake) : previous_(OpenFileDialog) {
-        g_open = &Fake;
-        OpenFileDialog = &FakeOpen;
-    }
-    ~TOpenDialogSwap() {
-        OpenFileDialog = previous_;
-        g_open = nullptr;
-    }
-
-private:
-    TFileDialogProc previous_;
-};
+// Puts Fake in for the window's open dialog.
+void UseOpenDialog(TFormMain& Form, TFakeOpenDialog& Fake) {
+    Form.Dialogs.Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) { return FakeOpen(Fake, Ofn, Error); };
+}
 
 std::wstring MultiSelect(const std::wstring& Folder, const Paths& Names) {
     std::wstring s = Folder + L'\0';
@@ -325,12 +304,9 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
 
 // --- Every entry once, every folder accounted for, disk files only ---------------------------------
 
-// The name line and the digests of "abc" (RFC 1321 A.5, FIPS 180-2 B.1 and C.1, CRC-32 check).
+// The name line and the digests of "abc".
 std::wstring AbcBlock(const std::wstring& Path) {
-    return L"文件名称: " + Path + L"\r\n" + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n" +
-           L"SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n" +
-           L"SHA256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n" +
-           L"CRC32: 352441c2\r\n";
+    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(AbcDigests);
 }
 
 std::wstring OpenErrorBlock(const std::wstring& Path, DWORD Code) {
@@ -517,7 +493,7 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
     TFormHarness h;
     UseShortBlocks(h.Form());
     TFakeOpenDialog fake;
-    TOpenDialogSwap swap(fake);
+    UseOpenDialog(h.Form(), fake);
 
     // A typed name that does not exist is queued like the rest.
     fake.Result = MultiSelect(folder, {L"b.txt", L"a.txt", L"typed.txt"});
@@ -563,7 +539,7 @@ TEST(Browse, AChoiceTooLargeForTheBufferIsAskedForAgainNeverCut) {
     ASSERT_TRUE(h.Form().JobRunning());
 
     TFakeOpenDialog fake;
-    TOpenDialogSwap swap(fake);
+    UseOpenDialog(h.Form(), fake);
     fake.Result = MultiSelect(folder, names);
     ASSERT_GT(fake.Result.size(), 0x10000u); // more than the 16-bit size report can tell
     h.Form().Btn_BrowseClick();
@@ -588,7 +564,7 @@ TEST(IntakeReentrancy, ASecondIntakeDuringAWalkIsTakenUpAfterItLosingNothing) {
         TFormHarness h;
         UseShortBlocks(h.Form());
         TFakeOpenDialog fake;
-        TOpenDialogSwap swap(fake);
+        UseOpenDialog(h.Form(), fake);
         fake.Result = z + L'\0' + L'\0';
 
         if (second == TSecond::Drop)
@@ -669,7 +645,7 @@ TEST(IntakeReentrancy, StartDuringAWalkRunsTheOldListAndTheDropJoinsThatJob) {
     TExampleTree tree;
     // Large enough that the job it starts is still hashing when the walk hands its paths over,
     // however slow the machine: the drop must find that job running.
-    const std::wstring a = W(tree.Dir.WriteFile(L"a.bin", 4 * 6553600ull, 'a'));
+    const std::wstring a = W(tree.Dir.WriteFile(L"a.bin", 4ull * HashBlockSize, 'a'));
     TFormHarness h;
     UseShortBlocks(h.Form());
     Drop(h.Form(), {a});

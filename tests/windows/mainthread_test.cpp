@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr DWORD kPatienceMs = 30000;
+constexpr DWORD PatienceMs = 30000;
 
 class MainThreadTest : public ::testing::Test {
 protected:
@@ -39,14 +39,14 @@ TEST_F(MainThreadTest, WorkerWaitsUntilTheMainThreadHasRunItsCall) {
     });
     // Nobody serves hand-offs yet (as before the message loop starts): once the call has
     // arrived at this thread, the worker still stays put.
-    const DWORD arrival = GetTickCount() + kPatienceMs;
+    const DWORD arrival = GetTickCount() + PatienceMs;
     while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() < arrival)
         Sleep(1);
     EXPECT_TRUE(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "the call never arrived";
     EXPECT_EQ(0u, ranOn.load());
     EXPECT_FALSE(workerPassed.load());
 
-    const DWORD deadline = GetTickCount() + kPatienceMs;
+    const DWORD deadline = GetTickCount() + PatienceMs;
     ProcessMessagesUntil([&] { return rethrown.load() || GetTickCount() > deadline; });
     worker.join();
     EXPECT_EQ(mainThread, ranOn.load());
@@ -65,7 +65,7 @@ TEST_F(MainThreadTest, CallIsServedWhileAMessageBoxIsOpen) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         HWND box = nullptr;
-        for (DWORD waited = 0; !box && waited < kPatienceMs; waited += 10) {
+        for (DWORD waited = 0; !box && waited < PatienceMs; waited += 10) {
             Sleep(10);
             box = FindWindowW(L"#32770", title);
         }
@@ -80,7 +80,7 @@ TEST_F(MainThreadTest, CallIsServedWhileAMessageBoxIsOpen) {
     });
     // Should the hand-off never be served, the box is closed anyway so the test fails, not hangs.
     std::thread watchdog([&] {
-        for (DWORD waited = 0; !done && waited < kPatienceMs; waited += 50)
+        for (DWORD waited = 0; !done && waited < PatienceMs; waited += 50)
             Sleep(50);
         if (!done)
             if (HWND box = FindWindowW(L"#32770", title))
@@ -101,7 +101,7 @@ TEST_F(MainThreadTest, WaitGoesOnPastAQuitAndLeavesItForTheOuterLoop) {
         Sleep(100); // after the pump has met the quit
         Synchronize([&] { served = true; });
     });
-    const DWORD deadline = GetTickCount() + kPatienceMs;
+    const DWORD deadline = GetTickCount() + PatienceMs;
     ProcessMessagesUntil([&] { return served.load() || GetTickCount() > deadline; });
     worker.join();
     EXPECT_TRUE(served.load());

@@ -12,20 +12,16 @@
 #include <vector>
 
 #include "platform/MainThread.h"
+#include "mainwindow/HashJob.h"
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
+#include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/windows/FormHarness.h"
 
 namespace {
 
-constexpr wchar_t kAbcDigests[] =
-    L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n"
-    L"SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n"
-    L"SHA256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
-    L"CRC32: 352441c2\r\n";
-
-constexpr uint64_t kBlock = 6553600;
+const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
 HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
     return Form.*(Design.Field);
@@ -166,8 +162,8 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
 
     ASSERT_TRUE(h.WaitForJobEnd());
     ExpectIdleState(form);
-    const std::wstring blockA = L"文件名称: " + a + L"\r\n" + kAbcDigests + L"\r\n";
-    const std::wstring blockB = L"文件名称: " + b + L"\r\n" + kAbcDigests + L"\r\n";
+    const std::wstring blockA = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring blockB = L"文件名称: " + b + L"\r\n" + AbcDigestLines + L"\r\n";
     EXPECT_EQ(h.Text(), blockA + blockB);
     EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 100);
     // The list stays; the start button runs it again and appends below.
@@ -179,7 +175,7 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
 
 TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     TempDir dir;
-    auto big = dir.WriteFile("big.bin", 3 * kBlock, 'x').wstring();
+    auto big = dir.WriteFile("big.bin", 3 * HashBlockSize, 'x').wstring();
     auto small = dir.WriteFile("small.txt", "abc").wstring();
     TFormHarness h;
     TFormMain& form = h.Form();
@@ -201,7 +197,7 @@ TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_NE(text.find(L"文件名称: " + big + L"\r\n"), std::wstring::npos);
-    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + kAbcDigests), std::wstring::npos);
+    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + AbcDigestLines), std::wstring::npos);
 }
 
 TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
@@ -217,7 +213,7 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     EXPECT_EQ(h.Text(), L"");
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
-    EXPECT_NE(h.Text().find(kAbcDigests), std::wstring::npos);
+    EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
 }
 
 size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
@@ -247,7 +243,7 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     TempDir dir;
     std::vector<std::wstring> paths;
     for (int i = 0; i < 3; ++i)
-        paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * kBlock, 'y').wstring());
+        paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * HashBlockSize, 'y').wstring());
     TFormHarness h;
     TViewAtClose view{&h.Form(), L"", false};
     ASSERT_TRUE(SetWindowSubclass(h.Form().RichEdit1, &KeepTextAtDestroy, 1, reinterpret_cast<DWORD_PTR>(&view)));

@@ -10,9 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <memory>
 #include <optional>
@@ -24,6 +22,7 @@
 #include "platform/ScopedHandle.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/SettingsSandbox.h"
 
@@ -39,13 +38,6 @@ const char OldContents[] = "old contents, not ours";
 
 std::wstring W(const std::filesystem::path& P) {
     return P.wstring();
-}
-
-std::string ReadBytes(const std::wstring& Path) {
-    std::ifstream in(std::filesystem::path(Path), std::ios::binary);
-    if (!in)
-        return "<none>";
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A saved file's text: UTF-8 after a byte order mark, else the system's ANSI code page.
@@ -235,7 +227,7 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     // The system-menu error: the shell names no Send To folder, so the shortcut cannot be made.
     if (c.OpenMessage == WM_SYSCOMMAND && c.OpenParam == IDM_SENDTO)
         sandbox.SetSendToFolder(L"");
-    std::unique_ptr<TFormMain> form = OpenForm();
+    std::unique_ptr<TFormMain> form = sandbox.OpenForm();
     const HWND wnd = form->Handle;
 
     // A changed option, which the close must save; fewer lines keep the report short.
@@ -346,7 +338,7 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     }
 
     if (c.Target != TSaveTarget::None) {
-        const std::string bytes = ReadBytes(target);
+        const std::string bytes = ReadBytes(target, "<none>");
         if (c.File == TFileAfter::WrittenWhole)
             EXPECT_EQ(DecodeSaved(bytes), viewBefore);
         else if (c.Target == TSaveTarget::ExistingFile)

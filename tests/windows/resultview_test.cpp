@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "mainwindow/UnitMain.h"
 #include "mainwindow/UnitMainDesign.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
@@ -89,11 +88,6 @@ void SetClipboard(const std::wstring& Text) {
     GlobalUnlock(memory);
     SetClipboardData(CF_UNICODETEXT, memory);
     CloseClipboard();
-}
-
-std::string ReadBytes(const std::wstring& Path) {
-    std::ifstream in(std::filesystem::path(Path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::wstring SystemText(DWORD Code) {
@@ -171,14 +165,10 @@ struct TFakeSaveDialog {
     OPENFILENAMEW Seen{};
     std::wstring SeenFilter;
 };
-TFakeSaveDialog* g_save = nullptr;
 
-bool FakeSave(OPENFILENAMEW& Ofn, DWORD& Error) {
-    TFakeSaveDialog& d = *g_save;
+bool FakeSave(TFakeSaveDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
     d.Seen = Ofn;
-    d.SeenFilter.clear();
-    for (const wchar_t* p = Ofn.lpstrFilter; p && *p; p += wcslen(p) + 1)
-        d.SeenFilter += std::wstring(p) + L"|";
+    d.SeenFilter = DoubleNulListText(Ofn.lpstrFilter);
     d.Proposed.emplace_back(Ofn.lpstrFile);
     Error = 0;
     if (!d.Confirm)
@@ -187,24 +177,14 @@ bool FakeSave(OPENFILENAMEW& Ofn, DWORD& Error) {
     return true;
 }
 
-class TSaveDialogSwap {
-public:
-    explicit TSaveDialogSwap(TFakeSaveDialog& Fake) : previous_(SaveFileDialog) {
-        g_save = &Fake;
-        SaveFileDialog = &FakeSave;
-    }
-    ~TSaveDialogSwap() {
-        SaveFileDialog = previous_;
-        g_save = nullptr;
-    }
-
-private:
-    TFileDialogProc previous_;
-};
+// Puts Fake in for the window's save dialog.
+void UseSaveDialog(TFormMain& Form, TFakeSaveDialog& Fake) {
+    Form.Dialogs.Save = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) { return FakeSave(Fake, Ofn, Error); };
+}
 
 TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     TFakeSaveDialog fake;
-    TSaveDialogSwap swap(fake);
+    UseSaveDialog(Form(), fake);
     SetViewText(L"a\r\nb");
     fake.Choose = W(dir_.Path() / L"first.txt");
     Form().Btn_SaveClick();
@@ -242,7 +222,7 @@ TEST_F(ResultView, SaveWritesTheAnsiCodePageWhenEveryCharacterFitsElseUtf8WithBo
     if (acp == CP_UTF8)
         GTEST_SKIP() << "the active code page is UTF-8 itself";
     TFakeSaveDialog fake;
-    TSaveDialogSwap swap(fake);
+    UseSaveDialog(Form(), fake);
     fake.Choose = W(dir_.Path() / L"saved.txt");
 
     bool ansiTested = false;
@@ -277,7 +257,7 @@ TEST_F(ResultView, AFailedSaveShowsTheSystemsTextAndChangesNothingElse) {
         {locked, ERROR_SHARING_VIOLATION},
     };
     TFakeSaveDialog fake;
-    TSaveDialogSwap swap(fake);
+    UseSaveDialog(Form(), fake);
     SetViewText(L"a\r\nb\r\n");
     const std::wstring before = harness_.Text();
     for (const TCase& c : cases) {
@@ -488,12 +468,12 @@ std::wstring NumberedBlocks(int From, int Count) {
 // Thousands of blocks all arrive in order, and clearing them leaves a window that answers
 // (the rich edit control used before hung for minutes here).
 TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswering) {
-    constexpr int kBlocks = 5000;
+    constexpr int BlockCount = 5000;
     TFormHarness h;
     SetWindowTextW(h.Form().RichEdit1, L"");
     EnableWindow(h.Form().RichEdit1, TRUE);
-    HandOver(h, 0, kBlocks);
-    ASSERT_EQ(h.Text(), NumberedBlocks(0, kBlocks));
+    HandOver(h, 0, BlockCount);
+    ASSERT_EQ(h.Text(), NumberedBlocks(0, BlockCount));
 
     PostMessageW(h.Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
     std::atomic<bool> pinged{false};

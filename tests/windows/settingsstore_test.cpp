@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +17,9 @@
 #include "platform/Registry.h"
 #include "mainwindow/SettingsStore.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/HkcuSandbox.h"
+#include "support/windows/SettingsSandbox.h"
 
 namespace {
 
@@ -65,19 +65,6 @@ public:
         return text;
     }
 };
-
-std::wstring IniString(const std::wstring& Path, const wchar_t* Section, const wchar_t* Name)
-{
-    wchar_t buffer[256] = {};
-    GetPrivateProfileStringW(Section, Name, L"<missing>", buffer, 256, Path.c_str());
-    return buffer;
-}
-
-std::string ReadAll(const std::filesystem::path& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
@@ -333,7 +320,7 @@ TEST_F(SettingsStoreTest, EmptyIniChecksEveryBoxAndStaysEmpty)
     EXPECT_EQ(window.W, 600);
     EXPECT_EQ(window.H, 450);
     EXPECT_FALSE(window.IsStayOnTop);
-    EXPECT_EQ(ReadAll(ini), "");
+    EXPECT_EQ(ReadBytes(ini), "");
 }
 
 TEST_F(SettingsStoreTest, IniLoadTakesDefaultsForMissingAndNonNumericEntries)
@@ -436,7 +423,7 @@ TEST_F(SettingsStoreTest, AnUnwritableIniEndsTheSaveSilently)
     window.Boxes[0].second = false;
     EXPECT_NO_THROW(LoadSaveSettingsOf(window, smSave, ini));
     CloseHandle(held);
-    EXPECT_EQ(ReadAll(ini), "[Setting]\r\nMD5=1\r\n");
+    EXPECT_EQ(ReadBytes(ini), "[Setting]\r\nMD5=1\r\n");
     EXPECT_FALSE(TestRegKeyExists(Key));
 
     TIniFile file(ini);

@@ -55,12 +55,6 @@ void SysCommand(const TFormMain& Form, WPARAM Command) {
     ProcessMessages();
 }
 
-std::wstring IniValue(const TSettingsSandbox& Sandbox, const wchar_t* Section, const wchar_t* Name) {
-    wchar_t buffer[64] = {};
-    GetPrivateProfileStringW(Section, Name, L"<missing>", buffer, 64, Sandbox.IniPath().c_str());
-    return buffer;
-}
-
 // Width, height and maximized state stored in the registry, nothing else.
 void StoreWindow(int Width, int Height, bool Maximized) {
     TestRegSetDword(Key, L"Maximized", Maximized ? 1 : 0);
@@ -107,7 +101,7 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        form = OpenForm();
+        form = sandbox.OpenForm();
         EXPECT_EQ(Boxes(*form), L"1111111100") << "first run: the designed states";
         EXPECT_FALSE(IsTopmost(*form));
         c.Act(*form);
@@ -120,7 +114,7 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
 // --- what the close writes and the next start brings back -----------------------------------
 
 TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     const int width = MinWidth(*form) + 97, height = MinHeight(*form) + 61;
     Click(form->CB_MD5);
     Click(form->CB_Upcase);
@@ -138,7 +132,7 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
         EXPECT_EQ(TestRegGetDword(Key, name), std::optional<DWORD>(value)) << std::string(name, name + wcslen(name));
     EXPECT_EQ(TestRegValueNames(Key).size(), std::size(stored));
 
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_EQ(Boxes(*form), L"0111111101");
     EXPECT_EQ(OuterSize(*form).cx, width);
     EXPECT_EQ(OuterSize(*form).cy, height);
@@ -154,13 +148,13 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
 TEST_F(SettingsWindowTest, StayOnTopTurnedOffIsSavedAndComesBackOff) {
     StoreWindow(640, 480, false);
     TestRegSetDword(Key, L"StayOnTop", 1);
-    form = OpenForm();
+    form = sandbox.OpenForm();
     ASSERT_TRUE(IsTopmost(*form));
     SysCommand(*form, IDM_STAYONTOP);
     EXPECT_FALSE(IsTopmost(*form));
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"StayOnTop"), 0u);
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_FALSE(IsTopmost(*form));
     EXPECT_EQ(form->StayOnTopFlag, 0);
 }
@@ -190,7 +184,7 @@ TEST_F(SettingsWindowTest, StoredSizesBelowTheScaledMinimumOpenAtTheMinimum) {
         else
             sandbox.WriteIni(c.Ini);
 
-        form = OpenForm();
+        form = sandbox.OpenForm();
         EXPECT_EQ(OuterSize(*form).cx, std::max(c.Width, MinWidth(*form)));
         EXPECT_EQ(OuterSize(*form).cy, std::max(c.Height, MinHeight(*form)));
         EXPECT_EQ(form->StartWidth, OuterSize(*form).cx);
@@ -209,7 +203,7 @@ TEST_F(SettingsWindowTest, StoredSizesBelowTheScaledMinimumOpenAtTheMinimum) {
 }
 
 TEST_F(SettingsWindowTest, SettingTheSizeHonoursTheScaledMinimum) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     const int minW = MinWidth(*form), minH = MinHeight(*form);
     const std::pair<int, int> cases[] = {{100, 100}, {minW - 1, minH - 1}, {minW + 10, minH + 20}};
     for (const auto& [w, h] : cases) {
@@ -226,7 +220,7 @@ TEST_F(SettingsWindowTest, SettingTheSizeHonoursTheScaledMinimum) {
 }
 
 TEST_F(SettingsWindowTest, MinimizedWindowCountsWithTheSizeItComesBackTo) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     const int width = MinWidth(*form) + 50, height = MinHeight(*form) + 40;
     SetWindowPos(form->Handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SysCommand(*form, SC_MINIMIZE);
@@ -247,7 +241,7 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
     ReleaseDC(nullptr, screen);
     const int width = MulDiv(511, dpi, 96) + 150, height = MulDiv(397, dpi, 96) + 100;
     StoreWindow(width, height, false);
-    form = OpenForm();
+    form = sandbox.OpenForm();
     ASSERT_EQ(OuterSize(*form).cx, width) << "DPI " << dpi << " / " << form->Dpi();
     SysCommand(*form, SC_MAXIMIZE);
     ASSERT_TRUE(IsZoomed(form->Handle));
@@ -260,7 +254,7 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
 
     // Opened maximized, restored and closed: the restored size is the one taken at start, so
     // nothing is written and the next start opens maximized again.
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_TRUE(IsZoomed(form->Handle));
     const SIZE designed{form->StartWidth, form->StartHeight};
     EXPECT_NE(designed.cx, width) << "the stored size is not applied to a maximized window";
@@ -273,7 +267,7 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
     EXPECT_EQ(TestRegGetDword(Key, L"Maximized"), 1u);
 
     // Opened and closed maximized: saved again, since the width differs from the start's.
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_TRUE(IsZoomed(form->Handle));
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"MD5"), 1u) << "saved again";
@@ -285,7 +279,7 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
 
 TEST_F(SettingsWindowTest, EmptyIniChecksAllBoxesAndStaysEmpty) {
     sandbox.WriteIni("");
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_EQ(Boxes(*form), L"1111111111");
     EXPECT_FALSE(IsTopmost(*form));
     EXPECT_FALSE(IsZoomed(form->Handle));
@@ -296,22 +290,22 @@ TEST_F(SettingsWindowTest, EmptyIniChecksAllBoxesAndStaysEmpty) {
 }
 
 TEST_F(SettingsWindowTest, IniCreatedWhileRunningTakesTheSave) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     sandbox.WriteIni("");
     Click(form->CB_MD5);
     CloseForm(form);
-    EXPECT_EQ(IniValue(sandbox, L"Setting", L"MD5"), L"0");
-    EXPECT_EQ(IniValue(sandbox, L"Setting", L"Upcase"), L"0");
-    EXPECT_EQ(IniValue(sandbox, L"Position", L"StayOnTop"), L"0");
+    EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"MD5"), L"0");
+    EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"Upcase"), L"0");
+    EXPECT_EQ(IniString(sandbox.IniPath(), L"Position", L"StayOnTop"), L"0");
     EXPECT_FALSE(TestRegKeyExists(Key));
 
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_EQ(Boxes(*form), L"0111111100") << "loaded back from the INI file";
 }
 
 TEST_F(SettingsWindowTest, IniDeletedWhileRunningSendsTheSaveToTheRegistry) {
     sandbox.WriteIni("[Setting]\r\nUpcase=0\r\n");
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_EQ(Boxes(*form), L"1111111110");
     sandbox.RemoveIni();
     Click(form->CB_MD5);

@@ -70,13 +70,11 @@ TEST(SendToTest, LinkPathFollowsTheSendToFolderAndIsEmptyWithoutOne)
     EXPECT_FALSE(real.empty());
     EXPECT_EQ(std::filesystem::path(real).filename(), L"SendTo");
 
+    EXPECT_EQ(MakeSendToLinkPath(real), (std::filesystem::path(real) / L"计算Hash值.lnk").wstring());
     TempDir dir;
-    SetSpecialFolderOverride(CSIDL_SENDTO, dir.Path().wstring());
-    EXPECT_EQ(MakeSendToLinkPath(), (dir.Path() / L"计算Hash值.lnk").wstring());
-    SetSpecialFolderOverride(CSIDL_SENDTO, L"");
-    EXPECT_EQ(MakeSendToLinkPath(), L"") << "no folder: no path that would land beside the current folder";
-    ClearSpecialFolderOverride(CSIDL_SENDTO);
-    EXPECT_EQ(SpecialFolderPath(CSIDL_SENDTO), real);
+    EXPECT_EQ(MakeSendToLinkPath(dir.Path().wstring()), (dir.Path() / L"计算Hash值.lnk").wstring());
+    EXPECT_EQ(MakeSendToLinkPath(dir.Path().wstring() + L"\\"), (dir.Path() / L"计算Hash值.lnk").wstring());
+    EXPECT_EQ(MakeSendToLinkPath(L""), L"") << "no folder: no path that would land beside the current folder";
 }
 
 TEST(SendToTest, CreateShortcutWritesALinkToTheProgram)

@@ -160,7 +160,7 @@ TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
             TestRegSetDword(SettingsKey, L"StayOnTop", 1);
         }
 
-        form = OpenForm();
+        form = sandbox.OpenForm();
         const std::vector<TMenuItem> items = OurItems(*form);
         ASSERT_EQ(items.size(), 5u);
         EXPECT_EQ(items[0].Id, IDM_SEPARATOR);
@@ -188,7 +188,7 @@ TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
 // --- the Explorer verb ------------------------------------------------------------------------
 
 TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommand) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     Command(*form, IDM_CONTEXTMENU);
     EXPECT_TRUE(form->ContextMenuFlag);
     EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
@@ -209,7 +209,7 @@ TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
                               KEY_ALL_ACCESS, nullptr, &parent, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(parent);
-    form = OpenForm();
+    form = sandbox.OpenForm();
     Command(*form, IDM_CONTEXTMENU);
     ExpectOneErrorBox(L"增加右键菜单失败！");
     EXPECT_FALSE(form->ContextMenuFlag);
@@ -219,7 +219,7 @@ TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
 
 TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
     TestRegSetString(Verb, L"MUIVerb", L"计算Hash值");
-    form = OpenForm();
+    form = sandbox.OpenForm();
     ASSERT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
     SHDeleteKeyW(HKEY_CURRENT_USER, Verb); // noticed only at the next start
     Command(*form, IDM_CONTEXTMENU);
@@ -232,7 +232,7 @@ TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
 // --- the Send To shortcut ---------------------------------------------------------------------
 
 TEST_F(SystemMenuTest, SendToItemWritesAndDeletesTheShortcutInTheSendToFolder) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     EXPECT_EQ(form->SendToLinkPath, sandbox.SendToLink().wstring());
     Command(*form, IDM_SENDTO);
     EXPECT_TRUE(std::filesystem::exists(sandbox.SendToLink()));
@@ -258,7 +258,7 @@ TEST_F(SystemMenuTest, ShortcutThatCannotBeWrittenShowsTheAddFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         sandbox.SetSendToFolder(c.Folder);
-        form = OpenForm();
+        form = sandbox.OpenForm();
         Command(*form, IDM_SENDTO);
         ExpectOneErrorBox(L"增加发送菜单失败！");
         EXPECT_FALSE(form->SendToFlag);
@@ -271,7 +271,7 @@ TEST_F(SystemMenuTest, ShortcutThatCannotBeWrittenShowsTheAddFailure) {
 
 TEST_F(SystemMenuTest, ShortcutRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
     std::ofstream(sandbox.SendToLink()) << "link";
-    form = OpenForm();
+    form = sandbox.OpenForm();
     ASSERT_TRUE(IsItemChecked(*form, IDM_SENDTO));
     std::filesystem::remove(sandbox.SendToLink());
     Command(*form, IDM_SENDTO);
@@ -284,7 +284,7 @@ TEST_F(SystemMenuTest, ShortcutRemovedOutsideShowsTheRemoveFailureAndStaysChecke
 // --- stay on top and About --------------------------------------------------------------------
 
 TEST_F(SystemMenuTest, StayOnTopMovesTheSameWindowInAndOutOfTheTopmostBand) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     const HWND handle = form->Handle;
     HMENU menu = GetSystemMenu(handle, FALSE);
     const int items = GetMenuItemCount(menu);
@@ -310,7 +310,7 @@ TEST_F(SystemMenuTest, StayOnTopMovesTheSameWindowInAndOutOfTheTopmostBand) {
 }
 
 TEST_F(SystemMenuTest, AboutShowsTheProgramsIconAndItsText) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     Command(*form, IDM_ABOUT);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const TCaughtBox& box = boxes.Boxes()[0];
@@ -341,7 +341,7 @@ TEST_F(SystemMenuTest, AboutShowsTheProgramsIconAndItsText) {
 // --- everything else goes to the system -------------------------------------------------------
 
 TEST_F(SystemMenuTest, OtherCommandsReachTheDefaultHandlingUntouched) {
-    form = OpenForm();
+    form = sandbox.OpenForm();
     // Neighbours of our ids, and a standard command with low bits set, run none of ours.
     for (WPARAM other : {WPARAM{1024}, WPARAM{1030}, WPARAM{1040}, WPARAM{1026 + 0x10000}}) {
         Command(*form, other);

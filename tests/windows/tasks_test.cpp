@@ -27,7 +27,7 @@ private:
     HANDLE handle_;
 };
 
-constexpr DWORD kPatienceMs = 30000;
+constexpr DWORD PatienceMs = 30000;
 
 TEST(TasksTest, RunsBodyOnPoolThreadAndWaitSeesItsWork) {
     const DWORD testThread = GetCurrentThreadId();
@@ -56,27 +56,43 @@ TEST(TasksTest, ThrowingBodyEndsInExceptionAndWaitRethrows) {
 }
 
 TEST(TasksTest, WaitForAllRethrowsFirstInListOnlyAfterAllFinished) {
-    TEvent releaseFirst;
+    // How long the last task keeps looking for an early return once both failures are in.
+    constexpr DWORD EarlyReturnWindowMs = 300;
+    TEvent returned;
+    std::atomic<bool> returnedWhileRunning{false};
     std::atomic<bool> lastDone{false};
-    std::vector<ITask> tasks;
+    ITask second = TTask::Run([](TTask&) { throw std::runtime_error("second"); });
     // The first task of the list throws last in time: WaitForAll must name it, not the quicker one.
-    tasks.push_back(TTask::Run([&](TTask&) {
-        releaseFirst.WaitFor(kPatienceMs);
+    ITask first = TTask::Run([second](TTask&) {
+        try {
+            second->Wait();
+        } catch (const std::runtime_error&) {
+        }
         throw std::runtime_error("first");
-    }));
-    tasks.push_back(TTask::Run([](TTask&) { throw std::runtime_error("second"); }));
-    tasks.push_back(TTask::Run([&](TTask&) {
-        Sleep(100);
+    });
+    // Runs on past both failures and watches for WaitForAll giving up before it has returned.
+    ITask last = TTask::Run([&, first, second](TTask&) {
+        for (const ITask& failing : {first, second}) {
+            try {
+                failing->Wait();
+            } catch (const std::runtime_error&) {
+            }
+        }
+        returnedWhileRunning = returned.WaitFor(EarlyReturnWindowMs);
         lastDone = true;
-    }));
-    releaseFirst.Set();
+    });
+    const std::vector<ITask> tasks{first, second, last};
+    std::string thrown;
     try {
         TTask::WaitForAll(tasks);
-        FAIL() << "WaitForAll did not rethrow";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ("first", error.what());
+        thrown = error.what();
     }
+    returned.Set();
+    EXPECT_EQ("first", thrown);
     EXPECT_TRUE(lastDone.load());
+    last->Wait();
+    EXPECT_FALSE(returnedWhileRunning.load()) << "WaitForAll returned while a task was running";
     for (const ITask& task : tasks)
         EXPECT_NE(TTaskStatus::Running, task->Status());
 }
@@ -91,7 +107,7 @@ TEST(TasksTest, CancelOnlyMarksAndBodyEndsWhenItLooks) {
         // Still running after the mark: nothing stopped the body, it stops itself.
         looksAfterMark = self.Status() == TTaskStatus::Canceled ? 1 : 2;
     });
-    ASSERT_TRUE(started.WaitFor(kPatienceMs));
+    ASSERT_TRUE(started.WaitFor(PatienceMs));
     EXPECT_EQ(TTaskStatus::Running, task->Status());
     EXPECT_FALSE(task->IsCanceled());
     task->Cancel();
@@ -106,25 +122,25 @@ TEST(TasksTest, CancelOnlyMarksAndBodyEndsWhenItLooks) {
 TEST(TasksTest, TasksWaitingForTheirOwnTasksDoNotStarveThePool) {
     // Many more waiting parents than processors, each with children that can only run on other
     // pool threads: a pool that queued the children behind their waiting parents would hang.
-    constexpr int kParents = 64;
-    constexpr int kChildren = 4;
+    constexpr int Parents = 64;
+    constexpr int Children = 4;
     std::atomic<int> childrenRun{0};
     TEvent allDone;
     ITask root = TTask::Run([&](TTask&) {
         std::vector<ITask> parents;
-        for (int p = 0; p < kParents; ++p)
+        for (int p = 0; p < Parents; ++p)
             parents.push_back(TTask::Run([&](TTask&) {
                 std::vector<ITask> children;
-                for (int c = 0; c < kChildren; ++c)
+                for (int c = 0; c < Children; ++c)
                     children.push_back(TTask::Run([&](TTask&) { ++childrenRun; }));
                 TTask::WaitForAll(children);
             }));
         TTask::WaitForAll(parents);
         allDone.Set();
     });
-    ASSERT_TRUE(allDone.WaitFor(kPatienceMs)) << "nested waits did not finish";
+    ASSERT_TRUE(allDone.WaitFor(PatienceMs)) << "nested waits did not finish";
     root->Wait();
-    EXPECT_EQ(kParents * kChildren, childrenRun.load());
+    EXPECT_EQ(Parents * Children, childrenRun.load());
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,15 +16,15 @@
 #include "mainwindow/UnitMainDesign.h"
 #include "platform/FileDialogs.h"
 #include "report/Utils.h"
+#include "support/KnownDigests.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
 
 namespace {
 
-constexpr char kAbcSha256[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-constexpr char kEmptySha256[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 // Stands in for either dialog: notes how the window set it up and answers with Choose and,
 // for the save dialog, the filter the user picked.
@@ -38,15 +36,11 @@ struct TFakeDialog {
     HWND Owner = nullptr;
     std::wstring SeenFilter;
 };
-TFakeDialog* g_dialog = nullptr;
 
-bool FakeDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
-    TFakeDialog& d = *g_dialog;
+bool FakeDialog(TFakeDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
     ++d.Shown;
     d.Owner = Ofn.hwndOwner;
-    d.SeenFilter.clear();
-    for (const wchar_t* p = Ofn.lpstrFilter; p && *p; p += wcslen(p) + 1)
-        d.SeenFilter += std::wstring(p) + L"|";
+    d.SeenFilter = DoubleNulListText(Ofn.lpstrFilter);
     Error = 0;
     if (!d.Confirm)
         return false;
@@ -55,42 +49,16 @@ bool FakeDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
     return true;
 }
 
-class TDialogSwap {
-public:
-    explicit TDialogSwap(TFakeDialog& Fake) : open_(OpenFileDialog), save_(SaveFileDialog) {
-        g_dialog = &Fake;
-        OpenFileDialog = &FakeDialog;
-        SaveFileDialog = &FakeDialog;
-    }
-    ~TDialogSwap() {
-        OpenFileDialog = open_;
-        SaveFileDialog = save_;
-        g_dialog = nullptr;
-    }
-    TDialogSwap(const TDialogSwap&) = delete;
-    TDialogSwap& operator=(const TDialogSwap&) = delete;
-
-private:
-    TFileDialogProc open_, save_;
-};
-
-std::string ReadBytes(const std::filesystem::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Narrow(const std::wstring& Text) {
-    return std::string(Text.begin(), Text.end());
-}
-
-const wchar_t kAllFormatsFilter[] = L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+const wchar_t AllFormatsFilter[] = L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
                                     L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|";
 
 // A window with the name line and the digests only, and the fake dialogs in place.
 class VerifyWindow : public ::testing::Test {
 protected:
-    VerifyWindow() : swap_(dialog_) {}
     void SetUp() override {
+        auto fake = [this](OPENFILENAMEW& Ofn, DWORD& Error) { return FakeDialog(dialog_, Ofn, Error); };
+        Form().Dialogs.Open = fake;
+        Form().Dialogs.Save = fake;
         for (HWND box : {Form().CB_Size, Form().CB_Ver, Form().CB_Time})
             SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
     }
@@ -110,7 +78,6 @@ protected:
 
     TempDir dir_;
     TFakeDialog dialog_;
-    TDialogSwap swap_;
     TFormHarness harness_;
 };
 
@@ -128,7 +95,7 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         std::vector<HWND> Off;
         const wchar_t* Filter;
     } const cases[] = {
-        {"all four", {}, kAllFormatsFilter},
+        {"all four", {}, AllFormatsFilter},
         {"CRC32 only", {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256},
          L"文体文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
         {"no digest", {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256, Form().CB_CRC32},
@@ -160,7 +127,7 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     } const cases[] = {
         // A name typed without extension gets the format's.
         {2, L"sums", L"sums.sha256",
-         std::string(kAbcSha256) + "  a.txt\n" + kEmptySha256 + "  sub\\b.txt\n"},
+         Narrow(AbcDigests.Sha256) + "  a.txt\n" + Narrow(EmptyDigests.Sha256) + "  sub\\b.txt\n"},
         {4, L"out.md5", L"out.md5",
          "900150983cd24fb0d6963f7d28e17f72  a.txt\nd41d8cd98f00b204e9800998ecf8427e  sub\\b.txt\n"},
         {5, L"out.sfv", L"out.sfv", sfvComment + "\na.txt 352441C2\nsub\\b.txt 00000000\n"},
@@ -170,7 +137,7 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
         dialog_.Choose = (dir_.Path() / c.Chosen).wstring();
         dialog_.FilterIndex = c.FilterIndex;
         Form().Btn_SaveClick();
-        EXPECT_EQ(dialog_.SeenFilter, kAllFormatsFilter);
+        EXPECT_EQ(dialog_.SeenFilter, AllFormatsFilter);
         EXPECT_EQ(ReadBytes(dir_.Path() / c.Written), c.Bytes);
         EXPECT_EQ(Form().SaveFileName, (dir_.Path() / c.Written).wstring());
     }

@@ -3,21 +3,20 @@
 #include <shlobj.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/MainThread.h"
 #include "mainwindow/SettingsStore.h"
 #include "mainwindow/ShellIntegration.h"
+#include "support/TextHelpers.h"
 
 TSettingsSandbox::TSettingsSandbox()
-    : com_(OleInitialize(nullptr)), iniPath_(SettingsIniPath(ProgramFilePath())) {
-    SetSendToFolder(sendTo_.Path().wstring());
+    : com_(OleInitialize(nullptr)), sendToFolder_(sendTo_.Path().wstring()),
+      iniPath_(SettingsIniPath(ProgramFilePath())) {
     RemoveIni();
 }
 
 TSettingsSandbox::~TSettingsSandbox() {
     RemoveIni();
-    ClearSpecialFolderOverride(CSIDL_SENDTO);
     if (SUCCEEDED(com_))
         OleUninitialize();
 }
@@ -26,20 +25,13 @@ std::filesystem::path TSettingsSandbox::SendToLink() const {
     return sendTo_.Path() / SendToLinkName;
 }
 
-void TSettingsSandbox::SetSendToFolder(const std::wstring& Path) const {
-    SetSpecialFolderOverride(CSIDL_SENDTO, Path);
-}
-
 void TSettingsSandbox::WriteIni(std::string_view Bytes) const {
     std::ofstream out(iniPath_, std::ios::binary | std::ios::trunc);
     out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
 std::string TSettingsSandbox::ReadIni() const {
-    std::ifstream in(iniPath_, std::ios::binary);
-    if (!in)
-        return "<none>";
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadBytes(iniPath_, "<none>");
 }
 
 void TSettingsSandbox::RemoveIni() const {
@@ -47,8 +39,12 @@ void TSettingsSandbox::RemoveIni() const {
     std::filesystem::remove(iniPath_, ignored);
 }
 
-std::unique_ptr<TFormMain> OpenForm() {
-    auto form = TFormMain::Create({}, SW_SHOWNOACTIVATE, false);
+std::unique_ptr<TFormMain> TSettingsSandbox::OpenForm() const {
+    TShellIo shell;
+    shell.SpecialFolderPath = [sendTo = sendToFolder_](int Csidl) {
+        return Csidl == CSIDL_SENDTO ? sendTo : SpecialFolderPath(Csidl);
+    };
+    auto form = TFormMain::Create({}, SW_SHOWNOACTIVATE, false, std::move(shell));
     ProcessMessages();
     return form;
 }
@@ -56,4 +52,10 @@ std::unique_ptr<TFormMain> OpenForm() {
 void CloseForm(std::unique_ptr<TFormMain>& Form) {
     Form.reset(); // the form closes a window that is still open with WM_CLOSE
     ProcessMessages();
+}
+
+std::wstring IniString(const std::filesystem::path& Path, const wchar_t* Section, const wchar_t* Name) {
+    wchar_t buffer[256] = {};
+    GetPrivateProfileStringW(Section, Name, L"<missing>", buffer, 256, Path.c_str());
+    return buffer;
 }

@@ -2,7 +2,7 @@
 // the window, so that a test can prepare the store before the window loads it, look at it after
 // the window has closed, and start the window again over the same store:
 // - HKEY_CURRENT_USER goes to a scratch key (THkcuSandbox) for the sandbox's lifetime;
-// - the Send To folder is a scratch folder (SetSpecialFolderOverride);
+// - the Send To folder of the windows it opens is a scratch folder;
 // - the INI file beside the test program, which the window would use, is removed on entry and
 //   on exit;
 // - COM is initialised on the thread, as the program's start does, for the shell link.
@@ -29,9 +29,13 @@ public:
     // The scratch Send To folder, and where the window looks for its shortcut.
     const std::filesystem::path& SendToFolder() const { return sendTo_.Path(); }
     std::filesystem::path SendToLink() const;
-    // Makes the shell answer the Send To folder with Path ("" for: the shell cannot name it),
-    // for windows opened afterwards.
-    void SetSendToFolder(const std::wstring& Path) const;
+    // Makes the Send To folder Path ("" for: the shell cannot name it), for windows opened
+    // afterwards.
+    void SetSendToFolder(const std::wstring& Path) { sendToFolder_ = Path; }
+
+    // Opens the window as the program's start does, without paths on the command line, shown
+    // without taking the focus, with the sandbox's Send To folder.
+    std::unique_ptr<TFormMain> OpenForm() const;
 
     // The INI file beside the running test program (its path with ".ini").
     const std::filesystem::path& IniPath() const { return iniPath_; }
@@ -44,12 +48,13 @@ private:
     HRESULT com_;
     THkcuSandbox registry_;
     TempDir sendTo_;
+    std::wstring sendToFolder_;
     std::filesystem::path iniPath_;
 };
 
-// Opens the window as the program's start does, without paths on the command line, shown
-// without taking the focus.
-std::unique_ptr<TFormMain> OpenForm();
+// The value of Name in Section of the INI file at Path; "<missing>" when it has none.
+std::wstring IniString(const std::filesystem::path& Path, const wchar_t* Section, const wchar_t* Name);
+
 // Closes the window as the user would (WM_CLOSE: the close steps run, the settings are saved)
 // and destroys it.
 void CloseForm(std::unique_ptr<TFormMain>& Form);

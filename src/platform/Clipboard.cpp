@@ -1,0 +1,48 @@
+#include "platform/Clipboard.h"
+
+#include <cstring>
+
+#include "platform/PlatformError.h"
+
+namespace {
+
+constexpr int OpenAttempts = 10;
+constexpr DWORD OpenRetryMs = 20;
+
+// Closes the clipboard this thread opened.
+class TOpenClipboard {
+public:
+    TOpenClipboard() = default;
+    ~TOpenClipboard() { CloseClipboard(); }
+    TOpenClipboard(const TOpenClipboard&) = delete;
+    TOpenClipboard& operator=(const TOpenClipboard&) = delete;
+};
+
+} // namespace
+
+void SetClipboardText(HWND Owner, const std::wstring& Text) {
+    bool opened = false;
+    for (int attempt = 0; attempt < OpenAttempts && !opened; ++attempt) {
+        opened = OpenClipboard(Owner) != FALSE;
+        if (!opened)
+            Sleep(OpenRetryMs);
+    }
+    if (!opened)
+        throw EPlatformError::FromCode(L"无法打开剪贴板", GetLastError());
+    const TOpenClipboard close;
+    EmptyClipboard();
+    const size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory)
+        throw EPlatformError::FromCode(L"无法设置剪贴板", GetLastError());
+    if (void* p = GlobalLock(memory)) {
+        std::memcpy(p, Text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+        const DWORD error = GetLastError();
+        GlobalFree(memory);
+        throw EPlatformError::FromCode(L"无法设置剪贴板", error);
+    }
+    // The clipboard owns the memory now.
+}
