@@ -22,6 +22,8 @@ public:
     // The longest round trip since the last call, in ms.
     double TakeWorst() { return static_cast<double>(worstUs_.exchange(0)) / 1000.0; }
     long long Count() const { return count_; }
+    // Round trips longer than 100 ms since the last call.
+    long long TakeSlow() { return slow_.exchange(0); }
 
 private:
     void Run() {
@@ -42,6 +44,8 @@ private:
             while (us > seen && !worstUs_.compare_exchange_weak(seen, us)) {
             }
             ++count_;
+            if (us > 100000)
+                ++slow_;
             Sleep(2);
         }
     }
@@ -50,5 +54,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int64_t> worstUs_{0};
     std::atomic<long long> count_{0};
+    std::atomic<long long> slow_{0};
     std::thread thread_;
 };

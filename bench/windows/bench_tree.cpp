@@ -55,13 +55,17 @@ int wmain(int argc, wchar_t** argv) {
     ProcessMessagesUntil([&] { return !form->JobRunning(); });
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double busyWorst = pinger.TakeWorst();
+    const long long busySlow = pinger.TakeSlow();
     const long long pings = pinger.Count();
 
     const std::wstring text = form->ResultText();
     const size_t blocks = CountOf(text, L"文件名称: ");
     const size_t errors = CountOf(text, L"打开失败：");
-    // Idle round trips of the same window: the baseline.
-    ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::seconds(1); });
+    // Idle round trips of the same window: the baseline. What the copy of the text above kept
+    // waiting is not part of it.
+    pinger.TakeWorst();
+    pinger.TakeSlow();
+    ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::seconds(2); });
     const double idleWorst = pinger.TakeWorst();
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
@@ -77,9 +81,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("peak working set      %.1f MB (text %.1f MB as UTF-16)\n",
                 static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0,
                 static_cast<double>(text.size()) * 2 / 1048576.0);
-    std::printf("worst round trip      %.1f ms during walk and job (%lld sent), idle %.1f ms "
+    std::printf("worst round trip      %.1f ms during walk and job (%lld sent, %lld over 100 ms), idle %.1f ms "
                 "(baseline), ratio %.1f (goal 100 ms)\n",
-                busyWorst, pings, idleWorst, idleWorst > 0 ? busyWorst / idleWorst : 0.0);
+                busyWorst, pings, busySlow, idleWorst, idleWorst > 0 ? busyWorst / idleWorst : 0.0);
     std::fflush(stdout);
     form.reset();
     OleUninitialize();

@@ -5,6 +5,7 @@
 
 // In the order the window owns its controls; the settings store walks the check boxes in
 // this order. TabOrder gives the keyboard order.
+// clang-format off: one control a line, as the design reads.
 const TControlDesign FormMainDesign[] = {
     {L"Lb3", TControlClass::Label, &TFormMain::Lb3, IDC_Lb3, 14, 273, 36, 13, akLeft | akBottom, L"进度：", true, false, -1},
     {L"Lb4", TControlClass::Label, &TFormMain::Lb4, IDC_Lb4, 14, 297, 36, 13, akLeft | akBottom, L"比较：", true, false, -1},
@@ -31,6 +32,7 @@ const TControlDesign FormMainDesign[] = {
     {L"CB_CalcTime", TControlClass::CheckBox, &TFormMain::CB_CalcTime, IDC_CB_CalcTime, 344, 219, 66, 17, akLeft | akBottom, L"计算时间", true, false, 18},
     {L"CB_Upcase", TControlClass::CheckBox, &TFormMain::CB_Upcase, IDC_CB_Upcase, 416, 219, 66, 17, akLeft | akBottom, L"结果大写", true, false, 19},
 };
+// clang-format on
 
 const int FormMainDesignCount = static_cast<int>(sizeof FormMainDesign / sizeof FormMainDesign[0]);
 
