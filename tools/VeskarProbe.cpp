@@ -23,14 +23,11 @@ constexpr WPARAM VerifyCommand = 1031;
 constexpr int FileNameField = 0x47c;
 
 void WriteUtf8(const std::wstring& Text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr,
-                                0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), bytes.data(), n,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), bytes.data(), n, nullptr, nullptr);
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
-              &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 // The view's text with every line break as a single LF, for a Linux terminal.
@@ -75,8 +72,7 @@ bool RunVerifyCommand(HWND Form, const std::wstring& Path, ULONGLONG End) {
     if (!field)
         return false;
     SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Path.c_str()));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     while (ViewText(Form).size() == viewBefore || !FindChildWindow(Form, L"BUTTON", StartCaption)) {
         if (GetTickCount64() >= End || !IsWindow(Form))
             return false;

@@ -16,8 +16,7 @@ constexpr int Lines = 100000;
 constexpr int Rounds = 5;
 
 template <typename F>
-double MedianMs(F&& Work)
-{
+double MedianMs(F&& Work) {
     std::vector<double> ms;
     for (int r = 0; r < Rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
@@ -30,8 +29,7 @@ double MedianMs(F&& Work)
 
 } // namespace
 
-int main()
-{
+int main() {
     TFileRecords records;
     for (int i = 0; i < Lines; ++i) {
         TFileRecord r;

@@ -10,16 +10,15 @@
 
 namespace {
 
-constexpr uint32_t BlockSize = 6553600;   // the hash job's read buffer
-constexpr int BlocksPerRound = 40;        // about 262 MB a round
+constexpr uint32_t BlockSize = 6553600; // the hash job's read buffer
+constexpr int BlocksPerRound = 40;      // about 262 MB a round
 constexpr int Rounds = 5;
 
 using UpdateFn = uint32_t (*)(uint32_t, const void*, uint32_t);
 
 // Returns MB/s (10^6 bytes a second) of one round; Crc receives the round's value so that the
 // work cannot be dropped and both loops can be compared.
-double MeasureRound(UpdateFn Update, const std::vector<unsigned char>& Block, uint32_t& Crc)
-{
+double MeasureRound(UpdateFn Update, const std::vector<unsigned char>& Block, uint32_t& Crc) {
     const auto start = std::chrono::steady_clock::now();
     uint32_t crc = 0;
     for (int i = 0; i < BlocksPerRound; ++i)
@@ -31,8 +30,7 @@ double MeasureRound(UpdateFn Update, const std::vector<unsigned char>& Block, ui
 
 } // namespace
 
-int main()
-{
+int main() {
     std::vector<unsigned char> block(BlockSize);
     std::mt19937 rng(1);
     for (auto& b : block)
@@ -44,8 +42,7 @@ int main()
         UpdateFn update;
     } loops[] = {{"Crc32UpdateBy4", Crc32UpdateBy4}, {"Crc32UpdateBy8", Crc32UpdateBy8}};
 
-    std::printf("CRC-32 over a %u-byte buffer, %d buffers a round, MB/s (10^6 bytes)\n", BlockSize,
-                BlocksPerRound);
+    std::printf("CRC-32 over a %u-byte buffer, %d buffers a round, MB/s (10^6 bytes)\n", BlockSize, BlocksPerRound);
     uint32_t crcs[2] = {};
     for (int l = 0; l < 2; ++l) {
         std::vector<double> rates;

@@ -37,9 +37,8 @@ private:
             const auto start = std::chrono::steady_clock::now();
             DWORD_PTR result = 0;
             SendMessageTimeoutW(wnd, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &result);
-            const auto us = static_cast<int64_t>(std::chrono::duration<double, std::micro>(
-                                                     std::chrono::steady_clock::now() - start)
-                                                     .count());
+            const auto us = static_cast<int64_t>(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
             int64_t seen = worstUs_.load();
             while (us > seen && !worstUs_.compare_exchange_weak(seen, us)) {
             }

@@ -24,15 +24,15 @@ const struct {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point Start)
-{
+double Seconds(Clock::time_point Start) {
     return std::chrono::duration<double>(Clock::now() - Start).count();
 }
 
-double MegabytesPerSecond(double Seconds) { return double(BlockSize) * BlocksPerRound / Seconds / 1e6; }
+double MegabytesPerSecond(double Seconds) {
+    return double(BlockSize) * BlocksPerRound / Seconds / 1e6;
+}
 
-void PrintRates(const char* Name, std::vector<double> Rates, const std::wstring& Digest)
-{
+void PrintRates(const char* Name, std::vector<double> Rates, const std::wstring& Digest) {
     std::printf("%-8s", Name);
     for (double r : Rates)
         std::printf(" %8.1f", r);
@@ -42,15 +42,14 @@ void PrintRates(const char* Name, std::vector<double> Rates, const std::wstring&
 
 } // namespace
 
-int wmain()
-{
+int wmain() {
     std::vector<unsigned char> block(BlockSize);
     std::mt19937 rng(1);
     for (auto& b : block)
         b = static_cast<unsigned char>(rng());
 
-    std::printf("Digests over a %u-byte buffer, %d buffers a round, MB/s (10^6 bytes of input)\n",
-                BlockSize, BlocksPerRound);
+    std::printf("Digests over a %u-byte buffer, %d buffers a round, MB/s (10^6 bytes of input)\n", BlockSize,
+                BlocksPerRound);
     for (const auto& a : Algorithms) {
         std::vector<double> rates;
         std::wstring digest;

@@ -166,8 +166,7 @@ DWORD FinishHash(HCRYPTHASH Hash) {
 }
 
 // Returns the number of files it could open; Checksum keeps the work from being optimised away.
-int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, HCRYPTPROV Prov,
-             uint64_t& Checksum) {
+int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, HCRYPTPROV Prov, uint64_t& Checksum) {
     static const ALG_ID serviceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256};
     MakeCrc32Table();
     int opened = 0;
@@ -298,8 +297,9 @@ int Tree(const std::wstring& Folder) {
     std::printf("tree %ls: %zu files, %lld bytes\n", Folder.c_str(), files.size(), static_cast<long long>(bytes));
     std::printf("  bare loop   seconds %8.3f  files/s %8.1f  (opened %d, checksum %llu)\n", bare, n / bare, opened,
                 static_cast<unsigned long long>(checksum));
-    std::printf("  job         seconds %8.3f  files/s %8.1f  blocks %d  errors %d  files/s ratio to the bare loop %.2f\n",
-                job.Seconds, n / job.Seconds, job.Blocks, job.Errors, bare / job.Seconds);
+    std::printf(
+        "  job         seconds %8.3f  files/s %8.1f  blocks %d  errors %d  files/s ratio to the bare loop %.2f\n",
+        job.Seconds, n / job.Seconds, job.Blocks, job.Errors, bare / job.Seconds);
     return 0;
 }
 

@@ -73,11 +73,10 @@ int wmain(int argc, wchar_t** argv) {
 
     std::printf("tree                  %ls\n", folder.c_str());
     std::printf("blocks in the view    %zu (error blocks %zu%s)\n", blocks, errors,
-                expected < 0 ? ""
+                expected < 0                                 ? ""
                 : static_cast<long long>(blocks) == expected ? ", as many as files"
                                                              : ", NOT as many as files");
-    std::printf("walk and job          %.1f s, %.0f files a second\n", seconds,
-                static_cast<double>(blocks) / seconds);
+    std::printf("walk and job          %.1f s, %.0f files a second\n", seconds, static_cast<double>(blocks) / seconds);
     std::printf("peak working set      %.1f MB (text %.1f MB as UTF-16)\n",
                 static_cast<double>(pmc.PeakWorkingSetSize) / 1048576.0,
                 static_cast<double>(text.size()) * 2 / 1048576.0);

@@ -148,7 +148,7 @@ int wmain(int argc, wchar_t** argv) {
                     files.size() / verify);
     }
     std::printf("summary block of the last verification:\n%s", Narrow(summary).c_str());
-    std::printf("best: hash job %.3f s, verification %.3f s, ratio verification/hash job %.2f\n", bestHash,
-                bestVerify, bestVerify / bestHash);
+    std::printf("best: hash job %.3f s, verification %.3f s, ratio verification/hash job %.2f\n", bestHash, bestVerify,
+                bestVerify / bestHash);
     return 0;
 }

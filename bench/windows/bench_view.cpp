@@ -52,8 +52,9 @@ std::wstring Block(int Index) {
     const auto seed = static_cast<uint64_t>(Index) + 1;
     return L"文件名称: C:\\Users\\someone\\Documents\\project\\src\\module" + std::to_wstring(Index) +
            L".cpp\r\n文件大小: 4.00 KB (4,096 字节)\r\n修改时间: 2026年12月16日，02:31:13\r\n"
-           L"MD5: " + Hex(seed, 32) + L"\r\nSHA1: " + Hex(seed * 3, 40) + L"\r\nSHA256: " +
-           Hex(seed * 5, 64) + L"\r\nCRC32: " + Hex(seed * 7, 8) + L"\r\n";
+           L"MD5: " +
+           Hex(seed, 32) + L"\r\nSHA1: " + Hex(seed * 3, 40) + L"\r\nSHA256: " + Hex(seed * 5, 64) + L"\r\nCRC32: " +
+           Hex(seed * 7, 8) + L"\r\n";
 }
 
 constexpr int LinesPerBlock = 8; // seven lines and the empty one after them
@@ -74,8 +75,7 @@ struct TAppendCost {
 
 void RunMessagesUntil(TFormMain& Form, const std::atomic<bool>& Done, int Count, TAppendCost& Cost) {
     auto blocksInView = [&Form] {
-        return static_cast<int>(SendMessageW(Form.RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) /
-               LinesPerBlock;
+        return static_cast<int>(SendMessageW(Form.RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) / LinesPerBlock;
     };
     for (;;) {
         const bool last = Done.load();
@@ -115,10 +115,10 @@ void CompareWithRichEdit(int Count) {
         bool RichEdit;
     } const kinds[] = {{"rich edit", MSFTEDIT_CLASS, true}, {"our view", ResultViewClassName, false}};
     for (const TKind& kind : kinds) {
-        HWND wnd = CreateWindowExW(WS_EX_CLIENTEDGE, kind.Class, L"",
-                                   WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL |
-                                       ES_MULTILINE | ES_READONLY,
-                                   0, 0, 500, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND wnd =
+            CreateWindowExW(WS_EX_CLIENTEDGE, kind.Class, L"",
+                            WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY, 0,
+                            0, 500, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (kind.RichEdit)
             SendMessageW(wnd, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
         ProcessMessages();
@@ -228,8 +228,7 @@ int wmain(int argc, wchar_t** argv) {
     UpdateWindow(form->RichEdit1);
     const double findMs = Ms(Clock::now() - findStart);
     DWORD selStart = 0, selEnd = 0;
-    SendMessageW(form->RichEdit1, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
-                 reinterpret_cast<LPARAM>(&selEnd));
+    SendMessageW(form->RichEdit1, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
 
     const auto clearStart = Clock::now();
     form->Btn_ClearClick();
@@ -238,22 +237,21 @@ int wmain(int argc, wchar_t** argv) {
     ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::milliseconds(500); });
     const double afterClearWorst = pinger.TakeWorst();
 
-    std::printf("blocks appended            %d of %d (paced at %d a second, %.1f s)\n", blocks, count,
-                rate, appendS);
+    std::printf("blocks appended            %d of %d (paced at %d a second, %.1f s)\n", blocks, count, rate, appendS);
     std::printf("text                       %.0f characters, %.1f MB as UTF-16\n", chars, textMB);
     const double first = cost.FirstMs / std::max(cost.FirstBlocks, 1);
     const double last = cost.LastMs / std::max(cost.LastBlocks, 1);
     std::printf("append, first 1000 blocks  %.4f ms a block (main thread)\n", first);
     std::printf("append, last 1000 blocks   %.4f ms a block (ratio last/first %.2f)\n", last,
                 first > 0 ? last / first : 0.0);
-    std::printf("peak working set           %.1f MB (window alone %.1f MB, before it %.1f MB)\n",
-                peakSet, baseSet, startSet);
-    std::printf("  goal 3 x text + 64 MB    %.1f MB (peak / goal %.2f; peak / text %.2f)\n",
-                3 * textMB + 64, peakSet / (3 * textMB + 64), peakSet / textMB);
+    std::printf("peak working set           %.1f MB (window alone %.1f MB, before it %.1f MB)\n", peakSet, baseSet,
+                startSet);
+    std::printf("  goal 3 x text + 64 MB    %.1f MB (peak / goal %.2f; peak / text %.2f)\n", 3 * textMB + 64,
+                peakSet / (3 * textMB + 64), peakSet / textMB);
     std::printf("Find near the end          %.1f ms (selected %lu..%lu; baseline plain search of a "
                 "copy %.1f ms at %zu, ratio %.1f)\n",
-                findMs, static_cast<unsigned long>(selStart), static_cast<unsigned long>(selEnd), scanMs,
-                scanAt, scanMs > 0 ? findMs / scanMs : 0.0);
+                findMs, static_cast<unsigned long>(selStart), static_cast<unsigned long>(selEnd), scanMs, scanAt,
+                scanMs > 0 ? findMs / scanMs : 0.0);
     std::printf("Clear                      %.1f ms (goal 1000 ms)\n", clearMs);
     std::printf("worst round trip           idle %.1f ms (baseline), during appends %.1f ms, "
                 "around Find and Clear %.1f ms (goal 100 ms)\n",

@@ -45,8 +45,8 @@ void MakeTree(const std::wstring& Folder, int Files) {
 // The platform floor: every folder listed once, every path built, nothing asked again.
 void BareWalk(const std::wstring& Folder, std::vector<std::wstring>& Paths) {
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileExW((Folder + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                   nullptr, 0);
+    HANDLE find =
+        FindFirstFileExW((Folder + L"\\*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return;
     std::vector<std::wstring> folders;

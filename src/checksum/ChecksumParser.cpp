@@ -14,39 +14,48 @@ struct TNamedAlgorithm {
 
 // Extensions and whole names (compared without case) that announce an algorithm.
 constexpr std::array<TNamedAlgorithm, 10> ChecksumNames = {{
-    {L"sha256", TChecksumAlgorithm::SHA256}, {L"sha256sum", TChecksumAlgorithm::SHA256},
-    {L"sha256sums", TChecksumAlgorithm::SHA256}, {L"sha1", TChecksumAlgorithm::SHA1},
-    {L"sha1sum", TChecksumAlgorithm::SHA1}, {L"sha1sums", TChecksumAlgorithm::SHA1},
-    {L"md5", TChecksumAlgorithm::MD5}, {L"md5sum", TChecksumAlgorithm::MD5},
-    {L"md5sums", TChecksumAlgorithm::MD5}, {L"sfv", TChecksumAlgorithm::CRC32},
+    {L"sha256", TChecksumAlgorithm::SHA256},
+    {L"sha256sum", TChecksumAlgorithm::SHA256},
+    {L"sha256sums", TChecksumAlgorithm::SHA256},
+    {L"sha1", TChecksumAlgorithm::SHA1},
+    {L"sha1sum", TChecksumAlgorithm::SHA1},
+    {L"sha1sums", TChecksumAlgorithm::SHA1},
+    {L"md5", TChecksumAlgorithm::MD5},
+    {L"md5sum", TChecksumAlgorithm::MD5},
+    {L"md5sums", TChecksumAlgorithm::MD5},
+    {L"sfv", TChecksumAlgorithm::CRC32},
 }};
 
 // Tags of BSD lines: the report's names and the hyphenated ones some tools write.
 constexpr std::array<TNamedAlgorithm, 6> TagNames = {{
-    {L"MD5", TChecksumAlgorithm::MD5}, {L"SHA1", TChecksumAlgorithm::SHA1},
-    {L"SHA-1", TChecksumAlgorithm::SHA1}, {L"SHA256", TChecksumAlgorithm::SHA256},
-    {L"SHA-256", TChecksumAlgorithm::SHA256}, {L"CRC32", TChecksumAlgorithm::CRC32},
+    {L"MD5", TChecksumAlgorithm::MD5},
+    {L"SHA1", TChecksumAlgorithm::SHA1},
+    {L"SHA-1", TChecksumAlgorithm::SHA1},
+    {L"SHA256", TChecksumAlgorithm::SHA256},
+    {L"SHA-256", TChecksumAlgorithm::SHA256},
+    {L"CRC32", TChecksumAlgorithm::CRC32},
 }};
 
-bool IsBlank(wchar_t C) { return C == L' ' || C == L'\t'; }
+bool IsBlank(wchar_t C) {
+    return C == L' ' || C == L'\t';
+}
 
-bool IsHex(wchar_t C)
-{
+bool IsHex(wchar_t C) {
     return (C >= L'0' && C <= L'9') || (C >= L'a' && C <= L'f') || (C >= L'A' && C <= L'F');
 }
 
-std::size_t HexRun(std::wstring_view Text, std::size_t From)
-{
+std::size_t HexRun(std::wstring_view Text, std::size_t From) {
     std::size_t i = From;
     while (i < Text.size() && IsHex(Text[i]))
         ++i;
     return i - From;
 }
 
-bool AllHex(std::wstring_view Text) { return !Text.empty() && HexRun(Text, 0) == Text.size(); }
+bool AllHex(std::wstring_view Text) {
+    return !Text.empty() && HexRun(Text, 0) == Text.size();
+}
 
-std::wstring_view TrimBlanks(std::wstring_view Text)
-{
+std::wstring_view TrimBlanks(std::wstring_view Text) {
     while (!Text.empty() && IsBlank(Text.front()))
         Text.remove_prefix(1);
     while (!Text.empty() && IsBlank(Text.back()))
@@ -55,8 +64,7 @@ std::wstring_view TrimBlanks(std::wstring_view Text)
 }
 
 // sha256sum's escapes: "\\", "\n" and "\r"; anything else after a backslash is no valid name.
-std::optional<std::wstring> Unescape(std::wstring_view Name)
-{
+std::optional<std::wstring> Unescape(std::wstring_view Name) {
     std::wstring out;
     for (std::size_t i = 0; i < Name.size(); ++i) {
         if (Name[i] != L'\\') {
@@ -66,10 +74,17 @@ std::optional<std::wstring> Unescape(std::wstring_view Name)
         if (++i == Name.size())
             return std::nullopt;
         switch (Name[i]) {
-        case L'\\': out.push_back(L'\\'); break;
-        case L'n': out.push_back(L'\n'); break;
-        case L'r': out.push_back(L'\r'); break;
-        default: return std::nullopt;
+        case L'\\':
+            out.push_back(L'\\');
+            break;
+        case L'n':
+            out.push_back(L'\n');
+            break;
+        case L'r':
+            out.push_back(L'\r');
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return out;
@@ -82,8 +97,7 @@ struct TLineEntry {
 };
 
 // "TAG (name) = hex"; the name runs to the last ") =", so it may hold parentheses.
-std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped)
-{
+std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped) {
     for (const auto& tag : TagNames) {
         const std::wstring_view name(tag.Name);
         if (Line.size() <= name.size() || !SameName(Line.substr(0, name.size()), name))
@@ -116,8 +130,7 @@ std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped)
 }
 
 // "hex  name", "hex *name", and "hex name" as BSD tools write it reversed.
-std::optional<TLineEntry> ParseGnuLine(std::wstring_view Line, bool Escaped)
-{
+std::optional<TLineEntry> ParseGnuLine(std::wstring_view Line, bool Escaped) {
     const std::size_t hexLength = HexRun(Line, 0);
     if (hexLength == 0 || hexLength + 1 >= Line.size() || !IsBlank(Line[hexLength]))
         return std::nullopt;
@@ -138,8 +151,7 @@ std::optional<TLineEntry> ParseGnuLine(std::wstring_view Line, bool Escaped)
 }
 
 // "name CRC32": the digest is the last word, eight digits.
-std::optional<TLineEntry> ParseSfvLine(std::wstring_view Line)
-{
+std::optional<TLineEntry> ParseSfvLine(std::wstring_view Line) {
     const std::wstring_view trimmed = TrimBlanks(Line);
     std::size_t split = trimmed.size();
     while (split > 0 && !IsBlank(trimmed[split - 1]))
@@ -154,11 +166,12 @@ std::optional<TLineEntry> ParseSfvLine(std::wstring_view Line)
 // A line read in one form gives an entry only when its digest has the length of its algorithm:
 // the tag's, else the file's, else the one that length belongs to.
 std::optional<TChecksumEntry> EntryOf(const std::optional<TLineEntry>& Parsed,
-                                      std::optional<TChecksumAlgorithm> FileAlgorithm)
-{
+                                      std::optional<TChecksumAlgorithm> FileAlgorithm) {
     if (!Parsed || Parsed->Name.find(L'\0') != std::wstring::npos)
         return std::nullopt;
-    const auto algorithm = Parsed->Tag ? Parsed->Tag : FileAlgorithm ? FileAlgorithm : AlgorithmOfHexLength(Parsed->Hex.size());
+    const auto algorithm = Parsed->Tag     ? Parsed->Tag
+                           : FileAlgorithm ? FileAlgorithm
+                                           : AlgorithmOfHexLength(Parsed->Hex.size());
     if (!algorithm || AlgorithmInfo(*algorithm).HexLength != Parsed->Hex.size())
         return std::nullopt;
     TChecksumEntry entry;
@@ -169,8 +182,7 @@ std::optional<TChecksumEntry> EntryOf(const std::optional<TLineEntry>& Parsed,
 }
 
 // The forms in turn, SFV first in a file whose name says CRC32.
-std::optional<TChecksumEntry> ParseLine(std::wstring_view Line, std::optional<TChecksumAlgorithm> FileAlgorithm)
-{
+std::optional<TChecksumEntry> ParseLine(std::wstring_view Line, std::optional<TChecksumAlgorithm> FileAlgorithm) {
     const bool escaped = !Line.empty() && Line.front() == L'\\';
     const std::wstring_view body = escaped ? Line.substr(1) : Line;
     if (auto bsd = EntryOf(ParseBsdLine(body, escaped), FileAlgorithm))
@@ -186,8 +198,7 @@ std::optional<TChecksumEntry> ParseLine(std::wstring_view Line, std::optional<TC
     return std::nullopt;
 }
 
-std::wstring DecodeLatin1(std::string_view Bytes)
-{
+std::wstring DecodeLatin1(std::string_view Bytes) {
     std::wstring out;
     for (char c : Bytes)
         out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
@@ -196,8 +207,7 @@ std::wstring DecodeLatin1(std::string_view Bytes)
 
 } // namespace
 
-std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view ChecksumPath)
-{
+std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view ChecksumPath) {
     const std::size_t slash = ChecksumPath.find_last_of(L"\\/");
     const std::wstring_view name = slash == std::wstring_view::npos ? ChecksumPath : ChecksumPath.substr(slash + 1);
     const std::size_t dot = name.rfind(L'.');
@@ -209,8 +219,7 @@ std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view Chec
     return std::nullopt;
 }
 
-std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi, TChecksumEncoding* Encoding)
-{
+std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi, TChecksumEncoding* Encoding) {
     if (!DecodeAnsi)
         DecodeAnsi = DecodeLatin1;
     auto report = [&](TChecksumEncoding e) {
@@ -236,8 +245,7 @@ std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi,
     return DecodeAnsi(Bytes);
 }
 
-TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi)
-{
+TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi) {
     TChecksumFile file;
     const std::wstring text = DecodeChecksumText(Bytes, DecodeAnsi, &file.Encoding);
     const std::optional<TChecksumAlgorithm> fileAlgorithm = AlgorithmOfChecksumName(ChecksumPath);

@@ -4,31 +4,31 @@
 
 namespace {
 
-bool IsSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }
+bool IsSeparator(wchar_t C) {
+    return C == L'\\' || C == L'/';
+}
 
-bool IsDriveLetter(wchar_t C) { return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z'); }
+bool IsDriveLetter(wchar_t C) {
+    return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z');
+}
 
-bool StartsWithNoCase(std::wstring_view Text, std::wstring_view Prefix)
-{
+bool StartsWithNoCase(std::wstring_view Text, std::wstring_view Prefix) {
     return Text.size() >= Prefix.size() && SameName(Text.substr(0, Prefix.size()), Prefix);
 }
 
 // The upper-case form of the letters whose case Windows folds in names and that users meet in
 // practice; enough to tell "C:\Data" and "c:\data" apart from different folders.
-wchar_t FoldCase(wchar_t C)
-{
+wchar_t FoldCase(wchar_t C) {
     const auto c = static_cast<unsigned long>(C);
-    if ((c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ||
-        (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) || (c >= 0x430 && c <= 0x44F) ||
-        (c >= 0xFF41 && c <= 0xFF5A))
+    if ((c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A))
         return static_cast<wchar_t>(c - 0x20);
     if (c >= 0x450 && c <= 0x45F)
         return static_cast<wchar_t>(c - 0x50);
     return C;
 }
 
-void AppendName(std::vector<std::wstring>& Names, std::wstring_view Name, bool Absolute)
-{
+void AppendName(std::vector<std::wstring>& Names, std::wstring_view Name, bool Absolute) {
     if (Name.empty() || Name == L".")
         return;
     if (Name == L"..") {
@@ -41,8 +41,7 @@ void AppendName(std::vector<std::wstring>& Names, std::wstring_view Name, bool A
     Names.emplace_back(Name);
 }
 
-void SplitNames(std::wstring_view Rest, bool Absolute, std::vector<std::wstring>& Names)
-{
+void SplitNames(std::wstring_view Rest, bool Absolute, std::vector<std::wstring>& Names) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= Rest.size(); ++i) {
         if (i == Rest.size() || IsSeparator(Rest[i])) {
@@ -52,8 +51,7 @@ void SplitNames(std::wstring_view Rest, bool Absolute, std::vector<std::wstring>
     }
 }
 
-std::size_t NextSeparator(std::wstring_view Text, std::size_t From)
-{
+std::size_t NextSeparator(std::wstring_view Text, std::size_t From) {
     for (std::size_t i = From; i < Text.size(); ++i)
         if (IsSeparator(Text[i]))
             return i;
@@ -62,8 +60,7 @@ std::size_t NextSeparator(std::wstring_view Text, std::size_t From)
 
 } // namespace
 
-bool SameName(std::wstring_view A, std::wstring_view B)
-{
+bool SameName(std::wstring_view A, std::wstring_view B) {
     if (A.size() != B.size())
         return false;
     for (std::size_t i = 0; i < A.size(); ++i)
@@ -72,15 +69,13 @@ bool SameName(std::wstring_view A, std::wstring_view B)
     return true;
 }
 
-TPathParts SplitPath(std::wstring_view Path)
-{
+TPathParts SplitPath(std::wstring_view Path) {
     TPathParts parts;
     std::wstring_view rest = Path;
 
     // "\\?\C:\x" and "\\?\UNC\server\share\x" name the same files as "C:\x" and "\\server\share\x".
     bool share = false;
-    if (rest.size() >= 4 && IsSeparator(rest[0]) && IsSeparator(rest[1]) && rest[2] == L'?' &&
-        IsSeparator(rest[3])) {
+    if (rest.size() >= 4 && IsSeparator(rest[0]) && IsSeparator(rest[1]) && rest[2] == L'?' && IsSeparator(rest[3])) {
         rest.remove_prefix(4);
         if (StartsWithNoCase(rest, L"UNC") && rest.size() > 3 && IsSeparator(rest[3])) {
             rest.remove_prefix(4);
@@ -116,8 +111,7 @@ TPathParts SplitPath(std::wstring_view Path)
     return parts;
 }
 
-std::wstring JoinPath(const TPathParts& Parts, wchar_t Separator)
-{
+std::wstring JoinPath(const TPathParts& Parts, wchar_t Separator) {
     std::wstring out;
     for (wchar_t c : Parts.Root)
         out.push_back(c == L'\\' ? Separator : c);
@@ -132,22 +126,22 @@ std::wstring JoinPath(const TPathParts& Parts, wchar_t Separator)
     return out;
 }
 
-std::wstring FolderOf(std::wstring_view Path)
-{
+std::wstring FolderOf(std::wstring_view Path) {
     for (std::size_t i = Path.size(); i > 0; --i)
         if (IsSeparator(Path[i - 1]))
             return std::wstring(Path.substr(0, i - 1));
     return {};
 }
 
-std::wstring PathForChecksumFile(std::wstring_view Path, std::wstring_view Folder, wchar_t Separator)
-{
+std::wstring PathForChecksumFile(std::wstring_view Path, std::wstring_view Folder, wchar_t Separator) {
     TPathParts file = SplitPath(Path);
     const TPathParts folder = SplitPath(Folder);
     // "\x" from the root of the current drive is below "\" as well: both name the same drive.
-    const auto rooted = [](const TPathParts& p) { return !p.Root.empty() && !p.DriveRelative; };
-    const bool below = rooted(file) && rooted(folder) && SameName(file.Root, folder.Root) &&
-                       file.Names.size() > folder.Names.size();
+    const auto rooted = [](const TPathParts& p) {
+        return !p.Root.empty() && !p.DriveRelative;
+    };
+    const bool below =
+        rooted(file) && rooted(folder) && SameName(file.Root, folder.Root) && file.Names.size() > folder.Names.size();
     if (below) {
         std::size_t i = 0;
         while (i < folder.Names.size() && SameName(file.Names[i], folder.Names[i]))
@@ -161,8 +155,7 @@ std::wstring PathForChecksumFile(std::wstring_view Path, std::wstring_view Folde
     return JoinPath(file, Separator);
 }
 
-std::wstring ResolveChecksumName(std::wstring_view Name, std::wstring_view Folder)
-{
+std::wstring ResolveChecksumName(std::wstring_view Name, std::wstring_view Folder) {
     const TPathParts name = SplitPath(Name);
     if (name.IsAbsolute() || name.DriveRelative)
         return JoinPath(name, L'\\');

@@ -7,8 +7,7 @@ const std::array<TChecksumAlgorithmInfo, ChecksumAlgorithmCount> ChecksumAlgorit
     {TChecksumAlgorithm::CRC32, L"CRC32", 8},
 }};
 
-std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length)
-{
+std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length) {
     for (const auto& info : ChecksumAlgorithms)
         if (info.HexLength == Length)
             return info.Algorithm;
@@ -17,15 +16,13 @@ std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length)
 
 namespace {
 
-wchar_t LowerHexDigit(wchar_t C)
-{
+wchar_t LowerHexDigit(wchar_t C) {
     return (C >= L'A' && C <= L'F') ? static_cast<wchar_t>(C - L'A' + L'a') : C;
 }
 
 } // namespace
 
-bool SameDigest(std::wstring_view A, std::wstring_view B)
-{
+bool SameDigest(std::wstring_view A, std::wstring_view B) {
     if (A.size() != B.size())
         return false;
     for (std::size_t i = 0; i < A.size(); ++i)

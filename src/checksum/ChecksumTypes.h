@@ -15,15 +15,14 @@ constexpr std::size_t ChecksumAlgorithmCount = 4;
 
 struct TChecksumAlgorithmInfo {
     TChecksumAlgorithm Algorithm;
-    const wchar_t* Name;       // as in the report's digest lines and in BSD tags: "SHA256"
-    std::size_t HexLength;     // digits of the digest in hexadecimal
+    const wchar_t* Name;   // as in the report's digest lines and in BSD tags: "SHA256"
+    std::size_t HexLength; // digits of the digest in hexadecimal
 };
 
 // Indexed by the enum's value.
 extern const std::array<TChecksumAlgorithmInfo, ChecksumAlgorithmCount> ChecksumAlgorithms;
 
-inline const TChecksumAlgorithmInfo& AlgorithmInfo(TChecksumAlgorithm Algorithm)
-{
+inline const TChecksumAlgorithmInfo& AlgorithmInfo(TChecksumAlgorithm Algorithm) {
     return ChecksumAlgorithms[static_cast<std::size_t>(Algorithm)];
 }
 
@@ -34,13 +33,12 @@ std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length);
 // hexadecimal text, empty for an algorithm that was not computed. A file that could not be
 // opened or sized has Failed set and the system's message in Error, and no digests.
 struct TFileRecord {
-    std::wstring Path;  // full path, as the job opened it
+    std::wstring Path; // full path, as the job opened it
     std::array<std::wstring, ChecksumAlgorithmCount> Digests;
     bool Failed = false;
     std::wstring Error;
 
-    const std::wstring& Digest(TChecksumAlgorithm Algorithm) const
-    {
+    const std::wstring& Digest(TChecksumAlgorithm Algorithm) const {
         return Digests[static_cast<std::size_t>(Algorithm)];
     }
 };

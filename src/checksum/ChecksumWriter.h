@@ -14,8 +14,8 @@ enum class TChecksumFormat { SHA256, SHA1, MD5, SFV };
 struct TChecksumFormatInfo {
     TChecksumFormat Format;
     TChecksumAlgorithm Algorithm;
-    const wchar_t* FilterName;  // the save dialog's name of the format
-    const wchar_t* Extension;   // without the dot
+    const wchar_t* FilterName; // the save dialog's name of the format
+    const wchar_t* Extension;  // without the dot
 };
 
 // In the order in which the save dialog offers them.
@@ -39,8 +39,8 @@ std::optional<TChecksumFormat> FormatOfFilterIndex(const std::vector<TChecksumFo
 std::wstring SfvCommentLine();
 
 struct TChecksumText {
-    std::string Bytes;      // UTF-8 without a byte order mark, lines ending in LF
-    std::size_t Files = 0;  // lines of files written; 0 means there is nothing to save
+    std::string Bytes;     // UTF-8 without a byte order mark, lines ending in LF
+    std::size_t Files = 0; // lines of files written; 0 means there is nothing to save
 };
 
 // The checksum file of Format for the records that hold its digest, in their order; error
@@ -48,5 +48,5 @@ struct TChecksumText {
 // ChecksumPath are written relative to it. A path that no line can hold (a line break in a
 // name) takes the escaped GNU form, and is left out of an SFV file, which has none. A relative
 // path that starts with a blank, or in an SFV file with ";", is written after ".\".
-TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format,
-                                const std::wstring& ChecksumPath, wchar_t Separator = L'\\');
+TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath,
+                                wchar_t Separator = L'\\');

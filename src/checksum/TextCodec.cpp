@@ -5,11 +5,14 @@ namespace {
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 constexpr bool WideIsUtf16 = sizeof(wchar_t) == 2;
 
-bool IsHighSurrogate(char32_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogate(char32_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+bool IsHighSurrogate(char32_t C) {
+    return C >= 0xD800 && C <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t C) {
+    return C >= 0xDC00 && C <= 0xDFFF;
+}
 
-void AppendCodePoint(std::wstring& Out, char32_t C)
-{
+void AppendCodePoint(std::wstring& Out, char32_t C) {
     if (WideIsUtf16 && C > 0xFFFF) {
         C -= 0x10000;
         Out.push_back(static_cast<wchar_t>(0xD800 + (C >> 10)));
@@ -19,8 +22,7 @@ void AppendCodePoint(std::wstring& Out, char32_t C)
     }
 }
 
-void AppendUtf8(std::string& Out, char32_t C)
-{
+void AppendUtf8(std::string& Out, char32_t C) {
     if (C < 0x80) {
         Out.push_back(static_cast<char>(C));
     } else if (C < 0x800) {
@@ -40,8 +42,7 @@ void AppendUtf8(std::string& Out, char32_t C)
 
 } // namespace
 
-std::string ToUtf8(std::wstring_view Text)
-{
+std::string ToUtf8(std::wstring_view Text) {
     std::string out;
     out.reserve(Text.size());
     for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -58,8 +59,7 @@ std::string ToUtf8(std::wstring_view Text)
     return out;
 }
 
-std::optional<std::wstring> FromUtf8(std::string_view Bytes)
-{
+std::optional<std::wstring> FromUtf8(std::string_view Bytes) {
     std::wstring out;
     out.reserve(Bytes.size());
     std::size_t i = 0;
@@ -105,8 +105,7 @@ std::optional<std::wstring> FromUtf8(std::string_view Bytes)
     return out;
 }
 
-std::wstring FromUtf16Le(std::string_view Bytes)
-{
+std::wstring FromUtf16Le(std::string_view Bytes) {
     std::wstring out;
     out.reserve(Bytes.size() / 2);
     auto unit = [&](std::size_t k) {

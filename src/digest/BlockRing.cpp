@@ -5,7 +5,8 @@
 
 TBlockRing::TBlockRing(int Slots, int Lanes)
     : slots_(std::max(Slots, 1)), lengths_(static_cast<size_t>(slots_), 0),
-      consumed_(static_cast<size_t>(std::max(Lanes, 1)), 0) {}
+      consumed_(static_cast<size_t>(std::max(Lanes, 1)), 0) {
+}
 
 bool TBlockRing::WaitForFreeSlot() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -78,7 +79,8 @@ std::vector<std::vector<int>> PlanLanes(const std::vector<double>& Costs, unsign
     std::vector<double> load(laneCount, 0.0);
     for (size_t i = 0; i < order.size(); ++i) {
         // The first laneCount digests open a lane each; the rest join the cheapest lane.
-        const size_t lane = i < laneCount ? i : static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        const size_t lane =
+            i < laneCount ? i : static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
         lanes[lane].push_back(order[i]);
         load[lane] += Costs[static_cast<size_t>(order[i])];
     }

@@ -42,9 +42,9 @@ private:
     const int slots_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<uint32_t> lengths_;  // per slot, the length of the block published into it
-    std::vector<int64_t> consumed_;  // per lane, the blocks it is done with
-    int64_t published_ = 0;          // blocks the reader published
+    std::vector<uint32_t> lengths_; // per slot, the length of the block published into it
+    std::vector<int64_t> consumed_; // per lane, the blocks it is done with
+    int64_t published_ = 0;         // blocks the reader published
     bool finished_ = false;
     bool aborted_ = false;
 };

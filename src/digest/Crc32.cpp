@@ -4,8 +4,7 @@
 
 uint32_t Crc32Table[8][256];
 
-void MakeCrc32Table()
-{
+void MakeCrc32Table() {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int bit = 0; bit < 8; ++bit)
@@ -25,23 +24,20 @@ namespace {
 
 constexpr uint32_t Crc32Preset = 0xFFFFFFFFu;
 
-inline uint32_t StepByte(uint32_t c, uint8_t b)
-{
+inline uint32_t StepByte(uint32_t c, uint8_t b) {
     return Crc32Table[0][(c ^ b) & 0xFF] ^ (c >> 8);
 }
 
 // Words are read as little-endian, which both Windows targets are; memcpy keeps the read
 // well-defined and compiles to a plain load.
-inline uint32_t LoadWord(const uint8_t* p)
-{
+inline uint32_t LoadWord(const uint8_t* p) {
     uint32_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
 }
 
 template <unsigned Width>
-uint32_t UpdateSliced(uint32_t crc, const void* data, uint32_t len)
-{
+uint32_t UpdateSliced(uint32_t crc, const void* data, uint32_t len) {
     if (data == nullptr || len == 0)
         return crc;
     auto p = static_cast<const uint8_t*>(data);
@@ -55,17 +51,16 @@ uint32_t UpdateSliced(uint32_t crc, const void* data, uint32_t len)
     if constexpr (Width == 4) {
         for (; len >= 4; len -= 4, p += 4) {
             c ^= LoadWord(p);
-            c = Crc32Table[3][c & 0xFF] ^ Crc32Table[2][(c >> 8) & 0xFF] ^
-                Crc32Table[1][(c >> 16) & 0xFF] ^ Crc32Table[0][c >> 24];
+            c = Crc32Table[3][c & 0xFF] ^ Crc32Table[2][(c >> 8) & 0xFF] ^ Crc32Table[1][(c >> 16) & 0xFF] ^
+                Crc32Table[0][c >> 24];
         }
     } else {
         static_assert(Width == 8);
         for (; len >= 8; len -= 8, p += 8) {
             c ^= LoadWord(p);
             const uint32_t w2 = LoadWord(p + 4);
-            c = Crc32Table[7][c & 0xFF] ^ Crc32Table[6][(c >> 8) & 0xFF] ^
-                Crc32Table[5][(c >> 16) & 0xFF] ^ Crc32Table[4][c >> 24] ^
-                Crc32Table[3][w2 & 0xFF] ^ Crc32Table[2][(w2 >> 8) & 0xFF] ^
+            c = Crc32Table[7][c & 0xFF] ^ Crc32Table[6][(c >> 8) & 0xFF] ^ Crc32Table[5][(c >> 16) & 0xFF] ^
+                Crc32Table[4][c >> 24] ^ Crc32Table[3][w2 & 0xFF] ^ Crc32Table[2][(w2 >> 8) & 0xFF] ^
                 Crc32Table[1][(w2 >> 16) & 0xFF] ^ Crc32Table[0][w2 >> 24];
         }
     }
@@ -78,18 +73,15 @@ uint32_t UpdateSliced(uint32_t crc, const void* data, uint32_t len)
 
 } // namespace
 
-uint32_t Crc32UpdateBy4(uint32_t Crc, const void* Data, uint32_t Len)
-{
+uint32_t Crc32UpdateBy4(uint32_t Crc, const void* Data, uint32_t Len) {
     return UpdateSliced<4>(Crc, Data, Len);
 }
 
-uint32_t Crc32UpdateBy8(uint32_t Crc, const void* Data, uint32_t Len)
-{
+uint32_t Crc32UpdateBy8(uint32_t Crc, const void* Data, uint32_t Len) {
     return UpdateSliced<8>(Crc, Data, Len);
 }
 
-uint32_t Crc32Update(uint32_t Crc, const void* Data, uint32_t Len)
-{
+uint32_t Crc32Update(uint32_t Crc, const void* Data, uint32_t Len) {
     if constexpr (sizeof(void*) == 8)
         return Crc32UpdateBy4(Crc, Data, Len);
     else

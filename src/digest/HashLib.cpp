@@ -9,14 +9,12 @@ namespace {
 
 constexpr DWORD NoFlags = 0;
 
-bool IsServiceAlgorithm(uint32_t AlgId)
-{
+bool IsServiceAlgorithm(uint32_t AlgId) {
     return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256;
 }
 
 // Upper-case digits; HashFinal lowers the whole text afterwards when asked.
-void AppendHex(std::wstring& Text, uint32_t Value, int Digits)
-{
+void AppendHex(std::wstring& Text, uint32_t Value, int Digits) {
     static constexpr wchar_t HexDigits[] = L"0123456789ABCDEF";
     for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4)
         Text += HexDigits[(Value >> shift) & 0xF];
@@ -26,8 +24,7 @@ void AppendHex(std::wstring& Text, uint32_t Value, int Digits)
 // context: it neither opens nor creates a key container in the user's profile (a fresh profile
 // has none) and works for users whose profile cannot be written. Returns 0 when no provider
 // could be had; a value the service may have left in its out-parameter on failure is never kept.
-HCRYPTPROV AcquireProvider(const TCryptoApi& Api)
-{
+HCRYPTPROV AcquireProvider(const TCryptoApi& Api) {
     HCRYPTPROV prov = 0;
     if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
         return prov;
@@ -68,15 +65,13 @@ private:
     decltype(&CryptReleaseContext) release_ = nullptr;
 };
 
-TSharedProvider& SharedProvider()
-{
+TSharedProvider& SharedProvider() {
     static TSharedProvider provider;
     return provider;
 }
 
 // The digest bytes as upper-case hex, or empty text when the service does not give them.
-std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash)
-{
+std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash) {
     DWORD len = 0;
     if (!Api.GetHashParam(Hash, HP_HASHVAL, nullptr, &len, NoFlags))
         return {};
@@ -93,8 +88,7 @@ std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash)
 
 } // namespace
 
-const TCryptoApi& SystemCryptoApi()
-{
+const TCryptoApi& SystemCryptoApi() {
     static const TCryptoApi api = {
         &CryptAcquireContextA, &CryptCreateHash,  &CryptHashData,
         &CryptGetHashParam,    &CryptDestroyHash, &CryptReleaseContext,
@@ -102,14 +96,12 @@ const TCryptoApi& SystemCryptoApi()
     return api;
 }
 
-TCryptoApi& CryptoApi()
-{
+TCryptoApi& CryptoApi() {
     static TCryptoApi api = SystemCryptoApi();
     return api;
 }
 
-bool HashInit(THashContext& Ctx, uint32_t AlgId)
-{
+bool HashInit(THashContext& Ctx, uint32_t AlgId) {
     bool result = false;
     if (IsServiceAlgorithm(AlgId)) {
         const TCryptoApi& api = CryptoApi();
@@ -132,8 +124,7 @@ bool HashInit(THashContext& Ctx, uint32_t AlgId)
     return result;
 }
 
-bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len)
-{
+bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len) {
     if (IsServiceAlgorithm(Ctx.HashType)) {
         if (Ctx.hHash == 0)
             return false;
@@ -144,13 +135,11 @@ bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len)
     return false;
 }
 
-void HashReleaseProvider()
-{
+void HashReleaseProvider() {
     SharedProvider().Release();
 }
 
-std::wstring HashFinal(THashContext& Ctx, bool Upper)
-{
+std::wstring HashFinal(THashContext& Ctx, bool Upper) {
     std::wstring text;
     if (IsServiceAlgorithm(Ctx.HashType)) {
         const TCryptoApi& api = CryptoApi();

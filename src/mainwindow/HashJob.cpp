@@ -103,9 +103,9 @@ public:
         ring_ = std::make_unique<TBlockRing>(slots_, static_cast<int>(Lanes.size()));
         tasks_.reserve(Lanes.size());
         for (size_t lane = 0; lane < Lanes.size(); ++lane)
-            tasks_.push_back(TTask::Run(
-                [ring = ring_.get(), buffer = buffer_, lane = static_cast<int>(lane),
-                 contexts = std::move(Lanes[lane])](TTask&) { RunLane(*ring, buffer, lane, contexts); }));
+            tasks_.push_back(
+                TTask::Run([ring = ring_.get(), buffer = buffer_, lane = static_cast<int>(lane),
+                            contexts = std::move(Lanes[lane])](TTask&) { RunLane(*ring, buffer, lane, contexts); }));
     }
 
     // Where the next block is read: the slot the ring gives it, or the first slot while no lane
@@ -255,7 +255,8 @@ int BlockProgress(int FileCount, int iCount, int64_t nFileSize, int64_t nProgres
 }
 
 THashJob::THashJob(IHashJobHost& Host_, TStringList& FileList_, TCriticalSection& FileListLock_)
-    : Host(Host_), FileList(FileList_), FileListLock(FileListLock_) {}
+    : Host(Host_), FileList(FileList_), FileListLock(FileListLock_) {
+}
 
 int THashJob::ReadFileCount() {
     TLockGuard lock(FileListLock);
@@ -560,8 +561,8 @@ void THashJob::FinishBlock(std::wstring& Block, TFileDigests& Digests, const std
     if (Options.CalcTime) {
         // Tick counts wrap after 49.7 days; the unsigned difference is right across the wrap.
         const DWORD elapsedMs = GetTickCount() - StartTick;
-        Block += CalcTimeLabel + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) +
-                 LineBreak;
+        Block +=
+            CalcTimeLabel + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) + LineBreak;
     }
     if (Expected) {
         LastMatched = SameDigest(record.Digest(Expected->Algorithm), Expected->Expected);

@@ -125,8 +125,8 @@ private:
     bool ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canceled);
     // The digest lines, the time line and the verification line appended to Block, the record
     // made and both handed over.
-    void FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path,
-                     const THashOptions& Options, DWORD StartTick, const TChecksumEntry* Expected);
+    void FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path, const THashOptions& Options,
+                     DWORD StartTick, const TChecksumEntry* Expected);
     // The digests fed one after the other on the job's thread.
     void FeedInline(const void* Data, DWORD Length);
     // The selected digests' contexts split into lanes for this machine.

@@ -173,8 +173,7 @@ void TResultView::Changed() {
 }
 
 void TResultView::ScrollTo(ptrdiff_t TopLine, int XOffset) {
-    const ptrdiff_t lastTop =
-        std::max<ptrdiff_t>(0, static_cast<ptrdiff_t>(text_.LineCount()) - VisibleLines());
+    const ptrdiff_t lastTop = std::max<ptrdiff_t>(0, static_cast<ptrdiff_t>(text_.LineCount()) - VisibleLines());
     TopLine = std::clamp<ptrdiff_t>(TopLine, 0, lastTop);
     RECT rc;
     GetClientRect(wnd_, &rc);
@@ -278,8 +277,8 @@ void TResultView::Paint() {
             SetTextColor(dc, selected ? selFore : fore);
             const int w = TextWidth(dc, from, to);
             RECT cell{x, y, x + w, y + height};
-            ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &cell, text_.Data() + from,
-                        static_cast<UINT>(to - from), nullptr);
+            ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &cell, text_.Data() + from, static_cast<UINT>(to - from),
+                        nullptr);
             x += w;
         }
         // A selected line break shows as a narrow selected cell after the line.
@@ -344,8 +343,7 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case EM_GETLINECOUNT:
         return static_cast<LRESULT>(text_.LineCount());
     case WM_GETTEXT:
-        return static_cast<LRESULT>(
-            text_.CopyOut(reinterpret_cast<wchar_t*>(LParam), static_cast<size_t>(WParam)));
+        return static_cast<LRESULT>(text_.CopyOut(reinterpret_cast<wchar_t*>(LParam), static_cast<size_t>(WParam)));
     case EM_FINDTEXTW:
     case EM_FINDTEXTEXW: {
         auto* find = reinterpret_cast<FINDTEXTEXW*>(LParam);

@@ -129,8 +129,7 @@ void TResultView::KeyDown(WPARAM Key) {
         // Keeps a surrogate pair together.
         if (Direction < 0 && Position > 0) {
             --Position;
-            if (Position > 0 && IS_LOW_SURROGATE(text_.At(Position)) &&
-                IS_HIGH_SURROGATE(text_.At(Position - 1)))
+            if (Position > 0 && IS_LOW_SURROGATE(text_.At(Position)) && IS_HIGH_SURROGATE(text_.At(Position - 1)))
                 --Position;
         } else if (Direction > 0 && Position < text_.Size()) {
             ++Position;
@@ -150,8 +149,12 @@ void TResultView::KeyDown(WPARAM Key) {
         caretX_ = -1;
         MoveCaret(!shift && anchor_ != caret_ ? SelMax() : stepOver(caret_, 1), shift);
         break;
-    case VK_UP: toLine(static_cast<ptrdiff_t>(line) - 1); break;
-    case VK_DOWN: toLine(static_cast<ptrdiff_t>(line) + 1); break;
+    case VK_UP:
+        toLine(static_cast<ptrdiff_t>(line) - 1);
+        break;
+    case VK_DOWN:
+        toLine(static_cast<ptrdiff_t>(line) + 1);
+        break;
     case VK_PRIOR:
         ScrollTo(static_cast<ptrdiff_t>(topLine_) - page, xOffset_);
         toLine(static_cast<ptrdiff_t>(line) - page);
@@ -212,15 +215,30 @@ void TResultView::Scroll(int Bar, WORD Code) {
     const ptrdiff_t line = vertical ? 1 : averageCharWidth_ * 4;
     const ptrdiff_t page = vertical ? VisibleLines() : std::max<ptrdiff_t>(static_cast<ptrdiff_t>(si.nPage), 1);
     switch (Code) {
-    case SB_LINEUP: pos -= line; break;
-    case SB_LINEDOWN: pos += line; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
+    case SB_LINEUP:
+        pos -= line;
+        break;
+    case SB_LINEDOWN:
+        pos += line;
+        break;
+    case SB_PAGEUP:
+        pos -= page;
+        break;
+    case SB_PAGEDOWN:
+        pos += page;
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = vertical ? static_cast<ptrdiff_t>(text_.LineCount()) : maxWidth_; break;
-    default: return;
+    case SB_THUMBPOSITION:
+        pos = si.nTrackPos;
+        break;
+    case SB_TOP:
+        pos = 0;
+        break;
+    case SB_BOTTOM:
+        pos = vertical ? static_cast<ptrdiff_t>(text_.LineCount()) : maxWidth_;
+        break;
+    default:
+        return;
     }
     if (vertical)
         ScrollTo(pos, xOffset_);
@@ -237,8 +255,7 @@ void TResultView::Wheel(int Delta, bool Horizontal) {
     if (!notches)
         return;
     if (Horizontal) {
-        ScrollTo(static_cast<ptrdiff_t>(topLine_),
-                 xOffset_ + notches * static_cast<int>(lines) * averageCharWidth_);
+        ScrollTo(static_cast<ptrdiff_t>(topLine_), xOffset_ + notches * static_cast<int>(lines) * averageCharWidth_);
     } else if (lines == WHEEL_PAGESCROLL) {
         ScrollTo(static_cast<ptrdiff_t>(topLine_) - notches * VisibleLines(), xOffset_);
     } else {

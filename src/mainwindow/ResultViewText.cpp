@@ -113,8 +113,8 @@ void TViewText::Erase(size_t From, size_t To) {
     if (From >= To)
         return;
     const size_t first = LineOf(From) + 1; // the first line start that may go
-    const size_t last = static_cast<size_t>(
-        std::upper_bound(lineStarts_.begin() + first, lineStarts_.end(), To) - lineStarts_.begin());
+    const size_t last =
+        static_cast<size_t>(std::upper_bound(lineStarts_.begin() + first, lineStarts_.end(), To) - lineStarts_.begin());
     lineStarts_.Erase(first, last);
     for (size_t line = first; line < lineStarts_.size(); ++line)
         lineStarts_[line] -= To - From;
@@ -173,8 +173,8 @@ namespace {
 wchar_t Folded(wchar_t C) {
     if (C < 0x80)
         return C >= L'a' && C <= L'z' ? static_cast<wchar_t>(C - (L'a' - L'A')) : C;
-    return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(
-        CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(C)))));
+    return static_cast<wchar_t>(
+        reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(C)))));
 }
 
 struct TFoldedHash {
@@ -197,13 +197,10 @@ ptrdiff_t TViewText::Find(const std::wstring& Needle, size_t From, size_t To, bo
     const wchar_t* begin = text_.begin() + From;
     const wchar_t* end = text_.begin() + To;
     // Boyer-Moore-Horspool looks at a small part of the text for a needle as long as a digest.
-    auto hit = MatchCase
-                   ? std::search(begin, end,
-                                 std::boyer_moore_horspool_searcher(needle.text_.begin(),
-                                                                    needle.text_.end()))
-                   : std::search(begin, end,
-                                 std::boyer_moore_horspool_searcher(needle.text_.begin(),
-                                                                    needle.text_.end(),
-                                                                    TFoldedHash(), TFoldedEqual()));
+    auto hit = MatchCase ? std::search(begin, end,
+                                       std::boyer_moore_horspool_searcher(needle.text_.begin(), needle.text_.end()))
+                         : std::search(begin, end,
+                                       std::boyer_moore_horspool_searcher(needle.text_.begin(), needle.text_.end(),
+                                                                          TFoldedHash(), TFoldedEqual()));
     return hit == end ? -1 : static_cast<ptrdiff_t>(hit - text_.begin());
 }

@@ -64,7 +64,7 @@ private:
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
     int averageCharWidth_ = 6;
-    int maxWidth_ = 0;         // the widest line measured, in pixels
+    int maxWidth_ = 0;                 // the widest line measured, in pixels
     std::vector<uint16_t> charWidths_; // by character, 0 when not asked yet
     size_t anchor_ = 0, caret_ = 0;
     int caretX_ = -1; // the column that Up and Down keep to, or -1
@@ -74,7 +74,7 @@ private:
     bool tracking_ = false;
     int wheelRest_ = 0;
     bool updatingBars_ = false;
-    bool barsStale_ = false; // lines came in since the bars were set
+    bool barsStale_ = false;     // lines came in since the bars were set
     SCROLLINFO barV_{}, barH_{}; // what the bars were told last
     mutable HDC fontDc_ = nullptr;
 };

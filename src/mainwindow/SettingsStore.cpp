@@ -16,8 +16,7 @@ const wchar_t* const SettingsKey = L"SOFTWARE\\Veskar";
 const wchar_t* const SectionSetting = L"Setting";
 const wchar_t* const SectionPosition = L"Position";
 
-void LoadFromIni(ISettingsHost& Host, const TIniFile& Ini)
-{
+void LoadFromIni(ISettingsHost& Host, const TIniFile& Ini) {
     for (int i = 0; i < Host.OptionCount(); ++i)
         Host.SetOptionChecked(i, Ini.ReadBool(SectionSetting, SettingKeyName(Host.OptionName(i)), true));
     if (Ini.ReadBool(SectionPosition, L"Maximized", false)) {
@@ -30,8 +29,7 @@ void LoadFromIni(ISettingsHost& Host, const TIniFile& Ini)
         Host.TurnStayOnTopOn();
 }
 
-void SaveToIni(const ISettingsHost& Host, TIniFile& Ini)
-{
+void SaveToIni(const ISettingsHost& Host, TIniFile& Ini) {
     for (int i = 0; i < Host.OptionCount(); ++i)
         Ini.WriteBool(SectionSetting, SettingKeyName(Host.OptionName(i)), Host.OptionChecked(i));
     const bool maximized = Host.Maximized();
@@ -43,8 +41,7 @@ void SaveToIni(const ISettingsHost& Host, TIniFile& Ini)
     Ini.WriteBool(SectionPosition, L"StayOnTop", Host.StayOnTop());
 }
 
-void LoadFromRegistry(ISettingsHost& Host)
-{
+void LoadFromRegistry(ISettingsHost& Host) {
     TRegistry registry(HKEY_CURRENT_USER);
     if (!registry.OpenKeyReadOnly(SettingsKey))
         return;
@@ -66,8 +63,7 @@ void LoadFromRegistry(ISettingsHost& Host)
         Host.TurnStayOnTopOn();
 }
 
-void SaveToRegistry(const ISettingsHost& Host)
-{
+void SaveToRegistry(const ISettingsHost& Host) {
     TRegistry registry(HKEY_CURRENT_USER);
     if (!registry.OpenKey(SettingsKey, true))
         return;
@@ -84,8 +80,7 @@ void SaveToRegistry(const ISettingsHost& Host)
 
 } // namespace
 
-std::wstring SettingKeyName(const std::wstring& ComponentName)
-{
+std::wstring SettingKeyName(const std::wstring& ComponentName) {
     static const wchar_t Prefix[] = L"CB_";
     constexpr size_t PrefixLength = 3;
     std::wstring result;
@@ -105,8 +100,7 @@ std::wstring SettingKeyName(const std::wstring& ComponentName)
     return result;
 }
 
-std::wstring SettingsIniPath(const std::wstring& ProgramPath)
-{
+std::wstring SettingsIniPath(const std::wstring& ProgramPath) {
     // The extension is the part after the last dot of the last path component.
     const size_t separator = ProgramPath.find_last_of(L"\\/:");
     const size_t dot = ProgramPath.find_last_of(L'.');
@@ -115,16 +109,14 @@ std::wstring SettingsIniPath(const std::wstring& ProgramPath)
     return ProgramPath + L".ini";
 }
 
-std::wstring MakeSettingsSignatureOf(const ISettingsHost& Host, unsigned char StayOnTopFlag)
-{
+std::wstring MakeSettingsSignatureOf(const ISettingsHost& Host, unsigned char StayOnTopFlag) {
     std::wstring signature;
     for (int i = 0; i < Host.OptionCount(); ++i)
         signature += Host.OptionChecked(i) ? L'1' : L'0';
     return signature + std::to_wstring(StayOnTopFlag);
 }
 
-void LoadSaveSettingsOf(ISettingsHost& Host, int Mode, const std::wstring& IniPath)
-{
+void LoadSaveSettingsOf(ISettingsHost& Host, int Mode, const std::wstring& IniPath) {
     // The store is silent: whatever fails ends this call and leaves the window and the store as
     // far as they got. The registry and INI objects release themselves on the way out.
     try {

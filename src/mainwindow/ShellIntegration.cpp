@@ -21,27 +21,23 @@ const wchar_t VerbCaption[] = L"计算Hash值";
 const wchar_t ProgramDescription[] = L"Hash校验工具";
 
 // The folder part of a path, with its trailing delimiter.
-std::wstring FolderOf(const std::wstring& Path)
-{
+std::wstring FolderOf(const std::wstring& Path) {
     const size_t separator = Path.find_last_of(L"\\/:");
     return separator == std::wstring::npos ? std::wstring() : Path.substr(0, separator + 1);
 }
 
 } // namespace
 
-std::wstring VerbCommandLine(const std::wstring& ProgramPath)
-{
+std::wstring VerbCommandLine(const std::wstring& ProgramPath) {
     return L"\"" + ProgramPath + L"\" \"%1\"";
 }
 
-bool VerbKeyExists()
-{
+bool VerbKeyExists() {
     TRegistry registry(HKEY_CURRENT_USER);
     return registry.KeyExists(VerbKeyPath);
 }
 
-bool AddVerbKey(const std::wstring& ProgramPath)
-{
+bool AddVerbKey(const std::wstring& ProgramPath) {
     TRegistry registry(HKEY_CURRENT_USER);
     if (!registry.OpenKey(VerbKeyPath, true))
         return false;
@@ -52,14 +48,12 @@ bool AddVerbKey(const std::wstring& ProgramPath)
     return true;
 }
 
-bool RemoveVerbKey()
-{
+bool RemoveVerbKey() {
     TRegistry registry(HKEY_CURRENT_USER);
     return registry.DeleteKey(VerbKeyPath);
 }
 
-std::wstring SpecialFolderPath(int Csidl)
-{
+std::wstring SpecialFolderPath(int Csidl) {
     PIDLIST_ABSOLUTE located = nullptr;
     const HRESULT result = SHGetSpecialFolderLocation(nullptr, Csidl, &located);
     const TItemIdList list(located);
@@ -71,8 +65,7 @@ std::wstring SpecialFolderPath(int Csidl)
     return path;
 }
 
-std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder)
-{
+std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder) {
     std::wstring folder = SendToFolder;
     if (folder.empty())
         return std::wstring();
@@ -81,11 +74,9 @@ std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder)
     return folder + SendToLinkName;
 }
 
-void CreateShortcut(const std::wstring& Target, const std::wstring& LinkPath)
-{
+void CreateShortcut(const std::wstring& Target, const std::wstring& LinkPath) {
     TComPtr<IShellLinkW> link;
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                      link.OutVoid());
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.OutVoid());
     if (FAILED(result))
         throw EPlatformError::FromCode(L"无法创建快捷方式对象", static_cast<DWORD>(result));
     TComPtr<IPersistFile> file;

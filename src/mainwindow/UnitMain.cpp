@@ -59,7 +59,6 @@ void SetParagraphAlignment(HWND View, WORD Alignment) {
     SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 }
 
-
 bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     static bool registered = false;
     if (registered)
@@ -69,11 +68,9 @@ bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = Proc;
     wc.hInstance = Instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, 0, 0,
-                                             LR_DEFAULTSIZE | LR_SHARED));
-    wc.hIconSm = static_cast<HICON>(
-        LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    wc.hIcon = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = FormMainClassName;
@@ -88,8 +85,8 @@ constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 // --- Creation and destruction -------------------------------------------------------------------
 
-std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params,
-                                             int CmdShow, bool QuitOnDestroy, TShellIo Shell) {
+std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
+                                             TShellIo Shell) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     // Without the hand-off window a job's results could only reach the controls from the
     // job's own thread: the program does not start.
@@ -103,16 +100,14 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     std::unique_ptr<TFormMain> form(new TFormMain());
     form->quitOnDestroy_ = QuitOnDestroy;
     form->ShellIo = std::move(Shell);
-    HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT,
-                               CW_USEDEFAULT, DesignMinWidth, DesignMinHeight, nullptr, nullptr,
-                               instance, form.get());
+    HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                               DesignMinWidth, DesignMinHeight, nullptr, nullptr, instance, form.get());
     if (!wnd)
         throw EPlatformError::FromCode(L"无法创建主窗口", GetLastError());
 
     form->dpi_ = WindowDpi(wnd);
     SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
-                                    ScaleForDpi(DesignClientHeight, form->dpi_), FormStyle,
-                                    FormExStyle, form->dpi_);
+                                    ScaleForDpi(DesignClientHeight, form->dpi_), FormStyle, FormExStyle, form->dpi_);
     int width = outer.cx, height = outer.cy;
     form->FormCanResize(width, height);
     SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -133,9 +128,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A window stored maximized opens maximized, unless it is asked to start hidden or
     // minimized (a shortcut set to run minimized).
-    const bool minimizedOrHidden = CmdShow == SW_HIDE || CmdShow == SW_MINIMIZE ||
-                                   CmdShow == SW_SHOWMINIMIZED || CmdShow == SW_SHOWMINNOACTIVE ||
-                                   CmdShow == SW_FORCEMINIMIZE;
+    const bool minimizedOrHidden = CmdShow == SW_HIDE || CmdShow == SW_MINIMIZE || CmdShow == SW_SHOWMINIMIZED ||
+                                   CmdShow == SW_SHOWMINNOACTIVE || CmdShow == SW_FORCEMINIMIZE;
     if (form->showMaximized_ && !minimizedOrHidden)
         CmdShow = SW_SHOWMAXIMIZED;
     ShowWindow(wnd, CmdShow);
@@ -157,18 +151,14 @@ void TFormMain::CreateControls() {
     for (int i = 0; i < FormMainDesignCount; ++i)
         order.push_back(&FormMainDesign[i]);
     std::stable_sort(order.begin(), order.end(),
-                     [](const TControlDesign* A, const TControlDesign* B) {
-                         return A->TabOrder < B->TabOrder;
-                     });
+                     [](const TControlDesign* A, const TControlDesign* B) { return A->TabOrder < B->TabOrder; });
     for (const TControlDesign* d : order) {
         const TControlClassInfo& info = ControlClassInfo(d->Class);
-        HWND ctl = CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption,
-                                   WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0, Handle,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)),
-                                   instance, nullptr);
+        HWND ctl =
+            CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption, WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0,
+                            Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
         if (!ctl)
-            throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name,
-                                           GetLastError());
+            throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
         this->*(d->Field) = ctl;
         if (d->Class == TControlClass::CheckBox)
             SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -249,11 +239,9 @@ void TFormMain::LayoutControls() {
             rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
         HWND ctl = this->*(d.Field);
         if (dwp)
-            dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left,
-                                 rc.bottom - rc.top, flags);
+            dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
         else
-            SetWindowPos(ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                         flags);
+            SetWindowPos(ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
     }
     if (dwp)
         EndDeferWindowPos(dwp);
@@ -384,18 +372,41 @@ void TFormMain::OnCommand(int Id, int Code) {
     if (Id >= IDC_Lb3 && Id <= IDC_CB_Upcase && Code != BN_CLICKED)
         return;
     switch (Id) {
-    case IDC_Btn_ComText: Btn_ComTextClick(); break;
-    case IDC_Btn_Browse: Btn_BrowseClick(); break;
-    case IDC_Btn_Clear: Btn_ClearClick(); break;
-    case IDC_Btn_Copy: Btn_CopyClick(); break;
-    case IDC_Btn_Save: Btn_SaveClick(); break;
-    case IDC_Btn_Stop: Btn_StopClick(); break;
-    case IDC_Btn_Exit: Btn_ExitClick(); break;
-    case IDM_Pop_Copy: Pop_CopyClick(); break;
-    case IDM_Pop_Clear: Pop_ClearClick(); break;
-    case IDM_Pop_All: Pop_AllClick(); break;
-    case IDM_Pop_Verify: VerifyChecksumFileClick(); break;
-    default: break;
+    case IDC_Btn_ComText:
+        Btn_ComTextClick();
+        break;
+    case IDC_Btn_Browse:
+        Btn_BrowseClick();
+        break;
+    case IDC_Btn_Clear:
+        Btn_ClearClick();
+        break;
+    case IDC_Btn_Copy:
+        Btn_CopyClick();
+        break;
+    case IDC_Btn_Save:
+        Btn_SaveClick();
+        break;
+    case IDC_Btn_Stop:
+        Btn_StopClick();
+        break;
+    case IDC_Btn_Exit:
+        Btn_ExitClick();
+        break;
+    case IDM_Pop_Copy:
+        Pop_CopyClick();
+        break;
+    case IDM_Pop_Clear:
+        Pop_ClearClick();
+        break;
+    case IDM_Pop_All:
+        Pop_AllClick();
+        break;
+    case IDM_Pop_Verify:
+        VerifyChecksumFileClick();
+        break;
+    default:
+        break;
     }
 }
 
@@ -409,8 +420,8 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     FileListLock = std::make_unique<TCriticalSection>();
     if (IsWindowsVistaOrGreater()) {
         TComPtr<ITaskbarList3> taskbar;
-        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_ITaskbarList3, taskbar.OutVoid())) &&
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                       taskbar.OutVoid())) &&
             SUCCEEDED(taskbar->HrInit()))
             TaskbarList = std::move(taskbar);
     }
@@ -562,7 +573,9 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
 THashOptions TFormMain::ReadOptions() {
     THashOptions o;
     Synchronize([&] {
-        auto on = [](HWND Box) { return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+        auto on = [](HWND Box) {
+            return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        };
         o.MD5 = on(CB_MD5);
         o.SHA1 = on(CB_SHA1);
         o.SHA256 = on(CB_SHA256);

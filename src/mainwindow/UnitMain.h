@@ -37,8 +37,8 @@ public:
     // program's own path not among them) and shows it with CmdShow. QuitOnDestroy: the window
     // ends the message loop when it is destroyed (the program's main window does). Shell: where
     // the window finds the shell's folders, from its creation on.
-    static std::unique_ptr<TFormMain> Create(const std::vector<std::wstring>& Params, int CmdShow,
-                                             bool QuitOnDestroy, TShellIo Shell = {});
+    static std::unique_ptr<TFormMain> Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
+                                             TShellIo Shell = {});
     ~TFormMain() override;
     TFormMain(const TFormMain&) = delete;
     TFormMain& operator=(const TFormMain&) = delete;
@@ -57,12 +57,12 @@ public:
     HWND CB_SHA256 = nullptr, CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
     HWND CB_Time = nullptr, CB_CalcTime = nullptr, CB_Upcase = nullptr;
     HMENU PopupMenu1 = nullptr; // owned by popupMenu_; null once the window is destroyed
-    int Btn_StopTag = 0; // 0: stop state, 1: start state
+    int Btn_StopTag = 0;        // 0: stop state, 1: start state
 
     // --- Shared with the job and the intake -----------------------------------------------
     std::unique_ptr<TStringList> FileList;
     std::unique_ptr<TCriticalSection> FileListLock;
-    ITask HashTask; // the running job, or empty when none runs
+    ITask HashTask;                     // the running job, or empty when none runs
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
 
     // --- Settings and shell integration state ---------------------------------------------
@@ -219,7 +219,7 @@ private:
     TMenuHandle popupMenu_;
     bool quitOnDestroy_ = false;
     bool closing_ = false;
-    int modalDepth_ = 0;       // modal dialogs and boxes open (TModalScope)
+    int modalDepth_ = 0;        // modal dialogs and boxes open (TModalScope)
     bool closePending_ = false; // a close arrived while one was open
     // --- Hand-offs queued by the job ------------------------------------------------------------
     void ResultsQueued();
@@ -232,14 +232,14 @@ private:
     static constexpr UINT_PTR FlushTimer = 1;
     static constexpr ULONGLONG FlushIntervalMs = 100;
     TCriticalSection queueLock_;
-    std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
-    size_t queuedCount_ = 0;     // under queueLock_
-    TFileRecords queuedRecords_; // under queueLock_
+    std::wstring queuedResults_;           // the queued blocks, joined by CR LF (under queueLock_)
+    size_t queuedCount_ = 0;               // under queueLock_
+    TFileRecords queuedRecords_;           // under queueLock_
     std::atomic<bool> verifyFault_{false}; // the running job found a fault
-    bool flushAsked_ = false;    // a MsgResultsQueued is on its way (under queueLock_)
+    bool flushAsked_ = false;              // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
-    bool showMaximized_ = false; // maximized when first shown (the settings asked for it)
+    bool showMaximized_ = false;          // maximized when first shown (the settings asked for it)
     bool shown_ = false;
 
     // --- Intake (UnitMainIntake.cpp) ------------------------------------------------------------

@@ -5,7 +5,8 @@
 
 // In the order the window owns its controls; the settings store walks the check boxes in
 // this order. TabOrder gives the keyboard order.
-// clang-format off: one control a line, as the design reads.
+// One control a line, as the design reads.
+// clang-format off
 const TControlDesign FormMainDesign[] = {
     {L"Lb3", TControlClass::Label, &TFormMain::Lb3, IDC_Lb3, 14, 273, 36, 13, akLeft | akBottom, L"进度：", true, false, -1},
     {L"Lb4", TControlClass::Label, &TFormMain::Lb4, IDC_Lb4, 14, 297, 36, 13, akLeft | akBottom, L"比较：", true, false, -1},
@@ -37,7 +38,9 @@ const TControlDesign FormMainDesign[] = {
 const int FormMainDesignCount = static_cast<int>(sizeof FormMainDesign / sizeof FormMainDesign[0]);
 
 RECT PlaceControl(const TControlDesign& Design, int ClientWidth, int ClientHeight, UINT Dpi) {
-    auto scale = [Dpi](int Value) { return ScaleForDpi(Value, Dpi); };
+    auto scale = [Dpi](int Value) {
+        return ScaleForDpi(Value, Dpi);
+    };
     int left = scale(Design.Left), top = scale(Design.Top);
     int width = scale(Design.Width), height = scale(Design.Height);
     const int rightGap = scale(DesignClientWidth - Design.Left - Design.Width);

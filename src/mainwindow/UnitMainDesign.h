@@ -41,12 +41,35 @@ extern const int FormMainDesignCount;
 
 // Control ids.
 enum : int {
-    IDC_Lb3 = 100, IDC_Lb4, IDC_Lb1, IDC_Lb2, IDC_CB_MD5, IDC_CB_SHA1, IDC_CB_CRC32,
-    IDC_ProgressBar, IDC_Ed_ComText, IDC_Btn_ComText, IDC_Btn_Browse, IDC_Btn_Clear, IDC_Btn_Copy,
-    IDC_Btn_Save, IDC_Btn_Stop, IDC_Btn_Exit, IDC_RichEdit1, IDC_CB_SHA256, IDC_CB_Path,
-    IDC_CB_Size, IDC_CB_Ver, IDC_CB_Time, IDC_CB_CalcTime, IDC_CB_Upcase,
+    IDC_Lb3 = 100,
+    IDC_Lb4,
+    IDC_Lb1,
+    IDC_Lb2,
+    IDC_CB_MD5,
+    IDC_CB_SHA1,
+    IDC_CB_CRC32,
+    IDC_ProgressBar,
+    IDC_Ed_ComText,
+    IDC_Btn_ComText,
+    IDC_Btn_Browse,
+    IDC_Btn_Clear,
+    IDC_Btn_Copy,
+    IDC_Btn_Save,
+    IDC_Btn_Stop,
+    IDC_Btn_Exit,
+    IDC_RichEdit1,
+    IDC_CB_SHA256,
+    IDC_CB_Path,
+    IDC_CB_Size,
+    IDC_CB_Ver,
+    IDC_CB_Time,
+    IDC_CB_CalcTime,
+    IDC_CB_Upcase,
     // Items of the result view's context menu.
-    IDM_Pop_Copy = 200, IDM_Pop_Clear, IDM_Pop_All, IDM_Pop_Verify,
+    IDM_Pop_Copy = 200,
+    IDM_Pop_Clear,
+    IDM_Pop_All,
+    IDM_Pop_Verify,
 };
 
 // The verify command in the window's system menu, just before the program's other items there.

@@ -54,8 +54,7 @@ void TFormMain::ResultsQueued() {
     if (now - lastFlush_ >= FlushIntervalMs)
         FlushResults();
     else
-        SetTimer(Handle, FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)),
-                 nullptr);
+        SetTimer(Handle, FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)), nullptr);
 }
 
 void TFormMain::FlushResults() {

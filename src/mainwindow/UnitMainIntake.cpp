@@ -122,8 +122,7 @@ bool TFormMain::CollectIntake(const TIntakeRequest& Request, TStringList& Paths)
 void TFormMain::CommitIntake(const TStringList& Paths) {
     // A cancelled job takes up no more paths; let it end so that these start a job of their own.
     if (HashTask && HashTask->IsCanceled())
-        ProcessMessagesUntil(
-            [this] { return Closing() || !HashTask || !HashTask->IsCanceled(); });
+        ProcessMessagesUntil([this] { return Closing() || !HashTask || !HashTask->IsCanceled(); });
     if (Closing() || !FileList)
         return;
     if (HashTask) {
@@ -234,8 +233,7 @@ void TFormMain::Btn_BrowseClick() {
         ofn.nMaxFile = static_cast<DWORD>(buffer.size());
         // The working folder stays where it was: a relative path from the command line
         // still names the same file when the list is run again.
-        ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING |
-                    OFN_NOCHANGEDIR;
+        ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
         DWORD error = 0;
         bool confirmed = false;
         {

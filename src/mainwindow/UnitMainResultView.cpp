@@ -40,13 +40,11 @@ std::string ToMultiByte(UINT CodePage, DWORD Flags, const std::wstring& Text, BO
     if (Text.empty())
         return {};
     const int length = static_cast<int>(Text.size());
-    int n = WideCharToMultiByte(CodePage, Flags, Text.data(), length, nullptr, 0, nullptr,
-                                UsedDefault);
+    int n = WideCharToMultiByte(CodePage, Flags, Text.data(), length, nullptr, 0, nullptr, UsedDefault);
     if (n <= 0)
         return {};
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CodePage, Flags, Text.data(), length, out.data(), n, nullptr,
-                        UsedDefault);
+    WideCharToMultiByte(CodePage, Flags, Text.data(), length, out.data(), n, nullptr, UsedDefault);
     return out;
 }
 
@@ -66,11 +64,10 @@ std::string EncodeSavedText(const std::wstring& Text) {
     return "\xEF\xBB\xBF" + ToMultiByte(CP_UTF8, 0, Text, nullptr);
 }
 
-
 // Creates Path, or empties it, and writes Bytes; a failure is raised with the system's text.
 void WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
     TFileHandle file(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         throw EPlatformError::FromCode(L"无法创建文件 \"" + Path + L"\"", GetLastError());
     size_t done = 0;
@@ -126,8 +123,8 @@ void TFormMain::Btn_ComTextClick() {
     FlushResults();
     const std::wstring search = WindowText(Ed_ComText);
     GETTEXTLENGTHEX lengthQuery{GTL_NUMCHARS | GTL_PRECISE, CodePageUtf16};
-    const auto length = static_cast<LONG>(
-        SendMessageW(RichEdit1, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
+    const auto length =
+        static_cast<LONG>(SendMessageW(RichEdit1, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
     // The view would report an empty text as found at the start; it is no match here.
     LONG position = -1;
     if (!search.empty()) {
@@ -135,8 +132,7 @@ void TFormMain::Btn_ComTextClick() {
         find.chrg = CHARRANGE{0, length};
         find.lpstrText = search.c_str();
         // Forward only: without FR_MATCHCASE and FR_WHOLEWORD the view ignores case.
-        position = static_cast<LONG>(
-            SendMessageW(RichEdit1, EM_FINDTEXTW, FR_DOWN, reinterpret_cast<LPARAM>(&find)));
+        position = static_cast<LONG>(SendMessageW(RichEdit1, EM_FINDTEXTW, FR_DOWN, reinterpret_cast<LPARAM>(&find)));
     }
     if (position < 0) {
         TModalScope modal(*this);
@@ -185,8 +181,7 @@ void TFormMain::Btn_SaveClick() {
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = SaveNameChars;
     ofn.lpstrDefExt = SaveDefaultExt;
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
-                OFN_NOCHANGEDIR;
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
     DWORD error = 0;
     bool confirmed = false;
     {
@@ -229,8 +224,8 @@ void TFormMain::RichEdit1ContextPopup(POINT ScreenPos) {
     EnableMenuItem(PopupMenu1, IDM_Pop_Clear, MF_BYCOMMAND | selectionState);
     EnableMenuItem(PopupMenu1, IDM_Pop_All, MF_BYCOMMAND | MF_ENABLED);
     EnableMenuItem(PopupMenu1, IDM_Pop_Verify, MF_BYCOMMAND | (JobRunning() ? MF_GRAYED : MF_ENABLED));
-    TrackPopupMenu(PopupMenu1, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, ScreenPos.x,
-                   ScreenPos.y, 0, Handle, nullptr);
+    TrackPopupMenu(PopupMenu1, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, ScreenPos.x, ScreenPos.y, 0, Handle,
+                   nullptr);
 }
 
 void TFormMain::Pop_CopyClick() {

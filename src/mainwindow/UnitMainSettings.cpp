@@ -45,8 +45,7 @@ void ResizeWindow(HWND Wnd, int NewWidth, int NewHeight) {
         SetWindowPlacement(Wnd, &wp);
         return;
     }
-    SetWindowPos(Wnd, nullptr, 0, 0, NewWidth, NewHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Wnd, nullptr, 0, 0, NewWidth, NewHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -66,16 +65,14 @@ std::wstring TFormMain::MakeSettingsSignature() const {
 void TFormMain::SaveSettingsOnClose() {
     // The position is not stored, so moving the window alone writes nothing. A maximized
     // window differs from the start size and is saved (with its stored size kept).
-    if (MakeSettingsSignature() != SettingsSignature || Width() != StartWidth ||
-        Height() != StartHeight)
+    if (MakeSettingsSignature() != SettingsSignature || Width() != StartWidth || Height() != StartHeight)
         LoadSaveSettings(smSave);
 }
 
 void TFormMain::SetStayOnTop(bool OnTop) {
     // Only the window's band changes: the window is not re-created, so the system menu's items,
     // the drop registration and the taskbar button stay as they are.
-    SetWindowPos(Handle, OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(Handle, OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     StayOnTopFlag = OnTop ? MF_CHECKED : MF_UNCHECKED;
 }
 
@@ -97,8 +94,7 @@ bool TFormMain::OptionChecked(int Index) const {
 
 void TFormMain::SetOptionChecked(int Index, bool Checked) {
     if (const TControlDesign* design = OptionDesign(Index))
-        SendMessageW(this->*(design->Field), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED,
-                     0);
+        SendMessageW(this->*(design->Field), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool TFormMain::Maximized() const {

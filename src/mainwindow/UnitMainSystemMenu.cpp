@@ -25,15 +25,14 @@ constexpr wchar_t RemoveSendToFailed[] = L"移除发送菜单失败！";
 constexpr wchar_t AddSendToFailed[] = L"增加发送菜单失败！";
 
 constexpr wchar_t AboutCaption[] = L"关于";
-constexpr wchar_t AboutText[] =
-    L"Hash校验工具 by Veskar 开发团队\r\n"
-    L"联系方式：见本项目的 README 文件\r\n"
-    L"\r\n"
-    L"功能特点：\r\n"
-    L"* 采用并行计算，提高计算速度\r\n"
-    L"* 支持多个文件或文件夹拖放操作\r\n"
-    L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n"
-    L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n";
+constexpr wchar_t AboutText[] = L"Hash校验工具 by Veskar 开发团队\r\n"
+                                L"联系方式：见本项目的 README 文件\r\n"
+                                L"\r\n"
+                                L"功能特点：\r\n"
+                                L"* 采用并行计算，提高计算速度\r\n"
+                                L"* 支持多个文件或文件夹拖放操作\r\n"
+                                L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n"
+                                L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n";
 
 UINT CheckFlag(bool Checked) {
     return Checked ? MF_CHECKED : MF_UNCHECKED;
@@ -58,12 +57,10 @@ void TFormMain::BuildSystemMenu() {
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_VERIFY, L"验证校验文件(&V)...");
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, IDM_SEPARATOR, nullptr);
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag),
-                IDM_CONTEXTMENU, L"增加右键菜单(&R)");
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(SendToFlag), IDM_SENDTO,
-                L"增加发送菜单(&T)");
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | StayOnTopFlag, IDM_STAYONTOP,
-                L"窗口置顶(&O)");
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag), IDM_CONTEXTMENU,
+                L"增加右键菜单(&R)");
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(SendToFlag), IDM_SENDTO, L"增加发送菜单(&T)");
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | StayOnTopFlag, IDM_STAYONTOP, L"窗口置顶(&O)");
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_ABOUT, L"关于(&A)");
 }
 

@@ -10,10 +10,9 @@
 
 namespace {
 
-constexpr wchar_t VerifyFilter[] =
-    L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)\0*.sha256;*.sha1;*.md5;*.sfv\0"
-    L"SUMS 文件 (*SUMS)\0*SUMS\0"
-    L"所有文件\0*.*\0";
+constexpr wchar_t VerifyFilter[] = L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)\0*.sha256;*.sha1;*.md5;*.sfv\0"
+                                   L"SUMS 文件 (*SUMS)\0*SUMS\0"
+                                   L"所有文件\0*.*\0";
 constexpr DWORD VerifyNameChars = 32768;
 
 } // namespace
@@ -30,8 +29,8 @@ void TFormMain::VerifyChecksumFileClick() {
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = VerifyNameChars;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
-                OFN_EXPLORER | OFN_NOCHANGEDIR;
+    ofn.Flags =
+        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
     DWORD error = 0;
     bool confirmed = false;
     {

@@ -12,8 +12,7 @@ using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT
 template <typename T>
 T User32Proc(const char* Name) {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user32, Name)))
-                  : nullptr;
+    return user32 ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user32, Name))) : nullptr;
 }
 
 } // namespace
@@ -36,8 +35,7 @@ int ScaleForDpi(int Value, UINT Dpi) {
 }
 
 SIZE OuterSizeForClient(int ClientWidth, int ClientHeight, DWORD Style, DWORD ExStyle, UINT Dpi) {
-    static const auto adjustForDpi =
-        User32Proc<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+    static const auto adjustForDpi = User32Proc<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
     RECT rc{0, 0, ClientWidth, ClientHeight};
     if (!adjustForDpi || !adjustForDpi(&rc, Style, FALSE, ExStyle, Dpi))
         AdjustWindowRectEx(&rc, Style, FALSE, ExStyle);

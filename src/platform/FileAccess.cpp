@@ -115,8 +115,7 @@ std::wstring ExtendedLengthPath(const std::wstring& Path) {
     for (wchar_t& c : slashed)
         if (c == L'/')
             c = L'\\';
-    if (StartsWith(slashed, ExtendedPrefix) || StartsWith(slashed, DevicePrefix) ||
-        SplitAbsolute(slashed, root, rest))
+    if (StartsWith(slashed, ExtendedPrefix) || StartsWith(slashed, DevicePrefix) || SplitAbsolute(slashed, root, rest))
         return ExtendedLengthPath(Path, std::wstring());
     const bool driveRelative = Path.size() >= 2 && IsDriveLetter(Path[0]) && Path[1] == L':';
     return ExtendedLengthPath(Path, FullPathName(driveRelative ? Path.substr(0, 2).c_str() : L"."));

@@ -10,10 +10,11 @@
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
-int HexDigit(wchar_t c)
-{
+int HexDigit(wchar_t c) {
     if (c >= L'0' && c <= L'9')
         return c - L'0';
     if (c >= L'a' && c <= L'f')
@@ -25,8 +26,7 @@ int HexDigit(wchar_t c)
 
 } // namespace
 
-bool TryParseSettingInteger(const std::wstring& Text, int& Value)
-{
+bool TryParseSettingInteger(const std::wstring& Text, int& Value) {
     size_t begin = 0;
     size_t end = Text.size();
     while (begin < end && IsBlank(Text[begin]))
@@ -67,8 +67,7 @@ bool TryParseSettingInteger(const std::wstring& Text, int& Value)
     return true;
 }
 
-int TIniFile::ReadInteger(const std::wstring& Section, const std::wstring& Key, int Default) const
-{
+int TIniFile::ReadInteger(const std::wstring& Section, const std::wstring& Key, int Default) const {
     wchar_t buffer[256] = {};
     const DWORD length = GetPrivateProfileStringW(Section.c_str(), Key.c_str(), L"", buffer,
                                                   static_cast<DWORD>(std::size(buffer)), fileName_.c_str());
@@ -79,19 +78,16 @@ int TIniFile::ReadInteger(const std::wstring& Section, const std::wstring& Key, 
     return value;
 }
 
-bool TIniFile::ReadBool(const std::wstring& Section, const std::wstring& Key, bool Default) const
-{
+bool TIniFile::ReadBool(const std::wstring& Section, const std::wstring& Key, bool Default) const {
     return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteInteger(const std::wstring& Section, const std::wstring& Key, int Value)
-{
+void TIniFile::WriteInteger(const std::wstring& Section, const std::wstring& Key, int Value) {
     const std::wstring text = std::to_wstring(Value);
     if (!WritePrivateProfileStringW(Section.c_str(), Key.c_str(), text.c_str(), fileName_.c_str()))
         throw EPlatformError::FromCode(L"无法写入文件 " + fileName_, GetLastError());
 }
 
-void TIniFile::WriteBool(const std::wstring& Section, const std::wstring& Key, bool Value)
-{
+void TIniFile::WriteBool(const std::wstring& Section, const std::wstring& Key, bool Value) {
     WriteInteger(Section, Key, Value ? 1 : 0);
 }

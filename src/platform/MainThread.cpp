@@ -59,8 +59,7 @@ bool InitMainThread() {
         return false;
     // A message-only window: sent messages reach it from any thread and are served by every
     // message loop of the main thread, the modal ones included.
-    g_callWindow = CreateWindowExW(0, FormClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   wc.hInstance, nullptr);
+    g_callWindow = CreateWindowExW(0, FormClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     if (!g_callWindow)
         return false;
     g_mainThreadId = GetCurrentThreadId();

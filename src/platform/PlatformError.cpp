@@ -1,17 +1,14 @@
 #include "platform/PlatformError.h"
 
 EPlatformError::EPlatformError(std::wstring Message, DWORD Code)
-    : std::runtime_error("platform error " + std::to_string(Code)), message_(std::move(Message)),
-      code_(Code)
-{
+    : std::runtime_error("platform error " + std::to_string(Code)), message_(std::move(Message)), code_(Code) {
 }
 
-std::wstring SystemErrorText(DWORD Code)
-{
+std::wstring SystemErrorText(DWORD Code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, Code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text(buffer != nullptr ? buffer : L"", length);
     if (buffer != nullptr)
         LocalFree(buffer);
@@ -20,8 +17,7 @@ std::wstring SystemErrorText(DWORD Code)
     return text;
 }
 
-EPlatformError EPlatformError::FromCode(const std::wstring& What, DWORD Code)
-{
+EPlatformError EPlatformError::FromCode(const std::wstring& What, DWORD Code) {
     const std::wstring system = SystemErrorText(Code);
     return EPlatformError(system.empty() ? What : What + L"\r\n" + system, Code);
 }

@@ -4,8 +4,7 @@
 
 #include "platform/PlatformError.h"
 
-HKEY TRegistry::BaseFor(const std::wstring& Key, std::wstring& Relative) const
-{
+HKEY TRegistry::BaseFor(const std::wstring& Key, std::wstring& Relative) const {
     if (!Key.empty() && Key.front() == L'\\') {
         Relative = Key.substr(1);
         return root_;
@@ -14,15 +13,14 @@ HKEY TRegistry::BaseFor(const std::wstring& Key, std::wstring& Relative) const
     return current_.Valid() ? current_.Get() : root_;
 }
 
-bool TRegistry::Open(const std::wstring& Key, REGSAM Access, bool CanCreate)
-{
+bool TRegistry::Open(const std::wstring& Key, REGSAM Access, bool CanCreate) {
     std::wstring relative;
     const HKEY base = BaseFor(Key, relative);
     HKEY opened = nullptr;
     LSTATUS status;
     if (CanCreate)
-        status = RegCreateKeyExW(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access,
-                                 nullptr, &opened, nullptr);
+        status = RegCreateKeyExW(base, relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access, nullptr, &opened,
+                                 nullptr);
     else
         status = RegOpenKeyExW(base, relative.c_str(), 0, Access, &opened);
     if (status != ERROR_SUCCESS)
@@ -32,23 +30,19 @@ bool TRegistry::Open(const std::wstring& Key, REGSAM Access, bool CanCreate)
     return true;
 }
 
-bool TRegistry::OpenKey(const std::wstring& Key, bool CanCreate)
-{
+bool TRegistry::OpenKey(const std::wstring& Key, bool CanCreate) {
     return Open(Key, KEY_READ | KEY_WRITE, CanCreate);
 }
 
-bool TRegistry::OpenKeyReadOnly(const std::wstring& Key)
-{
+bool TRegistry::OpenKeyReadOnly(const std::wstring& Key) {
     return Open(Key, KEY_READ, false);
 }
 
-void TRegistry::CloseKey()
-{
+void TRegistry::CloseKey() {
     current_.Reset();
 }
 
-bool TRegistry::KeyExists(const std::wstring& Key) const
-{
+bool TRegistry::KeyExists(const std::wstring& Key) const {
     std::wstring relative;
     const HKEY base = BaseFor(Key, relative);
     HKEY opened = nullptr;
@@ -57,8 +51,7 @@ bool TRegistry::KeyExists(const std::wstring& Key) const
     return status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED;
 }
 
-bool TRegistry::DeleteKey(const std::wstring& Key)
-{
+bool TRegistry::DeleteKey(const std::wstring& Key) {
     std::wstring relative;
     const HKEY base = BaseFor(Key, relative);
     // An empty path would name the base key itself; deleting that is never what a caller means.
@@ -67,22 +60,18 @@ bool TRegistry::DeleteKey(const std::wstring& Key)
     return SHDeleteKeyW(base, relative.c_str()) == ERROR_SUCCESS;
 }
 
-void TRegistry::RequireOpenKey(const std::wstring& Name) const
-{
+void TRegistry::RequireOpenKey(const std::wstring& Name) const {
     if (!current_.Valid())
-        throw EPlatformError::FromCode(L"没有打开的注册表项，无法访问值 \"" + Name + L"\"",
-                                       ERROR_INVALID_HANDLE);
+        throw EPlatformError::FromCode(L"没有打开的注册表项，无法访问值 \"" + Name + L"\"", ERROR_INVALID_HANDLE);
 }
 
-bool TRegistry::ValueExists(const std::wstring& Name) const
-{
+bool TRegistry::ValueExists(const std::wstring& Name) const {
     if (!current_.Valid())
         return false;
     return RegQueryValueExW(current_.Get(), Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-int TRegistry::ReadInteger(const std::wstring& Name) const
-{
+int TRegistry::ReadInteger(const std::wstring& Name) const {
     RequireOpenKey(Name);
     DWORD type = REG_NONE;
     DWORD value = 0;
@@ -96,22 +85,20 @@ int TRegistry::ReadInteger(const std::wstring& Name) const
     return static_cast<int>(value);
 }
 
-void TRegistry::WriteInteger(const std::wstring& Name, int Value)
-{
+void TRegistry::WriteInteger(const std::wstring& Name, int Value) {
     RequireOpenKey(Name);
     const DWORD data = static_cast<DWORD>(Value);
-    const LSTATUS status = RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_DWORD,
-                                          reinterpret_cast<const BYTE*>(&data), sizeof(data));
+    const LSTATUS status =
+        RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
     if (status != ERROR_SUCCESS)
         throw EPlatformError::FromCode(L"无法写入注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));
 }
 
-void TRegistry::WriteString(const std::wstring& Name, const std::wstring& Value)
-{
+void TRegistry::WriteString(const std::wstring& Name, const std::wstring& Value) {
     RequireOpenKey(Name);
     const DWORD bytes = static_cast<DWORD>((Value.size() + 1) * sizeof(wchar_t));
-    const LSTATUS status = RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE*>(Value.c_str()), bytes);
+    const LSTATUS status =
+        RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()), bytes);
     if (status != ERROR_SUCCESS)
         throw EPlatformError::FromCode(L"无法写入注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));
 }

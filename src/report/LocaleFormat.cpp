@@ -3,14 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-TFormatSettings& FormatSettings()
-{
+TFormatSettings& FormatSettings() {
     static TFormatSettings settings;
     return settings;
 }
 
-std::wstring FormatGrouped(int64_t Value, const TFormatSettings& Fmt)
-{
+std::wstring FormatGrouped(int64_t Value, const TFormatSettings& Fmt) {
     // Work on the magnitude as unsigned so INT64_MIN has a representable absolute value.
     const bool negative = Value < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
@@ -26,8 +24,7 @@ std::wstring FormatGrouped(int64_t Value, const TFormatSettings& Fmt)
     return negative ? L"-" + out : out;
 }
 
-std::wstring FormatFixed2(double Value, const TFormatSettings& Fmt)
-{
+std::wstring FormatFixed2(double Value, const TFormatSettings& Fmt) {
     wchar_t buffer[400]; // room for the digits of the largest double
     // A value exactly halfway between two hundredths (0.125 = 250,000 bytes in 2 s) rounds away
     // from zero. printf rounds such ties to even, and C runtimes differ there, so they are
@@ -53,8 +50,7 @@ std::wstring FormatFixed2(double Value, const TFormatSettings& Fmt)
 }
 
 std::wstring FormatReportDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second,
-                                  const TFormatSettings& Fmt)
-{
+                                  const TFormatSettings& Fmt) {
     wchar_t date[64];
     std::swprintf(date, 64, L"%04d\u5E74%02d\u6708%02d\u65E5\uFF0C", Year, Month, Day);
     wchar_t hh[8], mm[8], ss[8];

@@ -31,8 +31,7 @@ struct RunResult {
 };
 
 // Runs a shell command in Folder, stdout and stderr together.
-RunResult RunShell(const fs::path& Folder, const std::string& Command)
-{
+RunResult RunShell(const fs::path& Folder, const std::string& Command) {
     RunResult result;
     const std::string line = "cd '" + Folder.string() + "' && " + Command + " 2>&1";
     FILE* pipe = popen(line.c_str(), "r");
@@ -47,22 +46,21 @@ RunResult RunShell(const fs::path& Folder, const std::string& Command)
     return result;
 }
 
-std::string Quoted(const std::string& Name) { return "'" + Name + "'"; }
+std::string Quoted(const std::string& Name) {
+    return "'" + Name + "'";
+}
 
-void RequireTool(const char* Tool)
-{
+void RequireTool(const char* Tool) {
     const RunResult r = RunShell(fs::temp_directory_path(), std::string("command -v ") + Tool);
     ASSERT_EQ(r.Status, 0) << Tool << " is not installed (tools/install-deps.sh installs it)";
 }
 
-std::string Utf8(const fs::path& Path)
-{
+std::string Utf8(const fs::path& Path) {
     const auto u8 = Path.u8string();
     return std::string(u8.begin(), u8.end());
 }
 
-fs::path PathOf(const std::wstring& Path)
-{
+fs::path PathOf(const std::wstring& Path) {
     std::string utf8 = ToUtf8(Path);
     for (auto& c : utf8)
         if (c == '\\')
@@ -72,8 +70,7 @@ fs::path PathOf(const std::wstring& Path)
 
 // The digest of a file as rhash computes it, and CRC32 by our own engine, so that each check
 // compares the writing tool with another implementation.
-std::wstring DigestOf(const fs::path& File, A Algorithm)
-{
+std::wstring DigestOf(const fs::path& File, A Algorithm) {
     const std::string bytes = ReadBytes(File);
     if (Algorithm == A::CRC32) {
         MakeCrc32Table();
@@ -83,16 +80,15 @@ std::wstring DigestOf(const fs::path& File, A Algorithm)
         return std::wstring(hex, hex + 8);
     }
     static const char* const names[] = {"md5", "sha1", "sha-256"};
-    const RunResult r = RunShell(File.parent_path(), std::string("rhash --printf='%{") +
-                                                    names[static_cast<int>(Algorithm)] + "}' " +
-                                                    Quoted(Utf8(File.filename())));
+    const RunResult r =
+        RunShell(File.parent_path(), std::string("rhash --printf='%{") + names[static_cast<int>(Algorithm)] + "}' " +
+                                         Quoted(Utf8(File.filename())));
     EXPECT_EQ(r.Status, 0) << r.Output;
     return std::wstring(r.Output.begin(), r.Output.end());
 }
 
 // Checks every entry against the file it names, as a verification does.
-TVerifyTally Verify(const TChecksumFile& File)
-{
+TVerifyTally Verify(const TChecksumFile& File) {
     TVerifyTally tally;
     for (const auto& entry : File.Entries) {
         const fs::path path = PathOf(entry.Path);
@@ -100,7 +96,7 @@ TVerifyTally Verify(const TChecksumFile& File)
             tally.Add(TVerifyOutcome::Unreadable);
         else
             tally.Add(SameDigest(DigestOf(path, entry.Algorithm), entry.Expected) ? TVerifyOutcome::Equal
-                                                                                 : TVerifyOutcome::Different);
+                                                                                  : TVerifyOutcome::Different);
     }
     return tally;
 }
@@ -109,8 +105,7 @@ TVerifyTally Verify(const TChecksumFile& File)
 // a careless SFV line would turn into a comment or trim.
 class Interop : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (const char* tool : {"sha256sum", "sha1sum", "md5sum", "rhash"})
             RequireTool(tool);
         dir.WriteFile("a b.txt", "hello\n");
@@ -122,24 +117,21 @@ protected:
         dir.WriteFile(" leading blank.txt", "b");
     }
 
-    std::vector<std::string> Names(bool WithLineBreak) const
-    {
+    std::vector<std::string> Names(bool WithLineBreak) const {
         std::vector<std::string> names = {"a b.txt", "中文 名.txt", "子目录/深 层.bin", "empty"};
         if (WithLineBreak)
             names.push_back("line\nbreak.txt");
         return names;
     }
 
-    std::string QuotedNames(bool WithLineBreak) const
-    {
+    std::string QuotedNames(bool WithLineBreak) const {
         std::string all;
         for (const auto& n : Names(WithLineBreak))
             all += " " + Quoted(n);
         return all;
     }
 
-    TChecksumFile ParseWritten(const std::string& Command, const std::string& ChecksumName)
-    {
+    TChecksumFile ParseWritten(const std::string& Command, const std::string& ChecksumName) {
         const RunResult r = RunShell(dir.Path(), Command + " > " + Quoted(ChecksumName));
         EXPECT_EQ(r.Status, 0) << Command << "\n" << r.Output;
         const fs::path checksumPath = dir.Path() / fs::path(std::u8string(ChecksumName.begin(), ChecksumName.end()));
@@ -150,8 +142,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(Interop, FilesTheToolsWriteVerifyAsAllEqual)
-{
+TEST_F(Interop, FilesTheToolsWriteVerifyAsAllEqual) {
     struct Case {
         std::string Command;
         std::string ChecksumName;
@@ -190,15 +181,12 @@ TEST_F(Interop, FilesTheToolsWriteVerifyAsAllEqual)
     }
 }
 
-TEST_F(Interop, ChangedByteMissingFileAndMalformedLineShowInTheCounts)
-{
+TEST_F(Interop, ChangedByteMissingFileAndMalformedLineShowInTheCounts) {
     for (const char* tool : {"sha256sum", "md5sum --tag", "rhash --sfv"}) {
         SCOPED_TRACE(tool);
         const RunResult r = RunShell(dir.Path(), std::string(tool) + QuotedNames(false) + " > sums.txt");
         ASSERT_EQ(r.Status, 0) << r.Output;
-        {
-            std::ofstream(dir.Path() / "sums.txt", std::ios::app) << "this is no checksum line\n";
-        }
+        { std::ofstream(dir.Path() / "sums.txt", std::ios::app) << "this is no checksum line\n"; }
         const std::string checksumText = ReadBytes(dir.Path() / "sums.txt");
         dir.WriteFile("a b.txt", "hellO\n");
         fs::rename(dir.Path() / "empty", dir.Path() / "moved");
@@ -216,8 +204,7 @@ TEST_F(Interop, ChangedByteMissingFileAndMalformedLineShowInTheCounts)
 }
 
 // Records of the files as the job leaves them: full paths and every digest.
-TFileRecords RecordsOf(const fs::path& Folder, const std::vector<std::string>& Names)
-{
+TFileRecords RecordsOf(const fs::path& Folder, const std::vector<std::string>& Names) {
     TFileRecords records;
     for (const auto& name : Names) {
         TFileRecord record;
@@ -234,8 +221,7 @@ TFileRecords RecordsOf(const fs::path& Folder, const std::vector<std::string>& N
     return records;
 }
 
-TEST_F(Interop, FilesWeWritePassTheToolsChecks)
-{
+TEST_F(Interop, FilesWeWritePassTheToolsChecks) {
     struct Case {
         TChecksumFormat Format;
         std::string Check;
@@ -261,7 +247,7 @@ TEST_F(Interop, FilesWeWritePassTheToolsChecks)
         std::vector<std::string> names = {"a b.txt", "中文 名.txt", "empty", ";semicolon.txt"};
         if (c.WithSeparators) {
             names.push_back("子目录/深 层.bin");
-            names.push_back(" leading blank.txt");  // written after "." and a separator
+            names.push_back(" leading blank.txt"); // written after "." and a separator
         }
         if (c.WithLineBreak)
             names.push_back("line\nbreak.txt");

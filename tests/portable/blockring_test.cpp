@@ -29,13 +29,13 @@ struct TStampedSlots {
     std::vector<std::atomic<int64_t>> Words;
 };
 
-uint32_t LengthOf(int64_t Block) { return static_cast<uint32_t>(Block % 7 + 1); }
+uint32_t LengthOf(int64_t Block) {
+    return static_cast<uint32_t>(Block % 7 + 1);
+}
 
 TEST(BlockRing, EveryLaneTakesEveryBlockInOrderAndNoSlotIsRefilledUnderALane) {
     constexpr int64_t BlockCount = 300;
-    const struct {
-        int Slots, Lanes;
-    } cases[] = {{1, 1}, {1, 3}, {2, 2}, {3, 2}, {3, 4}, {5, 3}};
+    const struct { int Slots, Lanes; } cases[] = {{1, 1}, {1, 3}, {2, 2}, {3, 2}, {3, 4}, {5, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Slots << " slots, " << c.Lanes << " lanes");
         TBlockRing ring(c.Slots, c.Lanes);

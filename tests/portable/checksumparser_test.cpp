@@ -23,12 +23,13 @@ const std::string Sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 const std::string Sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 const std::string Crc = "00000000";
 
-std::wstring W(const std::string& Ascii) { return std::wstring(Ascii.begin(), Ascii.end()); }
+std::wstring W(const std::string& Ascii) {
+    return std::wstring(Ascii.begin(), Ascii.end());
+}
 
 // A stand-in for the ANSI code page: each byte above 0x7F becomes U+0400 plus the byte, so a
 // test sees whether, and on which bytes, it was used.
-std::wstring FakeAnsi(std::string_view Bytes)
-{
+std::wstring FakeAnsi(std::string_view Bytes) {
     std::wstring out;
     for (char c : Bytes) {
         const auto b = static_cast<unsigned char>(c);
@@ -52,8 +53,7 @@ struct ParseCase {
     std::vector<int> BadLines;
 };
 
-void ExpectParsed(const ParseCase& c)
-{
+void ExpectParsed(const ParseCase& c) {
     SCOPED_TRACE(c.What);
     const TChecksumFile file = ParseChecksumFile(c.Bytes, c.ChecksumPath, FakeAnsi);
     ASSERT_EQ(file.Entries.size(), c.Entries.size());
@@ -67,76 +67,123 @@ void ExpectParsed(const ParseCase& c)
     EXPECT_EQ(file.BadLines, c.BadLines);
 }
 
-TEST(ParseChecksumFile, LineForms)
-{
+TEST(ParseChecksumFile, LineForms) {
     const std::string upper = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
     const std::vector<ParseCase> cases = {
-        {"GNU text and binary marks", L"C:\\d\\x.sha256",
+        {"GNU text and binary marks",
+         L"C:\\d\\x.sha256",
          Sha256 + "  a.txt\n" + Sha256 + " *b.bin\n",
-         {{1, L"a.txt", A::SHA256, W(Sha256)}, {2, L"b.bin", A::SHA256, W(Sha256)}}, {}},
-        {"CR LF line ends, last line without one", L"C:\\d\\x.md5",
+         {{1, L"a.txt", A::SHA256, W(Sha256)}, {2, L"b.bin", A::SHA256, W(Sha256)}},
+         {}},
+        {"CR LF line ends, last line without one",
+         L"C:\\d\\x.md5",
          Md5 + "  a.txt\r\n" + Md5 + "  b.txt",
-         {{1, L"a.txt", A::MD5, W(Md5)}, {2, L"b.txt", A::MD5, W(Md5)}}, {}},
-        {"upper-case digest kept as written", L"C:\\d\\x.sha256", upper + "  a.txt\n",
-         {{1, L"a.txt", A::SHA256, W(upper)}}, {}},
-        {"escaped GNU name: backslash, line feed, carriage return", L"C:\\d\\x.sha1",
+         {{1, L"a.txt", A::MD5, W(Md5)}, {2, L"b.txt", A::MD5, W(Md5)}},
+         {}},
+        {"upper-case digest kept as written",
+         L"C:\\d\\x.sha256",
+         upper + "  a.txt\n",
+         {{1, L"a.txt", A::SHA256, W(upper)}},
+         {}},
+        {"escaped GNU name: backslash, line feed, carriage return",
+         L"C:\\d\\x.sha1",
          "\\" + Sha1 + "  a\\\\b\\nc\\rd\n",
-         {{1, L"a\\b\nc\rd", A::SHA1, W(Sha1)}}, {}},
+         {{1, L"a\\b\nc\rd", A::SHA1, W(Sha1)}},
+         {}},
         {"an unknown escape makes the line bad", L"C:\\d\\x.sha1", "\\" + Sha1 + "  a\\qb\n", {}, {1}},
-        {"a backslash in an unescaped line is part of the name", L"C:\\d\\x.sha1",
-         Sha1 + "  sub\\a.txt\n", {{1, L"sub\\a.txt", A::SHA1, W(Sha1)}}, {}},
-        {"BSD tags of all four algorithms, any file name", L"C:\\d\\list.txt",
+        {"a backslash in an unescaped line is part of the name",
+         L"C:\\d\\x.sha1",
+         Sha1 + "  sub\\a.txt\n",
+         {{1, L"sub\\a.txt", A::SHA1, W(Sha1)}},
+         {}},
+        {"BSD tags of all four algorithms, any file name",
+         L"C:\\d\\list.txt",
          "MD5 (a) = " + Md5 + "\nSHA1 (b) = " + Sha1 + "\nSHA256 (c) = " + Sha256 + "\nCRC32 (d) = " + Crc + "\n",
-         {{1, L"a", A::MD5, W(Md5)}, {2, L"b", A::SHA1, W(Sha1)}, {3, L"c", A::SHA256, W(Sha256)},
-          {4, L"d", A::CRC32, W(Crc)}}, {}},
-        {"BSD tag wins over the file's extension; hyphenated tag", L"C:\\d\\x.md5",
-         "SHA-256 (a) = " + Sha256 + "\n", {{1, L"a", A::SHA256, W(Sha256)}}, {}},
-        {"BSD name with parentheses and blanks, escaped form", L"C:\\d\\x.sha256",
+         {{1, L"a", A::MD5, W(Md5)},
+          {2, L"b", A::SHA1, W(Sha1)},
+          {3, L"c", A::SHA256, W(Sha256)},
+          {4, L"d", A::CRC32, W(Crc)}},
+         {}},
+        {"BSD tag wins over the file's extension; hyphenated tag",
+         L"C:\\d\\x.md5",
+         "SHA-256 (a) = " + Sha256 + "\n",
+         {{1, L"a", A::SHA256, W(Sha256)}},
+         {}},
+        {"BSD name with parentheses and blanks, escaped form",
+         L"C:\\d\\x.sha256",
          "SHA256 (x (1) y.txt) = " + Sha256 + "\n\\SHA256 (p\\\\q) = " + Sha256 + "\n",
-         {{1, L"x (1) y.txt", A::SHA256, W(Sha256)}, {2, L"p\\q", A::SHA256, W(Sha256)}}, {}},
+         {{1, L"x (1) y.txt", A::SHA256, W(Sha256)}, {2, L"p\\q", A::SHA256, W(Sha256)}},
+         {}},
         {"BSD tag whose digest has the wrong length", L"C:\\d\\x.txt", "SHA1 (a) = " + Md5 + "\n", {}, {1}},
-        {"SFV with comments and a name with blanks", L"C:\\d\\x.sfv",
+        {"SFV with comments and a name with blanks",
+         L"C:\\d\\x.sfv",
          "; made by hand\n;\nname with blanks.txt DEADBEEF\nb.txt\tdeadbeef\n",
-         {{3, L"name with blanks.txt", A::CRC32, L"DEADBEEF"}, {4, L"b.txt", A::CRC32, L"deadbeef"}}, {}},
-        {"SFV in a .sfv file even when the name is hex", L"C:\\d\\x.sfv", "abcdef01 12345678\n",
-         {{1, L"abcdef01", A::CRC32, L"12345678"}}, {}},
-        {"SFV line in a file without a telling name", L"C:\\d\\list.txt", "abc DEADBEEF\n",
-         {{1, L"abc", A::CRC32, L"DEADBEEF"}}, {}},
-        {"digest length decides without tag or telling name", L"C:\\d\\list.txt",
+         {{3, L"name with blanks.txt", A::CRC32, L"DEADBEEF"}, {4, L"b.txt", A::CRC32, L"deadbeef"}},
+         {}},
+        {"SFV in a .sfv file even when the name is hex",
+         L"C:\\d\\x.sfv",
+         "abcdef01 12345678\n",
+         {{1, L"abcdef01", A::CRC32, L"12345678"}},
+         {}},
+        {"SFV line in a file without a telling name",
+         L"C:\\d\\list.txt",
+         "abc DEADBEEF\n",
+         {{1, L"abc", A::CRC32, L"DEADBEEF"}},
+         {}},
+        {"digest length decides without tag or telling name",
+         L"C:\\d\\list.txt",
          Md5 + "  m\n" + Sha1 + "  s1\n" + Sha256 + "  s2\n" + Crc + "  c\n",
-         {{1, L"m", A::MD5, W(Md5)}, {2, L"s1", A::SHA1, W(Sha1)}, {3, L"s2", A::SHA256, W(Sha256)},
-          {4, L"c", A::CRC32, W(Crc)}}, {}},
-        {"names such as SHA256SUMS and md5sums.txt tell the algorithm", L"C:\\d\\SHA256SUMS",
-         Sha256 + "  a\n" + Md5 + "  b\n", {{1, L"a", A::SHA256, W(Sha256)}}, {2}},
+         {{1, L"m", A::MD5, W(Md5)},
+          {2, L"s1", A::SHA1, W(Sha1)},
+          {3, L"s2", A::SHA256, W(Sha256)},
+          {4, L"c", A::CRC32, W(Crc)}},
+         {}},
+        {"names such as SHA256SUMS and md5sums.txt tell the algorithm",
+         L"C:\\d\\SHA256SUMS",
+         Sha256 + "  a\n" + Md5 + "  b\n",
+         {{1, L"a", A::SHA256, W(Sha256)}},
+         {2}},
         {"a digest that does not fit the extension", L"C:\\d\\x.sha256", Md5 + "  a\n" + Sha1 + "  b\n", {}, {1, 2}},
-        {"bad hex lengths and non-hex digits", L"C:\\d\\list.txt",
+        {"bad hex lengths and non-hex digits",
+         L"C:\\d\\list.txt",
          Sha256.substr(1) + "  short\n" + Sha256 + "0  long\n" + "g" + Sha256.substr(1) + "  letter\n" +
              "1234567  seven\n",
-         {}, {1, 2, 3, 4}},
-        {"blank lines, blank-only lines and comments keep the numbering", L"C:\\d\\x.md5",
+         {},
+         {1, 2, 3, 4}},
+        {"blank lines, blank-only lines and comments keep the numbering",
+         L"C:\\d\\x.md5",
          "\n   \n\t\n# note\n; note\n" + Md5 + "  a\n\r\n",
-         {{6, L"a", A::MD5, W(Md5)}}, {}},
+         {{6, L"a", A::MD5, W(Md5)}},
+         {}},
         {"odd spacing: blanks before the digest, a tab, one blank, a name starting with a blank",
          L"C:\\d\\x.md5",
          "   " + Md5 + "  a\n" + Md5 + "\tb\n" + Md5 + " c\n" + Md5 + "   d\n",
-         {{1, L"a", A::MD5, W(Md5)}, {2, L"b", A::MD5, W(Md5)}, {3, L"c", A::MD5, W(Md5)},
-          {4, L" d", A::MD5, W(Md5)}}, {}},
-        {"digest without a name, text that is no entry", L"C:\\d\\x.md5",
-         Md5 + "\n" + Md5 + "  \nhello world\n" + Md5 + " *\n", {}, {1, 2, 3, 4}},
-        {"a NUL inside a name never reaches the opener", L"C:\\d\\x.md5",
-         Md5 + std::string("  a\0b\n", 6), {}, {1}},
+         {{1, L"a", A::MD5, W(Md5)}, {2, L"b", A::MD5, W(Md5)}, {3, L"c", A::MD5, W(Md5)}, {4, L" d", A::MD5, W(Md5)}},
+         {}},
+        {"digest without a name, text that is no entry",
+         L"C:\\d\\x.md5",
+         Md5 + "\n" + Md5 + "  \nhello world\n" + Md5 + " *\n",
+         {},
+         {1, 2, 3, 4}},
+        {"a NUL inside a name never reaches the opener", L"C:\\d\\x.md5", Md5 + std::string("  a\0b\n", 6), {}, {1}},
     };
     for (const auto& c : cases)
         ExpectParsed(c);
 }
 
-TEST(ParseChecksumFile, AlgorithmOfChecksumName)
-{
+TEST(ParseChecksumFile, AlgorithmOfChecksumName) {
     const std::vector<std::pair<const wchar_t*, std::optional<A>>> cases = {
-        {L"C:\\x\\a.sha256", A::SHA256}, {L"C:\\x\\a.SHA1", A::SHA1}, {L"a.md5", A::MD5},
-        {L"C:/x/release.sfv", A::CRC32}, {L"SHA256SUMS", A::SHA256}, {L"C:\\x\\MD5SUMS", A::MD5},
-        {L"sha1sums.txt", A::SHA1}, {L"C:\\x\\a.sha256sum", A::SHA256},
-        {L"C:\\x\\a.txt", std::nullopt}, {L"C:\\sha256\\list", std::nullopt}, {L"sums", std::nullopt},
+        {L"C:\\x\\a.sha256", A::SHA256},
+        {L"C:\\x\\a.SHA1", A::SHA1},
+        {L"a.md5", A::MD5},
+        {L"C:/x/release.sfv", A::CRC32},
+        {L"SHA256SUMS", A::SHA256},
+        {L"C:\\x\\MD5SUMS", A::MD5},
+        {L"sha1sums.txt", A::SHA1},
+        {L"C:\\x\\a.sha256sum", A::SHA256},
+        {L"C:\\x\\a.txt", std::nullopt},
+        {L"C:\\sha256\\list", std::nullopt},
+        {L"sums", std::nullopt},
     };
     for (const auto& [path, algorithm] : cases) {
         SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
@@ -144,8 +191,7 @@ TEST(ParseChecksumFile, AlgorithmOfChecksumName)
     }
 }
 
-TEST(ParseChecksumFile, Encodings)
-{
+TEST(ParseChecksumFile, Encodings) {
     // "数据 ü.txt" in each encoding; the ANSI bytes are those of the stand-in decoder.
     const std::wstring name = L"数据 \u00FC.txt";
     const std::string line = Sha256 + "  ";
@@ -177,8 +223,7 @@ TEST(ParseChecksumFile, Encodings)
     }
 }
 
-TEST(TextCodec, Utf8BothWaysAndRejectsWhatIsNotUtf8)
-{
+TEST(TextCodec, Utf8BothWaysAndRejectsWhatIsNotUtf8) {
     // A character beyond the BMP: a surrogate pair in UTF-16 wide strings.
     const std::wstring text = L"a\u00FC\u6570\U0001F600";
     const std::string bytes = "a\xC3\xBC\xE6\x95\xB0\xF0\x9F\x98\x80";
@@ -197,8 +242,7 @@ struct ResolveCase {
     const wchar_t* Path;
 };
 
-TEST(ResolveChecksumName, RelativeNamesBelowTheFolderAbsoluteOnesKept)
-{
+TEST(ResolveChecksumName, RelativeNamesBelowTheFolderAbsoluteOnesKept) {
     const std::vector<ResolveCase> cases = {
         {L"a.txt", L"C:\\sums", L"C:\\sums\\a.txt"},
         {L"sub/a.txt", L"C:\\sums", L"C:\\sums\\sub\\a.txt"},
@@ -226,10 +270,9 @@ TEST(ResolveChecksumName, RelativeNamesBelowTheFolderAbsoluteOnesKept)
     }
 }
 
-TEST(ParseChecksumFile, EntriesCarryThePathToOpen)
-{
-    const TChecksumFile file = ParseChecksumFile(Md5 + "  sub/a.txt\n" + Md5 + "  E:\\b.txt\n",
-                                                 L"C:\\sums\\x.md5", FakeAnsi);
+TEST(ParseChecksumFile, EntriesCarryThePathToOpen) {
+    const TChecksumFile file =
+        ParseChecksumFile(Md5 + "  sub/a.txt\n" + Md5 + "  E:\\b.txt\n", L"C:\\sums\\x.md5", FakeAnsi);
     ASSERT_EQ(file.Entries.size(), 2u);
     EXPECT_EQ(file.Entries[0].Path, L"C:\\sums\\sub\\a.txt");
     EXPECT_EQ(file.Entries[1].Path, L"E:\\b.txt");

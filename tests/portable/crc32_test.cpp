@@ -22,17 +22,18 @@ struct Width {
 class Crc32Widths : public ::testing::TestWithParam<Width> {
 protected:
     static void SetUpTestSuite() { MakeCrc32Table(); }
-    uint32_t Of(const std::string& text) const
-    {
+    uint32_t Of(const std::string& text) const {
         return GetParam().update(0, text.data(), static_cast<uint32_t>(text.size()));
     }
 };
 
-TEST_P(Crc32Widths, KnownAnswers)
-{
+TEST_P(Crc32Widths, KnownAnswers) {
     // Check values of the CRC-32/ISO-HDLC catalogue entry (the "123456789" check) and of
     // zlib's crc32 for the other texts.
-    struct Case { std::string text; uint32_t crc; };
+    struct Case {
+        std::string text;
+        uint32_t crc;
+    };
     const Case cases[] = {
         {"", 0x00000000u},
         {"a", 0xE8B7BE43u},
@@ -44,16 +45,14 @@ TEST_P(Crc32Widths, KnownAnswers)
         EXPECT_EQ(Of(c.text), c.crc) << "input \"" << c.text << "\"";
 }
 
-TEST_P(Crc32Widths, NullOrEmptyInputLeavesValue)
-{
+TEST_P(Crc32Widths, NullOrEmptyInputLeavesValue) {
     const UpdateFn update = GetParam().update;
     EXPECT_EQ(update(0, nullptr, 0), 0u);
     EXPECT_EQ(update(0, nullptr, 5), 0u);
     EXPECT_EQ(update(0x12345678u, "abc", 0), 0x12345678u);
 }
 
-TEST_P(Crc32Widths, EveryAlignmentAndShortLengthAgreesWithBytewise)
-{
+TEST_P(Crc32Widths, EveryAlignmentAndShortLengthAgreesWithBytewise) {
     // Lengths 1..11 at all four alignments cover lead-in, main loop and tail in every mix.
     const std::string text = "0123456789abcdefghij";
     alignas(16) unsigned char buffer[64];
@@ -63,14 +62,12 @@ TEST_P(Crc32Widths, EveryAlignmentAndShortLengthAgreesWithBytewise)
             expected = GetParam().update(expected, &text[i], 1);
         for (size_t offset = 0; offset < 4; ++offset) {
             std::memcpy(buffer + offset, text.data(), len);
-            EXPECT_EQ(GetParam().update(0, buffer + offset, len), expected)
-                << "len " << len << " offset " << offset;
+            EXPECT_EQ(GetParam().update(0, buffer + offset, len), expected) << "len " << len << " offset " << offset;
         }
     }
 }
 
-TEST_P(Crc32Widths, RandomSplitsChain)
-{
+TEST_P(Crc32Widths, RandomSplitsChain) {
     std::mt19937 rng(20241207);
     std::vector<unsigned char> data(100000);
     for (auto& b : data)
@@ -93,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, Crc32Widths,
                                            Width{"Build", Crc32Update}),
                          [](const auto& Case) { return std::string(Case.param.name); });
 
-TEST(Crc32Tables, RebuildingLeavesTablesUnchanged)
-{
+TEST(Crc32Tables, RebuildingLeavesTablesUnchanged) {
     MakeCrc32Table();
     std::vector<uint32_t> first(&Crc32Table[0][0], &Crc32Table[0][0] + 8 * 256);
     MakeCrc32Table();

@@ -11,8 +11,7 @@
 
 namespace {
 
-TFormatSettings Settings(std::wstring Thousand, std::wstring Decimal, std::wstring Time)
-{
+TFormatSettings Settings(std::wstring Thousand, std::wstring Decimal, std::wstring Time) {
     TFormatSettings fmt;
     fmt.ThousandSeparator = std::move(Thousand);
     fmt.DecimalSeparator = std::move(Decimal);
@@ -32,8 +31,7 @@ struct GroupedCase {
     const wchar_t* German;
 };
 
-TEST(FormatGrouped, GroupsByThreesFromTheRight)
-{
+TEST(FormatGrouped, GroupsByThreesFromTheRight) {
     const std::vector<GroupedCase> cases = {
         {0, L"0", L"0"},
         {7, L"7", L"7"},
@@ -59,8 +57,7 @@ TEST(FormatGrouped, GroupsByThreesFromTheRight)
     }
 }
 
-TEST(FormatGrouped, UsesTheSeparatorAsGiven)
-{
+TEST(FormatGrouped, UsesTheSeparatorAsGiven) {
     EXPECT_EQ(FormatGrouped(1234567, French), L"1\u00A0234\u00A0567");
     EXPECT_EQ(FormatGrouped(1234567, NoGrouping), L"1234567");
     EXPECT_EQ(FormatGrouped(1234567, Settings(L"'", L".", L":")), L"1'234'567");
@@ -72,8 +69,7 @@ struct FixedCase {
     const wchar_t* German;
 };
 
-TEST(FormatFixed2, TwoDecimalsRoundedWithoutGrouping)
-{
+TEST(FormatFixed2, TwoDecimalsRoundedWithoutGrouping) {
     const std::vector<FixedCase> cases = {
         {0.0, L"0.00", L"0,00"},
         {5.0, L"5.00", L"5,00"},
@@ -109,8 +105,7 @@ TEST(FormatFixed2, TwoDecimalsRoundedWithoutGrouping)
     }
 }
 
-TEST(FormatFixed2, HugeValuesAreWrittenInFull)
-{
+TEST(FormatFixed2, HugeValuesAreWrittenInFull) {
     const std::wstring text = FormatFixed2(1e300, English);
     ASSERT_EQ(text.size(), 301u + 3u);
     EXPECT_EQ(text.substr(0, 1), L"1");
@@ -123,8 +118,7 @@ struct DateTimeCase {
     const wchar_t* Expected;
 };
 
-TEST(FormatReportDateTime, PatternWithLeadingZerosAndTheTimeSeparator)
-{
+TEST(FormatReportDateTime, PatternWithLeadingZerosAndTheTimeSeparator) {
     const std::vector<DateTimeCase> cases = {
         {2024, 3, 7, 9, 5, 3, &English, L"2024年03月07日，09:05:03"},
         {2024, 3, 7, 9, 5, 3, &German, L"2024年03月07日，09.05.03"},
@@ -142,22 +136,19 @@ TEST(FormatReportDateTime, PatternWithLeadingZerosAndTheTimeSeparator)
         {2024, 3, 7, 9, 5, 3, &NoGrouping, L"2024年03月07日，09:05:03"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Year << "-" << c.Month << "-" << c.Day << " " << c.Hour << ":"
-                                        << c.Minute << ":" << c.Second);
+        SCOPED_TRACE(testing::Message() << c.Year << "-" << c.Month << "-" << c.Day << " " << c.Hour << ":" << c.Minute
+                                        << ":" << c.Second);
         EXPECT_EQ(FormatReportDateTime(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, *c.Fmt), c.Expected);
     }
 }
 
-TEST(FormatReportDateTime, LongerTimeSeparatorIsKeptWhole)
-{
-    EXPECT_EQ(FormatReportDateTime(2024, 3, 7, 9, 5, 3, Settings(L",", L".", L" h ")),
-              L"2024年03月07日，09 h 05 h 03");
+TEST(FormatReportDateTime, LongerTimeSeparatorIsKeptWhole) {
+    EXPECT_EQ(FormatReportDateTime(2024, 3, 7, 9, 5, 3, Settings(L",", L".", L" h ")), L"2024年03月07日，09 h 05 h 03");
 }
 
 // The defaults are what the usual regional settings give, and every formatter uses the
 // process-wide settings when none are passed.
-TEST(FormatSettings, DefaultsAndProcessWideUse)
-{
+TEST(FormatSettings, DefaultsAndProcessWideUse) {
     TFormatSettings& global = FormatSettings();
     const TFormatSettings saved = global;
     EXPECT_EQ(saved.ThousandSeparator, L",");

@@ -9,20 +9,19 @@
 
 namespace {
 
-TEST(VerifyReport, ResultLineShowsTheExpectedDigestAsWritten)
-{
+TEST(VerifyReport, ResultLineShowsTheExpectedDigestAsWritten) {
     EXPECT_EQ(VerifyResultLine(true, L"ABCDEF01"), L"校验结果: 一致\r\n");
     EXPECT_EQ(VerifyResultLine(false, L"ABCDEF01"), L"校验结果: 不一致（校验文件中为 ABCDEF01）\r\n");
     EXPECT_EQ(VerifyResultLine(false, L"abcdef01"), L"校验结果: 不一致（校验文件中为 abcdef01）\r\n");
 }
 
-TEST(VerifyReport, SummaryBlock)
-{
+TEST(VerifyReport, SummaryBlock) {
     TVerifyTally tally;
     for (auto outcome : {TVerifyOutcome::Equal, TVerifyOutcome::Different, TVerifyOutcome::Equal,
                          TVerifyOutcome::Unreadable, TVerifyOutcome::Equal})
         tally.Add(outcome);
-    const std::wstring head = L"校验文件: C:\\下载\\SHA256SUMS\r\n共 5 个文件：一致 3 个，不一致 1 个，无法读取 1 个\r\n";
+    const std::wstring head =
+        L"校验文件: C:\\下载\\SHA256SUMS\r\n共 5 个文件：一致 3 个，不一致 1 个，无法读取 1 个\r\n";
 
     struct Case {
         std::vector<int> BadLines;
@@ -41,8 +40,7 @@ TEST(VerifyReport, SummaryBlock)
     }
 }
 
-TEST(VerifyReport, TallyFaultWhenAnyFileDiffersOrCannotBeRead)
-{
+TEST(VerifyReport, TallyFaultWhenAnyFileDiffersOrCannotBeRead) {
     struct Case {
         std::vector<TVerifyOutcome> Outcomes;
         bool Fault;
@@ -62,8 +60,7 @@ TEST(VerifyReport, TallyFaultWhenAnyFileDiffersOrCannotBeRead)
     }
 }
 
-TEST(VerifyReport, ProblemBlockOfAnUnusableChecksumFile)
-{
+TEST(VerifyReport, ProblemBlockOfAnUnusableChecksumFile) {
     EXPECT_EQ(ChecksumFileProblemBlock(L"C:\\a.md5", TChecksumFileProblem::Empty, {}),
               L"校验文件: C:\\a.md5\r\n错误原因：校验文件为空\r\n");
     EXPECT_EQ(ChecksumFileProblemBlock(L"C:\\a.md5", TChecksumFileProblem::NoUsableLine, {1, 2}),

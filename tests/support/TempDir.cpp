@@ -8,30 +8,25 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = fs::temp_directory_path() /
-            ("veskar-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+    path_ = fs::temp_directory_path() / ("veskar-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
     fs::create_directories(path_);
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }
 
-fs::path TempDir::MakeDir(const fs::path& relative) const
-{
+fs::path TempDir::MakeDir(const fs::path& relative) const {
     fs::path full = path_ / relative;
     fs::create_directories(full);
     return full;
 }
 
-fs::path TempDir::WriteFile(const fs::path& relative, std::string_view bytes) const
-{
+fs::path TempDir::WriteFile(const fs::path& relative, std::string_view bytes) const {
     fs::path full = path_ / relative;
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
@@ -41,8 +36,7 @@ fs::path TempDir::WriteFile(const fs::path& relative, std::string_view bytes) co
     return full;
 }
 
-fs::path TempDir::WriteFile(const fs::path& relative, uint64_t size, char fill) const
-{
+fs::path TempDir::WriteFile(const fs::path& relative, uint64_t size, char fill) const {
     fs::path full = path_ / relative;
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);

@@ -21,11 +21,10 @@ std::wstring ProgramPath() {
     return exe ? std::wstring(exe) : std::wstring();
 }
 
-constexpr wchar_t FoxDigestLines[] =
-    L"MD5: 9e107d9d372bb6826bd81d3542a419d6\r\n"
-    L"SHA1: 2fd4e1c67a2d28fced849ee1bb76e7391b93eb12\r\n"
-    L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n"
-    L"CRC32: 414fa339\r\n";
+constexpr wchar_t FoxDigestLines[] = L"MD5: 9e107d9d372bb6826bd81d3542a419d6\r\n"
+                                     L"SHA1: 2fd4e1c67a2d28fced849ee1bb76e7391b93eb12\r\n"
+                                     L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n"
+                                     L"CRC32: 414fa339\r\n";
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
 // Ends the program whatever way the test leaves, so that no stray process keeps the test
@@ -56,8 +55,8 @@ void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstri
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(
+        CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     CloseHandle(pi.hThread);
     TProcessGuard guard{pi.hProcess};
 

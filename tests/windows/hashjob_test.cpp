@@ -184,12 +184,10 @@ BOOL WINAPI ThrowingHashData(HCRYPTHASH, const BYTE*, DWORD, DWORD) {
 // ---- Expected texts -------------------------------------------------------------------------
 
 // Pattern(n) below, digests from Python's hashlib and zlib.crc32 on Linux.
-constexpr TDigests Pattern6553600 = {
-    L"64c49220356531b7dd099907572d27fd", L"c65247ea89626da684566646a313fce1c16372ca",
-    L"51fc877379fc055c53f980aea6e0d1905a8269540328d2bd5e789c9d9eb5628c", L"ef6be2c4"};
-constexpr TDigests Pattern6553601 = {
-    L"ac301e3a88d99d15068836af67488291", L"b215161272e39a7e8e3c50a312eb830bbfbfeb41",
-    L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c"};
+constexpr TDigests Pattern6553600 = {L"64c49220356531b7dd099907572d27fd", L"c65247ea89626da684566646a313fce1c16372ca",
+                                     L"51fc877379fc055c53f980aea6e0d1905a8269540328d2bd5e789c9d9eb5628c", L"ef6be2c4"};
+constexpr TDigests Pattern6553601 = {L"ac301e3a88d99d15068836af67488291", L"b215161272e39a7e8e3c50a312eb830bbfbfeb41",
+                                     L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c"};
 
 // Bytes 0..250 repeating: a shifted or dropped block changes every digest.
 std::string Pattern(size_t Size) {
@@ -204,7 +202,9 @@ std::wstring NameLine(const std::wstring& Shown) {
 }
 
 std::wstring DigestLines(const TDigests& D, const THashOptions& O) {
-    auto hex = [&](const wchar_t* Text) { return O.Upcase ? Upper(Text) : std::wstring(Text); };
+    auto hex = [&](const wchar_t* Text) {
+        return O.Upcase ? Upper(Text) : std::wstring(Text);
+    };
     std::wstring lines;
     if (O.MD5)
         lines += L"MD5: " + hex(D.Md5) + L"\r\n";
@@ -285,19 +285,20 @@ TEST(HashJobProgressTest, RoundsHalvesToEvenAfterLeftToRightDoubleArithmetic) {
         int Error;
     };
     const TCase cases[] = {
-        {8, 0, 8, 1, 2, 12},           // error: 100/8*1 = 12.5 -> the even 12; block 1.5625
-        {8, 2, 8, 3, 30, 38},          // error: 12.5*3 = 37.5 -> the even 38
-        {8, 4, 8, 4, 56, 62},          // error: 62.5 -> 62
-        {1, 0, 8, 3, 38, 100},         // block: 100/8*3/1 = 37.5 -> 38
-        {2, 1, 4, 1, 62, 100},         // block: 50 + 25*1/2 = 62.5 -> 62
-        {24, 14, 24, 15, 61, 63},      // error: 100/24*15 = 62.50000000000001 (100*15/24 would be 62.5)
-        {1, 0, 24, 15, 63, 100},       // block: the same left-to-right excess -> 63
-        {3, 0, 3, 3, 33, 33},          // 33.33...
-        {1, 0, 0, 0, 100, 100},        // nothing to read: exactly 100
+        {8, 0, 8, 1, 2, 12},                       // error: 100/8*1 = 12.5 -> the even 12; block 1.5625
+        {8, 2, 8, 3, 30, 38},                      // error: 12.5*3 = 37.5 -> the even 38
+        {8, 4, 8, 4, 56, 62},                      // error: 62.5 -> 62
+        {1, 0, 8, 3, 38, 100},                     // block: 100/8*3/1 = 37.5 -> 38
+        {2, 1, 4, 1, 62, 100},                     // block: 50 + 25*1/2 = 62.5 -> 62
+        {24, 14, 24, 15, 61, 63},                  // error: 100/24*15 = 62.50000000000001 (100*15/24 would be 62.5)
+        {1, 0, 24, 15, 63, 100},                   // block: the same left-to-right excess -> 63
+        {3, 0, 3, 3, 33, 33},                      // 33.33...
+        {1, 0, 0, 0, 100, 100},                    // nothing to read: exactly 100
         {1, 0, 1, int64_t(1) << 40, INT_MAX, 100}, // a file that grew without bound: held at int's end
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.FileCount << "/" << c.iCount << "/" << c.nFileSize << "/" << c.nProgressPos);
+        SCOPED_TRACE(testing::Message() << c.FileCount << "/" << c.iCount << "/" << c.nFileSize << "/"
+                                        << c.nProgressPos);
         EXPECT_EQ(c.Block, BlockProgress(c.FileCount, c.iCount, c.nFileSize, c.nProgressPos));
         EXPECT_EQ(c.Error, ErrorProgress(c.FileCount, c.iCount));
     }
@@ -345,20 +346,20 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
     const std::wstring folder = dir_.MakeDir("folder").wstring();
     // Python's hashlib and zlib.crc32 on Linux.
     constexpr TDigests BigDigests = {L"5f8282e83b33c39a7991fe83a3369b0d", L"19b5e8eb0c142c63a4db24b67e0e6c7550a4eedf",
-                               L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275"};
+                                     L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275"};
     constexpr TDigests LateDigests = {L"f2c67381db28fa11c59fe7a6df0f2587", L"5d6200f8cf98af475edcac2c97f966ad156ed51f",
-                                L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95"};
+                                      L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95"};
     THashOptions o = PlainOptions();
     o.Size = o.Ver = o.Upcase = true;
     // Each block followed by the line break the window adds, as the view shows them.
     const std::wstring expected =
         NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" +
         NameLine(L"abc.txt") + GetFileSizeLine(3) + DigestLines(AbcDigests, o) + L"\r\n" +
-        ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND) + L"\r\n" +
-        NameLine(L"empty.txt") + GetFileSizeLine(0) + DigestLines(EmptyDigests, o) + L"\r\n" +
-        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED) + L"\r\n" +
-        NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" +
-        NameLine(L"late.txt") + GetFileSizeLine(4) + DigestLines(LateDigests, o) + L"\r\n";
+        ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND) + L"\r\n" + NameLine(L"empty.txt") +
+        GetFileSizeLine(0) + DigestLines(EmptyDigests, o) + L"\r\n" +
+        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED) + L"\r\n" + NameLine(L"big.bin") +
+        GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" + NameLine(L"late.txt") +
+        GetFileSizeLine(4) + DigestLines(LateDigests, o) + L"\r\n";
 
     const struct {
         const char* Name;
@@ -461,8 +462,8 @@ TEST_F(HashJobTest, VersionLineFollowsNameLine) {
     rig.Run();
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(1u, results.size());
-    const std::wstring head = NameLine(std::wstring(self).substr(std::wstring(self).rfind(L'\\') + 1)) +
-                              L"文件版本: 1.4.2.0\r\nCRC32: ";
+    const std::wstring head =
+        NameLine(std::wstring(self).substr(std::wstring(self).rfind(L'\\') + 1)) + L"文件版本: 1.4.2.0\r\nCRC32: ";
     EXPECT_EQ(head, results[0].substr(0, head.size()));
 }
 
@@ -648,7 +649,9 @@ TEST_F(HashJobTest, CancelBetweenBlocksEndsJobWithoutBlockForThatFile) {
     rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
     rig.Add(big);
     rig.Add(abc);
-    rig.Host.OnProgress = [&] { rig.Host.Task.load()->Cancel(); };
+    rig.Host.OnProgress = [&] {
+        rig.Host.Task.load()->Cancel();
+    };
     ITask task = rig.Start();
     task->Wait();
 
@@ -673,7 +676,9 @@ TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
     rig.Add(L"Z:\\no\\such\\file");
     // Cancelled and then handed a path: a job that never reads cannot see the mark, finishes its
     // list, but must not take up more paths.
-    rig.Host.OnResult = [&] { rig.Host.Task.load()->Cancel(); };
+    rig.Host.OnResult = [&] {
+        rig.Host.Task.load()->Cancel();
+    };
     bool appended = false;
     rig.Host.OnJobEnd = [&] {
         if (!std::exchange(appended, true))
@@ -695,7 +700,9 @@ TEST_F(HashJobTest, CancelDuringLastBlockKeepsThatBlockAndStopsBeforeNextRead) {
     rig.Add(missing); // ends before any read: its block is still written
     rig.Add(next);    // opened and sized, then the mark is seen before its read
     rig.Add(abc);
-    rig.Host.OnProgress = [&] { rig.Host.Task.load()->Cancel(); };
+    rig.Host.OnProgress = [&] {
+        rig.Host.Task.load()->Cancel();
+    };
     rig.Run();
 
     const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
@@ -846,14 +853,11 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     Write("abc.txt", "abc");
     Write("changed.txt", "abd");
     Write("empty.txt", "");
-    const std::string sums = std::string(
-        "# a comment is no entry\n") +
-        "SHA256 (abc.txt) = " + std::string(AbcDigests.Sha256, AbcDigests.Sha256 + 64) + "\n" +
-        "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" +  // the digest of "abc", in upper case
-        "not a checksum line\n" +
-        "00000000  missing.txt\n" +
-        "\n" +
-        "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n";
+    const std::string sums = std::string("# a comment is no entry\n") +
+                             "SHA256 (abc.txt) = " + std::string(AbcDigests.Sha256, AbcDigests.Sha256 + 64) + "\n" +
+                             "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" + // the digest of "abc", in upper case
+                             "not a checksum line\n" + "00000000  missing.txt\n" + "\n" +
+                             "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n";
     const std::wstring sumsPath = Write("sums.txt", sums);
     TJobRig rig;
     rig.Host.Options = PlainOptions(); // all four boxes on: each entry still gets only its own
@@ -889,8 +893,7 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
         {"empty", Write("empty.sha256", ""),
          ChecksumFileProblemBlock((dir_.Path() / L"empty.sha256").wstring(), TChecksumFileProblem::Empty, {})},
         {"no usable line", Write("bad.sha256", "abc  x\n\nzz\r\n"),
-         ChecksumFileProblemBlock((dir_.Path() / L"bad.sha256").wstring(), TChecksumFileProblem::NoUsableLine,
-                                  {1, 3})},
+         ChecksumFileProblemBlock((dir_.Path() / L"bad.sha256").wstring(), TChecksumFileProblem::NoUsableLine, {1, 3})},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -21,21 +21,26 @@ namespace {
 const uint32_t AllAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, HashTypeCrc32};
 const uint32_t ServiceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256};
 
-std::string AlgName(uint32_t AlgId)
-{
+std::string AlgName(uint32_t AlgId) {
     switch (AlgId) {
-    case CALG_MD5: return "MD5";
-    case CALG_SHA1: return "SHA1";
-    case CALG_SHA_256: return "SHA256";
-    case HashTypeCrc32: return "CRC32";
-    default: return "id " + std::to_string(AlgId);
+    case CALG_MD5:
+        return "MD5";
+    case CALG_SHA1:
+        return "SHA1";
+    case CALG_SHA_256:
+        return "SHA256";
+    case HashTypeCrc32:
+        return "CRC32";
+    default:
+        return "id " + std::to_string(AlgId);
     }
 }
 
-std::wstring Widen(const std::string& Text) { return std::wstring(Text.begin(), Text.end()); }
+std::wstring Widen(const std::string& Text) {
+    return std::wstring(Text.begin(), Text.end());
+}
 
-std::vector<unsigned char> RandomBytes(size_t Count, uint32_t Seed)
-{
+std::vector<unsigned char> RandomBytes(size_t Count, uint32_t Seed) {
     std::mt19937 rng(Seed);
     std::vector<unsigned char> bytes(Count);
     for (auto& b : bytes)
@@ -45,8 +50,7 @@ std::vector<unsigned char> RandomBytes(size_t Count, uint32_t Seed)
 
 // Feeds Data in pieces of the given sizes, cycling through them, and returns the text.
 std::wstring DigestInPieces(uint32_t AlgId, const unsigned char* Data, size_t Len,
-                            const std::vector<size_t>& PieceSizes, bool Upper = false)
-{
+                            const std::vector<size_t>& PieceSizes, bool Upper = false) {
     THashContext ctx{};
     HashInit(ctx, AlgId);
     size_t pos = 0;
@@ -58,10 +62,9 @@ std::wstring DigestInPieces(uint32_t AlgId, const unsigned char* Data, size_t Le
     return HashFinal(ctx, Upper);
 }
 
-std::wstring Digest(uint32_t AlgId, const std::string& Text, bool Upper = false)
-{
-    return DigestInPieces(AlgId, reinterpret_cast<const unsigned char*>(Text.data()), Text.size(),
-                          {Text.size() + 1}, Upper);
+std::wstring Digest(uint32_t AlgId, const std::string& Text, bool Upper = false) {
+    return DigestInPieces(AlgId, reinterpret_cast<const unsigned char*>(Text.data()), Text.size(), {Text.size() + 1},
+                          Upper);
 }
 
 // ---- Known answers through the real service --------------------------------------------------
@@ -81,8 +84,7 @@ const KnownAnswer KnownAnswers[] = {
     {CALG_MD5, "abc", "900150983cd24fb0d6963f7d28e17f72"},
     {CALG_MD5, "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
     {CALG_MD5, "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-    {CALG_MD5, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-     "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {CALG_MD5, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
     {CALG_MD5, "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
      "57edf4a22be3c955ac49da2e2107b67a"},
     // FIPS 180 examples (SHA-1: one-block "abc", two-block 448-bit message; empty message as
@@ -102,8 +104,7 @@ const KnownAnswer KnownAnswers[] = {
     {HashTypeCrc32, "33", "0a6216d9"},
 };
 
-TEST(HashLibKnownAnswers, LowerAndUpperCase)
-{
+TEST(HashLibKnownAnswers, LowerAndUpperCase) {
     for (const KnownAnswer& k : KnownAnswers) {
         SCOPED_TRACE(AlgName(k.alg) + " of \"" + k.input + "\"");
         const std::wstring lower = Digest(k.alg, k.input, false);
@@ -113,8 +114,7 @@ TEST(HashLibKnownAnswers, LowerAndUpperCase)
     }
 }
 
-TEST(HashLibKnownAnswers, StartedAndFinishedWithoutAnyUpdate)
-{
+TEST(HashLibKnownAnswers, StartedAndFinishedWithoutAnyUpdate) {
     for (const KnownAnswer& k : KnownAnswers) {
         if (!k.input.empty())
             continue;
@@ -124,8 +124,7 @@ TEST(HashLibKnownAnswers, StartedAndFinishedWithoutAnyUpdate)
     }
 }
 
-TEST(HashLibKnownAnswers, MillionLettersAInOddPieces)
-{
+TEST(HashLibKnownAnswers, MillionLettersAInOddPieces) {
     // FIPS 180 long-message examples; CRC-32 as zlib's crc32 gives it.
     const struct {
         uint32_t alg;
@@ -138,12 +137,10 @@ TEST(HashLibKnownAnswers, MillionLettersAInOddPieces)
     const std::vector<unsigned char> million(1000000, 'a');
     const std::vector<size_t> oddPieces = {1, 3, 7, 61, 509, 4093, 65521, 262139};
     for (const auto& c : cases)
-        EXPECT_EQ(DigestInPieces(c.alg, million.data(), million.size(), oddPieces), Widen(c.digest))
-            << AlgName(c.alg);
+        EXPECT_EQ(DigestInPieces(c.alg, million.data(), million.size(), oddPieces), Widen(c.digest)) << AlgName(c.alg);
 }
 
-TEST(HashLibKnownAnswers, ResultsTellWhetherTheServiceWasCalled)
-{
+TEST(HashLibKnownAnswers, ResultsTellWhetherTheServiceWasCalled) {
     // True only where the service did the work; CRC32 works but says false.
     for (uint32_t alg : AllAlgorithms) {
         const bool service = alg != HashTypeCrc32;
@@ -158,8 +155,7 @@ TEST(HashLibKnownAnswers, ResultsTellWhetherTheServiceWasCalled)
 
 // ---- Pieces, repeats and parallel contexts --------------------------------------------------
 
-TEST(HashLibFeeding, RandomSplitPointsGiveTheSameDigest)
-{
+TEST(HashLibFeeding, RandomSplitPointsGiveTheSameDigest) {
     const std::vector<unsigned char> data = RandomBytes(200000, 0x5EED);
     std::mt19937 rng(7);
     for (uint32_t alg : AllAlgorithms) {
@@ -176,8 +172,7 @@ TEST(HashLibFeeding, RandomSplitPointsGiveTheSameDigest)
     }
 }
 
-TEST(HashLibFeeding, FinishingTwice)
-{
+TEST(HashLibFeeding, FinishingTwice) {
     // The service digest is gone after its finish; the CRC value is kept in the record.
     for (uint32_t alg : AllAlgorithms) {
         THashContext ctx{};
@@ -189,8 +184,7 @@ TEST(HashLibFeeding, FinishingTwice)
     }
 }
 
-TEST(HashLibFeeding, ContextIsReusableForTheNextFile)
-{
+TEST(HashLibFeeding, ContextIsReusableForTheNextFile) {
     for (uint32_t alg : AllAlgorithms) {
         THashContext ctx{};
         HashInit(ctx, alg);
@@ -202,8 +196,7 @@ TEST(HashLibFeeding, ContextIsReusableForTheNextFile)
     }
 }
 
-TEST(HashLibFeeding, FourContextsInParallelOnOneBufferMatchEachAlone)
-{
+TEST(HashLibFeeding, FourContextsInParallelOnOneBufferMatchEachAlone) {
     // As the hash job does it: every block goes to all four contexts at once, each on a
     // thread of its own, and the next block waits for all of them.
     const std::vector<unsigned char> data = RandomBytes(3 * 1048576 + 12345, 0xB10C);
@@ -229,8 +222,7 @@ TEST(HashLibFeeding, FourContextsInParallelOnOneBufferMatchEachAlone)
 
 std::atomic<int> RealAcquisitions{0};
 
-BOOL WINAPI CountingRealAcquire(HCRYPTPROV* Prov, LPCSTR Container, LPCSTR Provider, DWORD Type, DWORD Flags)
-{
+BOOL WINAPI CountingRealAcquire(HCRYPTPROV* Prov, LPCSTR Container, LPCSTR Provider, DWORD Type, DWORD Flags) {
     // Successes only: a prefix without the default container fails the first try.
     const BOOL ok = SystemCryptoApi().AcquireContext(Prov, Container, Provider, Type, Flags);
     if (ok)
@@ -238,8 +230,7 @@ BOOL WINAPI CountingRealAcquire(HCRYPTPROV* Prov, LPCSTR Container, LPCSTR Provi
     return ok;
 }
 
-TEST(HashLibFeeding, DigestsStartedAtOnceOnManyThreadsAcquireOneProvider)
-{
+TEST(HashLibFeeding, DigestsStartedAtOnceOnManyThreadsAcquireOneProvider) {
     // From a process without a provider, as at the first file of the first job.
     HashReleaseProvider();
     RealAcquisitions = 0;
@@ -279,21 +270,18 @@ struct TScriptedService {
     static constexpr BYTE DigestBytes[4] = {0x00, 0x0A, 0x5F, 0xE1};
 
     // Records the call and says whether it is one to fail.
-    bool Fails(const std::string& Name)
-    {
+    bool Fails(const std::string& Name) {
         const bool fail = FailCalls.count(++CallCount) != 0;
         Trace.push_back(fail ? Name + "-fail" : Name);
         return fail;
     }
-    void CheckProvider(const char* Op, HCRYPTPROV Prov)
-    {
+    void CheckProvider(const char* Op, HCRYPTPROV Prov) {
         if (Prov == 0)
             Faults.push_back(std::string(Op) + " got provider 0");
         else if (LiveProviders.count(Prov) == 0)
             Faults.push_back(std::string(Op) + " got a provider that is not held");
     }
-    void CheckHash(const char* Op, HCRYPTHASH Hash)
-    {
+    void CheckHash(const char* Op, HCRYPTHASH Hash) {
         if (Hash == 0)
             Faults.push_back(std::string(Op) + " got hash 0");
         else if (LiveHashes.count(Hash) == 0)
@@ -304,8 +292,7 @@ struct TScriptedService {
 TScriptedService* Service = nullptr;
 constexpr uintptr_t Junk = 0xDEAD; // left in out-parameters by failing calls
 
-BOOL WINAPI ScriptedAcquire(HCRYPTPROV* phProv, LPCSTR Container, LPCSTR Provider, DWORD ProvType, DWORD Flags)
-{
+BOOL WINAPI ScriptedAcquire(HCRYPTPROV* phProv, LPCSTR Container, LPCSTR Provider, DWORD ProvType, DWORD Flags) {
     const bool fail = Service->Fails(Flags == CRYPT_VERIFYCONTEXT ? "Acquire" : "Acquire?");
     if (Container != nullptr || Provider != nullptr || ProvType != PROV_RSA_AES)
         Service->Faults.push_back("Acquire arguments");
@@ -319,8 +306,7 @@ BOOL WINAPI ScriptedAcquire(HCRYPTPROV* phProv, LPCSTR Container, LPCSTR Provide
     return TRUE;
 }
 
-BOOL WINAPI ScriptedCreateHash(HCRYPTPROV Prov, ALG_ID Alg, HCRYPTKEY Key, DWORD Flags, HCRYPTHASH* phHash)
-{
+BOOL WINAPI ScriptedCreateHash(HCRYPTPROV Prov, ALG_ID Alg, HCRYPTKEY Key, DWORD Flags, HCRYPTHASH* phHash) {
     const bool fail = Service->Fails("Create");
     Service->CheckProvider("Create", Prov);
     if (Alg != Service->ExpectedAlg || Key != 0 || Flags != 0)
@@ -335,8 +321,7 @@ BOOL WINAPI ScriptedCreateHash(HCRYPTPROV Prov, ALG_ID Alg, HCRYPTKEY Key, DWORD
     return TRUE;
 }
 
-BOOL WINAPI ScriptedHashData(HCRYPTHASH Hash, const BYTE*, DWORD, DWORD Flags)
-{
+BOOL WINAPI ScriptedHashData(HCRYPTHASH Hash, const BYTE*, DWORD, DWORD Flags) {
     const bool fail = Service->Fails("Data");
     Service->CheckHash("Data", Hash);
     if (Flags != 0)
@@ -344,8 +329,7 @@ BOOL WINAPI ScriptedHashData(HCRYPTHASH Hash, const BYTE*, DWORD, DWORD Flags)
     return fail ? FALSE : TRUE;
 }
 
-BOOL WINAPI ScriptedGetHashParam(HCRYPTHASH Hash, DWORD Param, BYTE* Buffer, DWORD* Len, DWORD Flags)
-{
+BOOL WINAPI ScriptedGetHashParam(HCRYPTHASH Hash, DWORD Param, BYTE* Buffer, DWORD* Len, DWORD Flags) {
     const bool fail = Service->Fails("Param");
     Service->CheckHash("Param", Hash);
     if (Param != HP_HASHVAL || Flags != 0)
@@ -361,16 +345,14 @@ BOOL WINAPI ScriptedGetHashParam(HCRYPTHASH Hash, DWORD Param, BYTE* Buffer, DWO
     return TRUE;
 }
 
-BOOL WINAPI ScriptedDestroyHash(HCRYPTHASH Hash)
-{
+BOOL WINAPI ScriptedDestroyHash(HCRYPTHASH Hash) {
     const bool fail = Service->Fails("Destroy");
     Service->CheckHash("Destroy", Hash);
     Service->LiveHashes.erase(Hash); // gone even when the call fails: it must not come again
     return fail ? FALSE : TRUE;
 }
 
-BOOL WINAPI ScriptedReleaseContext(HCRYPTPROV Prov, DWORD Flags)
-{
+BOOL WINAPI ScriptedReleaseContext(HCRYPTPROV Prov, DWORD Flags) {
     const bool fail = Service->Fails("Release");
     Service->CheckProvider("Release", Prov);
     if (Flags != 0)
@@ -389,30 +371,26 @@ protected:
 
     // The process's provider goes back to the service that gave it on either side of the swap,
     // so that every case starts with none held.
-    void SetUp() override
-    {
+    void SetUp() override {
         HashReleaseProvider();
         Service = &Script;
         CryptoApi() = TCryptoApi{ScriptedAcquire,      ScriptedCreateHash,  ScriptedHashData,
                                  ScriptedGetHashParam, ScriptedDestroyHash, ScriptedReleaseContext};
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         HashReleaseProvider();
         CryptoApi() = SystemCryptoApi();
         Service = nullptr;
     }
 
-    std::string TraceText() const
-    {
+    std::string TraceText() const {
         std::string text;
         for (const std::string& call : Script.Trace)
             text += (text.empty() ? "" : " ") + call;
         return text;
     }
     // Gives the process's provider back first: whatever is held after that was leaked.
-    void ExpectNoHandleMisuseOrLeak() const
-    {
+    void ExpectNoHandleMisuseOrLeak() const {
         HashReleaseProvider();
         for (const std::string& fault : Script.Faults)
             ADD_FAILURE() << fault;
@@ -421,8 +399,7 @@ protected:
     }
 };
 
-TEST_F(HashLibHandles, EachCallFailingInTurn)
-{
+TEST_F(HashLibHandles, EachCallFailingInTurn) {
     const DWORD BadKeyset = static_cast<DWORD>(NTE_BAD_KEYSET);
     const DWORD OtherError = static_cast<DWORD>(NTE_PROV_TYPE_NOT_DEF);
     const std::wstring Digest = L"000a5fe1";
@@ -435,23 +412,51 @@ TEST_F(HashLibHandles, EachCallFailingInTurn)
         std::string trace;
     };
     const Case cases[] = {
-        {"nothing fails", {}, 0, true, true, true, Digest,
-         "Acquire Create Data Data Param Param Destroy Release"},
+        {"nothing fails", {}, 0, true, true, true, Digest, "Acquire Create Data Data Param Param Destroy Release"},
         // A verification context needs no key container: no retry that would create one.
         {"provider refused, no key set", {1, 2}, BadKeyset, false, false, false, L"", "Acquire-fail"},
         {"provider refused for another reason", {1}, OtherError, false, false, false, L"", "Acquire-fail"},
         {"hash object not created", {2}, 0, false, false, false, L"", "Acquire Create-fail Release"},
-        {"first update fails", {3}, 0, true, false, true, Digest,
+        {"first update fails",
+         {3},
+         0,
+         true,
+         false,
+         true,
+         Digest,
          "Acquire Create Data-fail Data Param Param Destroy Release"},
-        {"second update fails", {4}, 0, true, true, false, Digest,
+        {"second update fails",
+         {4},
+         0,
+         true,
+         true,
+         false,
+         Digest,
          "Acquire Create Data Data-fail Param Param Destroy Release"},
-        {"length query fails", {5}, 0, true, true, true, L"",
-         "Acquire Create Data Data Param-fail Destroy Release"},
-        {"digest query fails", {6}, 0, true, true, true, L"",
+        {"length query fails", {5}, 0, true, true, true, L"", "Acquire Create Data Data Param-fail Destroy Release"},
+        {"digest query fails",
+         {6},
+         0,
+         true,
+         true,
+         true,
+         L"",
          "Acquire Create Data Data Param Param-fail Destroy Release"},
-        {"destroy fails", {7}, 0, true, true, true, Digest,
+        {"destroy fails",
+         {7},
+         0,
+         true,
+         true,
+         true,
+         Digest,
          "Acquire Create Data Data Param Param Destroy-fail Release"},
-        {"release fails", {8}, 0, true, true, true, Digest,
+        {"release fails",
+         {8},
+         0,
+         true,
+         true,
+         true,
+         Digest,
          "Acquire Create Data Data Param Param Destroy Release-fail"},
     };
     for (uint32_t alg : ServiceAlgorithms) {
@@ -484,8 +489,7 @@ TEST_F(HashLibHandles, EachCallFailingInTurn)
     }
 }
 
-TEST_F(HashLibHandles, UpperCaseDigestFromTheService)
-{
+TEST_F(HashLibHandles, UpperCaseDigestFromTheService) {
     THashContext ctx{};
     Script.ExpectedAlg = CALG_SHA1;
     HashInit(ctx, CALG_SHA1);
@@ -493,8 +497,7 @@ TEST_F(HashLibHandles, UpperCaseDigestFromTheService)
     ExpectNoHandleMisuseOrLeak();
 }
 
-TEST_F(HashLibHandles, DigestsShareOneProviderAcquiredOnce)
-{
+TEST_F(HashLibHandles, DigestsShareOneProviderAcquiredOnce) {
     THashContext md5{}, sha1{}, again{};
     Script.ExpectedAlg = CALG_MD5;
     HashInit(md5, CALG_MD5);
@@ -513,8 +516,7 @@ TEST_F(HashLibHandles, DigestsShareOneProviderAcquiredOnce)
     ExpectNoHandleMisuseOrLeak();
 }
 
-TEST_F(HashLibHandles, ProviderRefusedOnceIsAskedForAgainByTheNextDigest)
-{
+TEST_F(HashLibHandles, ProviderRefusedOnceIsAskedForAgainByTheNextDigest) {
     Script.FailCalls = {1};
     Script.AcquireError = static_cast<DWORD>(NTE_PROV_TYPE_NOT_DEF);
     Script.ExpectedAlg = CALG_MD5;
@@ -528,8 +530,7 @@ TEST_F(HashLibHandles, ProviderRefusedOnceIsAskedForAgainByTheNextDigest)
     ExpectNoHandleMisuseOrLeak();
 }
 
-TEST_F(HashLibHandles, UnknownIdsNeverReachTheService)
-{
+TEST_F(HashLibHandles, UnknownIdsNeverReachTheService) {
     const uint32_t ids[] = {0, 0x8001 /* CALG_MD2, not ours */, 0x800D, 0x9002, 0xFFFFFFFF};
     for (uint32_t id : ids) {
         THashContext ctx{};
@@ -545,8 +546,7 @@ TEST_F(HashLibHandles, UnknownIdsNeverReachTheService)
     ExpectNoHandleMisuseOrLeak();
 }
 
-TEST_F(HashLibHandles, CrcDigestNeverReachesTheService)
-{
+TEST_F(HashLibHandles, CrcDigestNeverReachesTheService) {
     THashContext ctx{};
     HashInit(ctx, HashTypeCrc32);
     HashUpdate(ctx, "abc", 3);
@@ -554,8 +554,7 @@ TEST_F(HashLibHandles, CrcDigestNeverReachesTheService)
     EXPECT_EQ(TraceText(), "");
 }
 
-TEST_F(HashLibHandles, FailedStartAfterCrcDoesNotRenderTheOldChecksum)
-{
+TEST_F(HashLibHandles, FailedStartAfterCrcDoesNotRenderTheOldChecksum) {
     // A record that last held a CRC32 digest, started for MD5 when no provider can be had:
     // the MD5 line must come out empty, not as the previous file's CRC.
     THashContext ctx{};

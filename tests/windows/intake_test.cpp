@@ -29,7 +29,6 @@ namespace {
 
 using Paths = std::vector<std::wstring>;
 
-
 void Drop(TFormMain& Form, const Paths& Items) {
     SendDrop(Form.Handle, Items);
 }
@@ -74,8 +73,7 @@ struct TExampleTree {
         Dir.WriteFile(L"A/C/w.txt", "w");
     }
     Paths Files(const std::wstring& Root) const {
-        return {Root + L"\\B\\y.txt", Root + L"\\C\\D\\z.txt", Root + L"\\C\\w.txt",
-                Root + L"\\x.txt"};
+        return {Root + L"\\B\\y.txt", Root + L"\\C\\D\\z.txt", Root + L"\\C\\w.txt", Root + L"\\x.txt"};
     }
 };
 
@@ -120,7 +118,9 @@ bool FakeOpen(TFakeOpenDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 
 // Puts Fake in for the window's open dialog.
 void UseOpenDialog(TFormMain& Form, TFakeOpenDialog& Fake) {
-    Form.Dialogs.Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) { return FakeOpen(Fake, Ofn, Error); };
+    Form.Dialogs.Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
+        return FakeOpen(Fake, Ofn, Error);
+    };
 }
 
 std::wstring MultiSelect(const std::wstring& Folder, const Paths& Names) {
@@ -216,25 +216,21 @@ TEST(Drop, HiddenAndSystemSubFoldersAreNotWalkedWhileSuchFilesAreQueued) {
         const wchar_t* Name;
         DWORD Attribute;
     };
-    const TEntry folders[] = {{L".hid", FILE_ATTRIBUTE_HIDDEN}, {L"sys", FILE_ATTRIBUTE_SYSTEM},
-                              {L"vis", 0}};
+    const TEntry folders[] = {{L".hid", FILE_ATTRIBUTE_HIDDEN}, {L"sys", FILE_ATTRIBUTE_SYSTEM}, {L"vis", 0}};
     for (const TEntry& f : folders) {
         const std::wstring folder = W(dir.MakeDir(std::wstring(L"A/") + f.Name));
         dir.WriteFile(std::wstring(L"A/") + f.Name + L"/in.txt", "i");
         if (f.Attribute) {
             ASSERT_TRUE(SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_DIRECTORY | f.Attribute));
-            ASSERT_TRUE(GetFileAttributesW(folder.c_str()) & f.Attribute)
-                << "the file system keeps no such attribute";
+            ASSERT_TRUE(GetFileAttributesW(folder.c_str()) & f.Attribute) << "the file system keeps no such attribute";
         }
     }
-    const TEntry files[] = {{L".hf.txt", FILE_ATTRIBUTE_HIDDEN}, {L"n.txt", 0},
-                            {L"sf.txt", FILE_ATTRIBUTE_SYSTEM}};
+    const TEntry files[] = {{L".hf.txt", FILE_ATTRIBUTE_HIDDEN}, {L"n.txt", 0}, {L"sf.txt", FILE_ATTRIBUTE_SYSTEM}};
     for (const TEntry& f : files) {
         const std::wstring file = W(dir.WriteFile(std::wstring(L"A/") + f.Name, "f"));
         if (f.Attribute) {
             ASSERT_TRUE(SetFileAttributesW(file.c_str(), f.Attribute));
-            ASSERT_TRUE(GetFileAttributesW(file.c_str()) & f.Attribute)
-                << "the file system keeps no such attribute";
+            ASSERT_TRUE(GetFileAttributesW(file.c_str()) & f.Attribute) << "the file system keeps no such attribute";
         }
     }
 
@@ -246,8 +242,7 @@ TEST(Drop, HiddenAndSystemSubFoldersAreNotWalkedWhileSuchFilesAreQueued) {
     ASSERT_EQ(queued.size(), 4u);
     EXPECT_EQ(queued[0], a + L"\\vis\\in.txt");
     std::sort(queued.begin() + 1, queued.end());
-    EXPECT_EQ(queued, (Paths{a + L"\\vis\\in.txt", a + L"\\.hf.txt", a + L"\\n.txt",
-                             a + L"\\sf.txt"}));
+    EXPECT_EQ(queued, (Paths{a + L"\\vis\\in.txt", a + L"\\.hf.txt", a + L"\\n.txt", a + L"\\sf.txt"}));
     ASSERT_TRUE(h.WaitForJobEnd());
     for (const TEntry& f : folders)
         SetFileAttributesW((a + L"\\" + f.Name).c_str(), FILE_ATTRIBUTE_DIRECTORY);
@@ -266,8 +261,8 @@ public:
             folders_.push_back(folder);
         }
         File = folder + L"\\" + std::wstring(40, L'f') + L".txt";
-        HANDLE h = CreateFileW((L"\\\\?\\" + File).c_str(), GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW((L"\\\\?\\" + File).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
             WriteFile(h, "abc", 3, &written, nullptr);
@@ -409,7 +404,7 @@ TEST(Walk, AFolderThatCannotBeListedGetsAnErrorBlockInItsPlace) {
     // A sub-folder in its place among its siblings; a dropped folder in its place among the items.
     Drop(h.Form(), {tree.A, denied, empty});
     const Paths expected{tree.A + L"\\B\\y.txt", tree.A + L"\\C\\D\\z.txt", tree.A + L"\\C\\denied",
-                         tree.A + L"\\C\\w.txt", tree.A + L"\\x.txt", denied};
+                         tree.A + L"\\C\\w.txt", tree.A + L"\\x.txt",       denied};
     ExpectBlocksInOrder(h, expected, [](const std::wstring& Path) {
         return Path.find(L"denied") != std::wstring::npos ? OpenErrorBlock(Path, ERROR_ACCESS_DENIED)
                                                           : L"文件名称: " + Path + L"\r\n";
@@ -508,8 +503,7 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
     EXPECT_EQ(fake.Seen.Flags & wanted, wanted);
     EXPECT_EQ(fake.Seen.Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST), 0u);
     EXPECT_TRUE(h.Form().JobRunning());
-    EXPECT_EQ(Queued(h.Form()), (Paths{folder + L"\\b.txt", folder + L"\\a.txt",
-                                       folder + L"\\typed.txt"}));
+    EXPECT_EQ(Queued(h.Form()), (Paths{folder + L"\\b.txt", folder + L"\\a.txt", folder + L"\\typed.txt"}));
     ASSERT_TRUE(h.WaitForJobEnd());
 
     // One chosen file comes back as its full path alone.

@@ -87,8 +87,7 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
         if (d.Class == TControlClass::CheckBox) {
             EXPECT_EQ(IsChecked(ctl), d.Checked);
         }
-        if (d.Class == TControlClass::Label || d.Class == TControlClass::Button ||
-            d.Class == TControlClass::CheckBox) {
+        if (d.Class == TControlClass::Label || d.Class == TControlClass::Button || d.Class == TControlClass::CheckBox) {
             EXPECT_EQ(ControlText(ctl), d.Caption);
         }
     }
@@ -98,21 +97,18 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     EXPECT_EQ(form.Btn_StopTag, 0);
     EXPECT_FALSE(form.JobRunning());
     // The option boxes in the window's component order, as the settings store walks them.
-    std::vector<HWND> expected{form.CB_MD5,  form.CB_SHA1, form.CB_CRC32, form.CB_SHA256,
-                               form.CB_Path, form.CB_Size, form.CB_Ver,   form.CB_Time,
-                               form.CB_CalcTime, form.CB_Upcase};
+    std::vector<HWND> expected{form.CB_MD5,  form.CB_SHA1, form.CB_CRC32, form.CB_SHA256,   form.CB_Path,
+                               form.CB_Size, form.CB_Ver,  form.CB_Time,  form.CB_CalcTime, form.CB_Upcase};
     EXPECT_EQ(form.OptionBoxes(), expected);
 }
 
 TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    std::vector<HWND> expected{form.RichEdit1, form.CB_MD5, form.CB_SHA1, form.CB_CRC32,
-                               form.ProgressBar, form.Ed_ComText, form.Btn_ComText,
-                               form.Btn_Browse, form.Btn_Clear, form.Btn_Copy, form.Btn_Save,
-                               form.Btn_Stop, form.Btn_Exit, form.CB_SHA256, form.CB_Path,
-                               form.CB_Size, form.CB_Ver, form.CB_Time, form.CB_CalcTime,
-                               form.CB_Upcase};
+    std::vector<HWND> expected{form.RichEdit1,  form.CB_MD5,      form.CB_SHA1,    form.CB_CRC32,    form.ProgressBar,
+                               form.Ed_ComText, form.Btn_ComText, form.Btn_Browse, form.Btn_Clear,   form.Btn_Copy,
+                               form.Btn_Save,   form.Btn_Stop,    form.Btn_Exit,   form.CB_SHA256,   form.CB_Path,
+                               form.CB_Size,    form.CB_Ver,      form.CB_Time,    form.CB_CalcTime, form.CB_Upcase};
     std::vector<HWND> actual;
     for (HWND w = GetWindow(form.Handle, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         wchar_t cls[32] = {};
@@ -134,8 +130,7 @@ TEST(MainWindow, TabLeavesTheResultViewForTheNextControl) {
     SetFocus(form.RichEdit1);
     ASSERT_EQ(GetFocus(), form.RichEdit1);
     for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
-        MSG msg{form.RichEdit1, message, VK_TAB, message == WM_KEYDOWN ? 0x000F0001 : 0xC00F0001,
-                GetTickCount(), {}};
+        MSG msg{form.RichEdit1, message, VK_TAB, message == WM_KEYDOWN ? 0x000F0001 : 0xC00F0001, GetTickCount(), {}};
         if (!IsDialogMessageW(form.Handle, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
@@ -387,11 +382,9 @@ std::vector<uint32_t> ScreenPixels(const RECT& Rc) {
 }
 
 size_t CountColour(const std::vector<uint32_t>& Pixels, COLORREF Colour) {
-    const uint32_t rgb = (uint32_t{GetRValue(Colour)} << 16) | (uint32_t{GetGValue(Colour)} << 8) |
-                         GetBValue(Colour);
-    return static_cast<size_t>(std::count_if(Pixels.begin(), Pixels.end(), [rgb](uint32_t P) {
-        return (P & 0xFFFFFF) == rgb;
-    }));
+    const uint32_t rgb = (uint32_t{GetRValue(Colour)} << 16) | (uint32_t{GetGValue(Colour)} << 8) | GetBValue(Colour);
+    return static_cast<size_t>(
+        std::count_if(Pixels.begin(), Pixels.end(), [rgb](uint32_t P) { return (P & 0xFFFFFF) == rgb; }));
 }
 
 // What the screen shows after the window jumps to a new size: every moved control drawn
@@ -432,7 +425,8 @@ TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
         const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
         return CountColour(pixels, GetSysColor(COLOR_WINDOW)) < pixels.size();
     };
-    ProcessMessagesUntil([&, deadline = GetTickCount64() + 10000] { return GetTickCount64() > deadline || barDrawn(); });
+    ProcessMessagesUntil(
+        [&, deadline = GetTickCount64() + 10000] { return GetTickCount64() > deadline || barDrawn(); });
     ASSERT_TRUE(GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar));
     ASSERT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
     const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
@@ -449,7 +443,9 @@ TEST(ControlPlacement, ScalesWithDpiAndHonoursAnchors) {
             const TControlDesign& d = FormMainDesign[i];
             RECT rc = PlaceControl(d, cw, ch, dpi);
             SCOPED_TRACE(std::to_wstring(dpi) + L" " + d.Name);
-            auto s = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+            auto s = [dpi](int v) {
+                return MulDiv(v, static_cast<int>(dpi), 96);
+            };
             EXPECT_NEAR(rc.left, s(d.Left), 1);
             EXPECT_NEAR(rc.top, s(d.Top), 1);
             EXPECT_NEAR(rc.right - rc.left, s(d.Width), 1);

@@ -50,8 +50,7 @@ std::wstring DecodeSaved(const std::string& Bytes) {
     }
     if (body.empty())
         return {};
-    const int n = MultiByteToWideChar(codePage, 0, body.data(), static_cast<int>(body.size()),
-                                      nullptr, 0);
+    const int n = MultiByteToWideChar(codePage, 0, body.data(), static_cast<int>(body.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(codePage, 0, body.data(), static_cast<int>(body.size()), text.data(), n);
     return text;
@@ -69,8 +68,7 @@ BOOL CALLBACK MatchDialog(HWND Wnd, LPARAM Param) {
     auto* s = reinterpret_cast<TDialogSearch*>(Param);
     wchar_t cls[16] = {};
     GetClassNameW(Wnd, cls, 16);
-    if (std::wstring(cls) == L"#32770" && IsWindowVisible(Wnd) &&
-        GetWindow(Wnd, GW_OWNER) == s->Owner &&
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(Wnd) && GetWindow(Wnd, GW_OWNER) == s->Owner &&
         (GetDlgItem(Wnd, MessageBoxTextId) != nullptr) == s->MessageBox) {
         s->Found = Wnd;
         return FALSE;
@@ -130,8 +128,7 @@ void CancelDialogs(DWORD Thread) {
 
 // Clicks a dialog's button from its own modal loop.
 void Answer(HWND Dialog, int Id) {
-    PostMessageW(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(Dialog, Id)));
+    PostMessageW(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, Id)));
 }
 
 // --- the cases ----------------------------------------------------------------------------------
@@ -146,63 +143,62 @@ enum class TFileAfter { NotTouched, WrittenWhole };
 
 struct TCase {
     const char* Name;
-    bool JobRuns;            // a long job runs while the dialog is open
+    bool JobRuns; // a long job runs while the dialog is open
     TModal Modal;
     // How the dialog is opened: a command or a system command posted to the window; 0 for a
     // request that arrives with no dialog open.
     UINT OpenMessage;
     WPARAM OpenParam;
-    TSaveTarget Target;      // the name the save dialog proposes
+    TSaveTarget Target; // the name the save dialog proposes
     TRequest Request;
-    int Reply;               // the button that answers the dialog after the request
-    int ThenFileDialog;      // after the prompt: the button that answers the file dialog (or 0)
+    int Reply;          // the button that answers the dialog after the request
+    int ThenFileDialog; // after the prompt: the button that answers the file dialog (or 0)
     TFileAfter File;
 };
 
 constexpr TCase Cases[] = {
-    {"CloseDuringTheSaveDialogThenSave", false, TModal::SaveDialog, WM_COMMAND, IDC_Btn_Save,
-     TSaveTarget::NewFile, TRequest::Close, IDOK, 0, TFileAfter::WrittenWhole},
-    {"CloseDuringTheSaveDialogThenCancel", false, TModal::SaveDialog, WM_COMMAND, IDC_Btn_Save,
-     TSaveTarget::NewFile, TRequest::Close, IDCANCEL, 0, TFileAfter::NotTouched},
-    {"CloseDuringTheReplacePromptThenReplace", false, TModal::ReplacePrompt, WM_COMMAND,
-     IDC_Btn_Save, TSaveTarget::ExistingFile, TRequest::Close, IDYES, 0, TFileAfter::WrittenWhole},
-    {"CloseDuringTheReplacePromptThenKeepAndCancel", false, TModal::ReplacePrompt, WM_COMMAND,
-     IDC_Btn_Save, TSaveTarget::ExistingFile, TRequest::Close, IDNO, IDCANCEL,
-     TFileAfter::NotTouched},
-    {"CloseDuringTheSaveErrorBox", false, TModal::SaveErrorBox, WM_COMMAND, IDC_Btn_Save,
-     TSaveTarget::ExistingFile, TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
-    {"CloseDuringBrowseThenCancel", false, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse,
-     TSaveTarget::None, TRequest::Close, IDCANCEL, 0, TFileAfter::NotTouched},
-    {"CloseDuringFindsNoMatchBox", false, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText,
-     TSaveTarget::None, TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
-    {"CloseDuringASystemMenuErrorBox", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_SENDTO,
-     TSaveTarget::None, TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
-    {"CloseDuringAbout", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_ABOUT, TSaveTarget::None,
+    {"CloseDuringTheSaveDialogThenSave", false, TModal::SaveDialog, WM_COMMAND, IDC_Btn_Save, TSaveTarget::NewFile,
+     TRequest::Close, IDOK, 0, TFileAfter::WrittenWhole},
+    {"CloseDuringTheSaveDialogThenCancel", false, TModal::SaveDialog, WM_COMMAND, IDC_Btn_Save, TSaveTarget::NewFile,
+     TRequest::Close, IDCANCEL, 0, TFileAfter::NotTouched},
+    {"CloseDuringTheReplacePromptThenReplace", false, TModal::ReplacePrompt, WM_COMMAND, IDC_Btn_Save,
+     TSaveTarget::ExistingFile, TRequest::Close, IDYES, 0, TFileAfter::WrittenWhole},
+    {"CloseDuringTheReplacePromptThenKeepAndCancel", false, TModal::ReplacePrompt, WM_COMMAND, IDC_Btn_Save,
+     TSaveTarget::ExistingFile, TRequest::Close, IDNO, IDCANCEL, TFileAfter::NotTouched},
+    {"CloseDuringTheSaveErrorBox", false, TModal::SaveErrorBox, WM_COMMAND, IDC_Btn_Save, TSaveTarget::ExistingFile,
      TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
-    {"CloseDuringAJobWithFindsBoxOpen", true, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText,
-     TSaveTarget::None, TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
-    {"CloseDuringAJobWithBrowseOpen", true, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse,
-     TSaveTarget::None, TRequest::Close, IDCANCEL, 0, TFileAfter::NotTouched},
-    {"SessionEndsWithNoDialogOpen", false, TModal::MessageBox, 0, 0, TSaveTarget::None,
-     TRequest::SessionEnd, 0, 0, TFileAfter::NotTouched},
-    {"SessionEndsDuringAJobWithNoDialogOpen", true, TModal::MessageBox, 0, 0, TSaveTarget::None,
-     TRequest::SessionEnd, 0, 0, TFileAfter::NotTouched},
-    {"SessionEndsDuringTheSaveDialog", false, TModal::SaveDialog, WM_COMMAND, IDC_Btn_Save,
-     TSaveTarget::NewFile, TRequest::SessionEnd, IDCANCEL, 0, TFileAfter::NotTouched},
+    {"CloseDuringBrowseThenCancel", false, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse, TSaveTarget::None,
+     TRequest::Close, IDCANCEL, 0, TFileAfter::NotTouched},
+    {"CloseDuringFindsNoMatchBox", false, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText, TSaveTarget::None,
+     TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
+    {"CloseDuringASystemMenuErrorBox", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_SENDTO, TSaveTarget::None,
+     TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
+    {"CloseDuringAbout", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_ABOUT, TSaveTarget::None, TRequest::Close, IDOK,
+     0, TFileAfter::NotTouched},
+    {"CloseDuringAJobWithFindsBoxOpen", true, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText, TSaveTarget::None,
+     TRequest::Close, IDOK, 0, TFileAfter::NotTouched},
+    {"CloseDuringAJobWithBrowseOpen", true, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse, TSaveTarget::None,
+     TRequest::Close, IDCANCEL, 0, TFileAfter::NotTouched},
+    {"SessionEndsWithNoDialogOpen", false, TModal::MessageBox, 0, 0, TSaveTarget::None, TRequest::SessionEnd, 0, 0,
+     TFileAfter::NotTouched},
+    {"SessionEndsDuringAJobWithNoDialogOpen", true, TModal::MessageBox, 0, 0, TSaveTarget::None, TRequest::SessionEnd,
+     0, 0, TFileAfter::NotTouched},
+    {"SessionEndsDuringTheSaveDialog", false, TModal::SaveDialog, WM_COMMAND, IDC_Btn_Save, TSaveTarget::NewFile,
+     TRequest::SessionEnd, IDCANCEL, 0, TFileAfter::NotTouched},
     {"SessionEndsDuringTheReplacePrompt", false, TModal::ReplacePrompt, WM_COMMAND, IDC_Btn_Save,
      TSaveTarget::ExistingFile, TRequest::SessionEnd, IDYES, 0, TFileAfter::WrittenWhole},
     {"SessionEndsDuringTheSaveErrorBox", false, TModal::SaveErrorBox, WM_COMMAND, IDC_Btn_Save,
      TSaveTarget::ExistingFile, TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
-    {"SessionEndsDuringBrowse", false, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse,
-     TSaveTarget::None, TRequest::SessionEnd, IDCANCEL, 0, TFileAfter::NotTouched},
-    {"SessionEndsDuringFindsNoMatchBox", false, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText,
-     TSaveTarget::None, TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
-    {"SessionEndsDuringASystemMenuErrorBox", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_SENDTO,
-     TSaveTarget::None, TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
-    {"SessionEndsDuringAbout", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_ABOUT,
-     TSaveTarget::None, TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
-    {"SessionEndsDuringAJobWithFindsBoxOpen", true, TModal::MessageBox, WM_COMMAND,
-     IDC_Btn_ComText, TSaveTarget::None, TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
+    {"SessionEndsDuringBrowse", false, TModal::OpenDialog, WM_COMMAND, IDC_Btn_Browse, TSaveTarget::None,
+     TRequest::SessionEnd, IDCANCEL, 0, TFileAfter::NotTouched},
+    {"SessionEndsDuringFindsNoMatchBox", false, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText, TSaveTarget::None,
+     TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
+    {"SessionEndsDuringASystemMenuErrorBox", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_SENDTO, TSaveTarget::None,
+     TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
+    {"SessionEndsDuringAbout", false, TModal::MessageBox, WM_SYSCOMMAND, IDM_ABOUT, TSaveTarget::None,
+     TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
+    {"SessionEndsDuringAJobWithFindsBoxOpen", true, TModal::MessageBox, WM_COMMAND, IDC_Btn_ComText, TSaveTarget::None,
+     TRequest::SessionEnd, IDOK, 0, TFileAfter::NotTouched},
 };
 
 void PrintTo(const TCase& Case, std::ostream* Out) {
@@ -211,7 +207,7 @@ void PrintTo(const TCase& Case, std::ostream* Out) {
 
 // What the driver saw; written by the driver thread, read after it has been joined.
 struct TDriverReport {
-    std::string Failure;          // empty when every dialog showed as expected
+    std::string Failure; // empty when every dialog showed as expected
     bool WindowAliveAtReply = false;
     LRESULT QueryEndSession = -1;
     std::optional<DWORD> UpcaseAfterSessionEnd;
@@ -249,8 +245,7 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     // The save cannot write a file that another program holds open without sharing.
     std::optional<TFileHandle> lock;
     if (c.Modal == TModal::SaveErrorBox)
-        lock.emplace(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                 nullptr));
+        lock.emplace(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 
     std::wstring big;
     if (c.JobRuns) {
@@ -294,11 +289,9 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
             SendMessageTimeoutW(wnd, WM_CLOSE, 0, 0, SMTO_NORMAL, WaitMs, &ignored);
         } else {
             DWORD_PTR result = 0;
-            if (SendMessageTimeoutW(wnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
-                                    WaitMs, &result))
+            if (SendMessageTimeoutW(wnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, WaitMs, &result))
                 report.QueryEndSession = static_cast<LRESULT>(result);
-            SendMessageTimeoutW(wnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, WaitMs,
-                                &result);
+            SendMessageTimeoutW(wnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, WaitMs, &result);
             report.UpcaseAfterSessionEnd = TestRegGetDword(Key, L"Upcase");
         }
         if (!dialog)
@@ -350,8 +343,6 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModalState, ModalClose, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<TCase>& Info) {
-                             return std::string(Info.param.Name);
-                         });
+                         [](const ::testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace

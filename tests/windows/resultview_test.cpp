@@ -48,8 +48,8 @@ protected:
     }
     std::wstring SelectedText() {
         std::wstring s(4096, L'\0');
-        s.resize(static_cast<size_t>(
-            SendMessageW(Form().RichEdit1, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(s.data()))));
+        s.resize(
+            static_cast<size_t>(SendMessageW(Form().RichEdit1, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(s.data()))));
         return s;
     }
     void Find(const std::wstring& Text) {
@@ -92,8 +92,7 @@ void SetClipboard(const std::wstring& Text) {
 
 std::wstring SystemText(DWORD Code) {
     wchar_t buffer[512] = {};
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0,
-                   buffer, 512, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0, buffer, 512, nullptr);
     std::wstring s = buffer;
     while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' '))
         s.pop_back();
@@ -179,7 +178,9 @@ bool FakeSave(TFakeSaveDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 
 // Puts Fake in for the window's save dialog.
 void UseSaveDialog(TFormMain& Form, TFakeSaveDialog& Fake) {
-    Form.Dialogs.Save = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) { return FakeSave(Fake, Ofn, Error); };
+    Form.Dialogs.Save = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
+        return FakeSave(Fake, Ofn, Error);
+    };
 }
 
 TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
@@ -239,15 +240,14 @@ TEST_F(ResultView, SaveWritesTheAnsiCodePageWhenEveryCharacterFitsElseUtf8WithBo
     // No ANSI code page holds the emoji; the Greek and Chinese letters are missing from most.
     SetViewText(L"\u03a9 \u4e2d \U0001F600\r\nend");
     Form().Btn_SaveClick();
-    EXPECT_EQ(ReadBytes(fake.Choose),
-              "\xef\xbb\xbf\xce\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80\r\nend\r\n");
+    EXPECT_EQ(ReadBytes(fake.Choose), "\xef\xbb\xbf\xce\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80\r\nend\r\n");
 }
 
 TEST_F(ResultView, AFailedSaveShowsTheSystemsTextAndChangesNothingElse) {
     // A file that another program holds open without sharing, and a folder that is gone.
     const std::wstring locked = W(dir_.WriteFile(L"locked.txt", "kept"));
-    HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE holder =
+        CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     struct TCase {
         std::wstring Path;
@@ -398,18 +398,15 @@ TEST_F(ResultView, KeysAndClicksSelectAsInAnEditControl) {
         bool Shift, Control;
         LONG From, To; // the selection afterwards; a break counts one
     } const keys[] = {
-        {VK_END, false, true, 11, 11},   {VK_HOME, false, true, 0, 0},
-        {VK_END, true, false, 0, 3},     {VK_RIGHT, false, false, 3, 3},
-        {VK_RIGHT, false, false, 4, 4},  {VK_RIGHT, true, false, 4, 5},
-        {VK_DOWN, true, false, 4, 9},    {VK_UP, false, false, 5, 5},
-        {VK_LEFT, true, false, 4, 5},    {VK_NEXT, true, false, 5, 8},
-        {'A', false, true, 0, 11},       {VK_HOME, true, true, 0, 0},
+        {VK_END, false, true, 11, 11},  {VK_HOME, false, true, 0, 0},   {VK_END, true, false, 0, 3},
+        {VK_RIGHT, false, false, 3, 3}, {VK_RIGHT, false, false, 4, 4}, {VK_RIGHT, true, false, 4, 5},
+        {VK_DOWN, true, false, 4, 9},   {VK_UP, false, false, 5, 5},    {VK_LEFT, true, false, 4, 5},
+        {VK_NEXT, true, false, 5, 8},   {'A', false, true, 0, 11},      {VK_HOME, true, true, 0, 0},
     };
     for (const TKey& k : keys) {
         Press(view, k.Key, k.Shift, k.Control);
         const CHARRANGE r = Selection();
-        EXPECT_TRUE(SameRange(r, CHARRANGE{k.From, k.To}))
-            << "key " << k.Key << ": " << r.cpMin << ".." << r.cpMax;
+        EXPECT_TRUE(SameRange(r, CHARRANGE{k.From, k.To})) << "key " << k.Key << ": " << r.cpMin << ".." << r.cpMax;
     }
     // Ctrl+C copies the selection with CR LF breaks.
     Select(2, 5);
@@ -507,8 +504,7 @@ TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
     more.join();
     h.Form().DisableControls();
     EXPECT_FALSE(h.Form().SynchronizeJobEnd(0, false));
-    EXPECT_EQ(ResultViewText(h.Form().RichEdit1),
-              NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
+    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
 }
 
 // --- The view's text store -------------------------------------------------------------------------
@@ -525,7 +521,7 @@ TEST(ResultViewText, BreaksIndexAndErase) {
         {L"a\r\nb\rc\nd", 0, 0, L"a\r\nb\r\nc\r\nd", 4},
         {L"a\r\n\r\nb\r\n", 0, 0, L"a\r\n\r\nb\r\n", 4},
         {L"\r\r\n", 0, 0, L"\r\n\r\n", 3},
-        {L"ab\r\ncd\r\nef", 1, 4, L"ad\r\nef", 2},  // "b", break, "c" go
+        {L"ab\r\ncd\r\nef", 1, 4, L"ad\r\nef", 2}, // "b", break, "c" go
         {L"ab\r\ncd\r\nef", 0, 8, L"", 1},
         {L"ab\r\ncd\r\nef", 2, 3, L"abcd\r\nef", 2},
     };
@@ -540,8 +536,8 @@ TEST(ResultViewText, BreaksIndexAndErase) {
         // Each line runs from its start to the next line's break.
         std::wstring joined;
         for (size_t line = 0; line < text.LineCount(); ++line)
-            joined += text.Range(text.LineStart(line), text.LineEnd(line)) +
-                      (line + 1 < text.LineCount() ? L"\r\n" : L"");
+            joined +=
+                text.Range(text.LineStart(line), text.LineEnd(line)) + (line + 1 < text.LineCount() ? L"\r\n" : L"");
         EXPECT_EQ(joined, outside);
         // WM_GETTEXT's copy: cut where the room ends, never inside a break.
         std::vector<wchar_t> buffer(outside.size() + 1, L'#');
@@ -566,9 +562,9 @@ TEST(ResultViewText, FindIgnoresCaseUnlessAskedTo) {
         bool MatchCase;
         ptrdiff_t Expected;
     } const cases[] = {
-        {L"abcdef", 0, false, 2},  {L"ABCDEF", 3, false, 18}, {L"abcdef", 0, true, -1},
-        {L"AbCdef", 0, true, 2},   {L"f\r\nline", 0, false, 7}, {L"two\nab", 0, false, 14},
-        {L"\u00e9T\u00c9", 0, false, 25}, {L"missing", 0, false, -1}, {L"", 0, false, -1},
+        {L"abcdef", 0, false, 2},         {L"ABCDEF", 3, false, 18},   {L"abcdef", 0, true, -1},
+        {L"AbCdef", 0, true, 2},          {L"f\r\nline", 0, false, 7}, {L"two\nab", 0, false, 14},
+        {L"\u00e9T\u00c9", 0, false, 25}, {L"missing", 0, false, -1},  {L"", 0, false, -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Expected));

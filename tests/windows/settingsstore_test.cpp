@@ -27,7 +27,7 @@ const wchar_t Key[] = L"SOFTWARE\\Veskar";
 
 // The ten option boxes in component order, with their designed states.
 const std::vector<std::pair<std::wstring, bool>> DesignedBoxes = {
-    {L"CB_MD5", true},  {L"CB_SHA1", true}, {L"CB_CRC32", true}, {L"CB_SHA256", true},     {L"CB_Path", true},
+    {L"CB_MD5", true},  {L"CB_SHA1", true}, {L"CB_CRC32", true}, {L"CB_SHA256", true},    {L"CB_Path", true},
     {L"CB_Size", true}, {L"CB_Ver", true},  {L"CB_Time", true},  {L"CB_CalcTime", false}, {L"CB_Upcase", false},
 };
 
@@ -51,14 +51,12 @@ public:
     void SetWidth(int Value) override { W = std::max(Value, 511); }
     void SetHeight(int Value) override { H = std::max(Value, 397); }
     bool StayOnTop() const override { return IsStayOnTop; }
-    void TurnStayOnTopOn() override
-    {
+    void TurnStayOnTopOn() override {
         IsStayOnTop = true;
         StayOnTopFlag = 8;
     }
 
-    std::wstring Checks() const
-    {
+    std::wstring Checks() const {
         std::wstring text;
         for (const auto& box : Boxes)
             text += box.second ? L'1' : L'0';
@@ -75,19 +73,22 @@ protected:
 
 // --- the small pieces ------------------------------------------------------------------------
 
-TEST(SettingKeyNameTest, RemovesEveryPrefixInAnyCase)
-{
+TEST(SettingKeyNameTest, RemovesEveryPrefixInAnyCase) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"CB_MD5", L"MD5"},       {L"CB_CalcTime", L"CalcTime"}, {L"cb_Upcase", L"Upcase"},
-        {L"Cb_CB_Size", L"Size"},  {L"XCB_Y", L"XY"},             {L"CCB_B_", L"CB_"}, // no rescan after a cut
-        {L"RichEdit1", L"RichEdit1"}, {L"", L""},
+        {L"CB_MD5", L"MD5"},
+        {L"CB_CalcTime", L"CalcTime"},
+        {L"cb_Upcase", L"Upcase"},
+        {L"Cb_CB_Size", L"Size"},
+        {L"XCB_Y", L"XY"},
+        {L"CCB_B_", L"CB_"}, // no rescan after a cut
+        {L"RichEdit1", L"RichEdit1"},
+        {L"", L""},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(SettingKeyName(name), expected) << name;
 }
 
-TEST(SettingsIniPathTest, ReplacesOrAppendsTheExtension)
-{
+TEST(SettingsIniPathTest, ReplacesOrAppendsTheExtension) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
         {L"C:\\Tools\\Veskar.exe", L"C:\\Tools\\Veskar.ini"},
         {L"C:\\Tools\\Veskar.old.exe", L"C:\\Tools\\Veskar.old.ini"},
@@ -98,8 +99,7 @@ TEST(SettingsIniPathTest, ReplacesOrAppendsTheExtension)
         EXPECT_EQ(SettingsIniPath(program), expected) << program;
 }
 
-TEST(SettingsSignatureTest, OneDigitPerBoxThenTheStayOnTopFlag)
-{
+TEST(SettingsSignatureTest, OneDigitPerBoxThenTheStayOnTopFlag) {
     TFakeWindow window;
     EXPECT_EQ(MakeSettingsSignatureOf(window, 0), L"11111111000");
     EXPECT_EQ(MakeSettingsSignatureOf(window, 8), L"11111111008");
@@ -108,18 +108,30 @@ TEST(SettingsSignatureTest, OneDigitPerBoxThenTheStayOnTopFlag)
     EXPECT_EQ(MakeSettingsSignatureOf(window, 0), L"01111111010");
 }
 
-TEST(TryParseSettingIntegerTest, AcceptsNumbersOnly)
-{
+TEST(TryParseSettingIntegerTest, AcceptsNumbersOnly) {
     struct Case {
         const wchar_t* Text;
         std::optional<int> Expected;
     } cases[] = {
-        {L"0", 0},          {L"800", 800},           {L"-12", -12},        {L"+7", 7},
-        {L" 42\t", 42},     {L"0x1F", 31},           {L"$ff", 255},        {L"0xFFFFFFFF", -1},
-        {L"2147483647", 2147483647},                 {L"-2147483648", -2147483647 - 1},
-        {L"2147483648", std::nullopt},               {L"", std::nullopt},  {L"abc", std::nullopt},
-        {L"12abc", std::nullopt},                    {L"1 2", std::nullopt}, {L"-", std::nullopt},
-        {L"0x", std::nullopt},                       {L"0x1FFFFFFFF", std::nullopt}, {L"1.5", std::nullopt},
+        {L"0", 0},
+        {L"800", 800},
+        {L"-12", -12},
+        {L"+7", 7},
+        {L" 42\t", 42},
+        {L"0x1F", 31},
+        {L"$ff", 255},
+        {L"0xFFFFFFFF", -1},
+        {L"2147483647", 2147483647},
+        {L"-2147483648", -2147483647 - 1},
+        {L"2147483648", std::nullopt},
+        {L"", std::nullopt},
+        {L"abc", std::nullopt},
+        {L"12abc", std::nullopt},
+        {L"1 2", std::nullopt},
+        {L"-", std::nullopt},
+        {L"0x", std::nullopt},
+        {L"0x1FFFFFFFF", std::nullopt},
+        {L"1.5", std::nullopt},
     };
     for (const auto& c : cases) {
         int value = 12345;
@@ -133,8 +145,7 @@ TEST(TryParseSettingIntegerTest, AcceptsNumbersOnly)
 
 // --- registry access -------------------------------------------------------------------------
 
-TEST_F(SettingsStoreTest, RegistryReadIntegerFailsOnMissingOrWronglyTypedValues)
-{
+TEST_F(SettingsStoreTest, RegistryReadIntegerFailsOnMissingOrWronglyTypedValues) {
     TestRegSetDword(Key, L"Dword", 0xFFFFFFFE);
     TestRegSetString(Key, L"Text", L"1"); // two wide characters: as long as a DWORD
     HKEY raw = nullptr;
@@ -155,8 +166,7 @@ TEST_F(SettingsStoreTest, RegistryReadIntegerFailsOnMissingOrWronglyTypedValues)
     EXPECT_THROW(registry.WriteInteger(L"Dword", 1), EPlatformError) << "the key was opened read-only";
 }
 
-TEST_F(SettingsStoreTest, RegistryOpensRelativeKeysAndDeletesWholeTrees)
-{
+TEST_F(SettingsStoreTest, RegistryOpensRelativeKeysAndDeletesWholeTrees) {
     TRegistry registry;
     EXPECT_FALSE(registry.OpenKeyReadOnly(L"Software\\Nothing"));
     EXPECT_FALSE(registry.OpenKey(L"Software\\Nothing", false));
@@ -180,8 +190,7 @@ TEST_F(SettingsStoreTest, RegistryOpensRelativeKeysAndDeletesWholeTrees)
 
 // --- loading from and saving to the registry -------------------------------------------------
 
-TEST_F(SettingsStoreTest, FirstRunLoadsNothingAndCreatesNoKey)
-{
+TEST_F(SettingsStoreTest, FirstRunLoadsNothingAndCreatesNoKey) {
     TFakeWindow window;
     LoadSaveSettingsOf(window, smLoad, NoIni());
     EXPECT_EQ(window.Checks(), L"1111111100");
@@ -192,8 +201,7 @@ TEST_F(SettingsStoreTest, FirstRunLoadsNothingAndCreatesNoKey)
     EXPECT_FALSE(TestRegKeyExists(Key));
 }
 
-TEST_F(SettingsStoreTest, RegistryLoadAppliesValuesAndStopsAtTheFirstError)
-{
+TEST_F(SettingsStoreTest, RegistryLoadAppliesValuesAndStopsAtTheFirstError) {
     struct Value {
         const wchar_t* Name;
         std::optional<DWORD> Number; // nullopt: a text value "1"
@@ -206,40 +214,63 @@ TEST_F(SettingsStoreTest, RegistryLoadAppliesValuesAndStopsAtTheFirstError)
         int Width, Height;
         bool StayOnTop;
     };
-    const std::vector<Value> allOff = {{L"MD5", 0},  {L"SHA1", 0}, {L"CRC32", 0},    {L"SHA256", 0},
-                                       {L"Path", 0}, {L"Size", 0}, {L"Ver", 0},      {L"Time", 0},
-                                       {L"CalcTime", 1}, {L"Upcase", 1}};
+    const std::vector<Value> allOff = {{L"MD5", 0},  {L"SHA1", 0}, {L"CRC32", 0}, {L"SHA256", 0},   {L"Path", 0},
+                                       {L"Size", 0}, {L"Ver", 0},  {L"Time", 0},  {L"CalcTime", 1}, {L"Upcase", 1}};
     auto with = [&](std::vector<Value> extra) {
         std::vector<Value> all = allOff;
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
     };
     const Case cases[] = {
-        {"every value", with({{L"Maximized", 0}, {L"Width", 800}, {L"Height", 640}, {L"StayOnTop", 1}}),
-         L"0000000011", false, 800, 640, true},
+        {"every value", with({{L"Maximized", 0}, {L"Width", 800}, {L"Height", 640}, {L"StayOnTop", 1}}), L"0000000011",
+         false, 800, 640, true},
         {"only the lowest byte of a box counts",
-         {{L"MD5", 256}, {L"CalcTime", 2}, {L"Upcase", 0x100}, {L"Maximized", 0}, {L"Width", 700},
-          {L"Height", 500}, {L"StayOnTop", 0}},
-         L"0111111110", false, 700, 500, false},
-        {"boxes without values keep their state", {{L"SHA1", 0}, {L"Maximized", 0}, {L"Width", 700},
-                                                   {L"Height", 500}, {L"StayOnTop", 0}},
-         L"1011111100", false, 700, 500, false},
-        {"sizes below the minimum", with({{L"Maximized", 0}, {L"Width", 100}, {L"Height", 0xFFFFFFFF},
-                                          {L"StayOnTop", 0}}),
-         L"0000000011", false, 511, 397, false},
+         {{L"MD5", 256},
+          {L"CalcTime", 2},
+          {L"Upcase", 0x100},
+          {L"Maximized", 0},
+          {L"Width", 700},
+          {L"Height", 500},
+          {L"StayOnTop", 0}},
+         L"0111111110",
+         false,
+         700,
+         500,
+         false},
+        {"boxes without values keep their state",
+         {{L"SHA1", 0}, {L"Maximized", 0}, {L"Width", 700}, {L"Height", 500}, {L"StayOnTop", 0}},
+         L"1011111100",
+         false,
+         700,
+         500,
+         false},
+        {"sizes below the minimum",
+         with({{L"Maximized", 0}, {L"Width", 100}, {L"Height", 0xFFFFFFFF}, {L"StayOnTop", 0}}), L"0000000011", false,
+         511, 397, false},
         {"maximized reads no size", with({{L"Maximized", 1}, {L"Width", 900}, {L"Height", 900}, {L"StayOnTop", 1}}),
          L"0000000011", true, 600, 450, true},
         {"a text box value ends the load there",
-         {{L"MD5", 0}, {L"SHA1", 0}, {L"CRC32", 0}, {L"SHA256", std::nullopt}, {L"Path", 0}, {L"Maximized", 0},
-          {L"Width", 800}, {L"Height", 640}, {L"StayOnTop", 1}},
-         L"0001111100", false, 600, 450, false},
-        {"a missing Maximized ends the load after the boxes", with({{L"Width", 800}, {L"Height", 640}, {L"StayOnTop", 1}}),
-         L"0000000011", false, 600, 450, false},
-        {"a missing Height ends the load after the width", with({{L"Maximized", 0}, {L"Width", 800}, {L"StayOnTop", 1}}),
-         L"0000000011", false, 800, 450, false},
-        {"a text StayOnTop is not applied", with({{L"Maximized", 0}, {L"Width", 800}, {L"Height", 640},
-                                                  {L"StayOnTop", std::nullopt}}),
-         L"0000000011", false, 800, 640, false},
+         {{L"MD5", 0},
+          {L"SHA1", 0},
+          {L"CRC32", 0},
+          {L"SHA256", std::nullopt},
+          {L"Path", 0},
+          {L"Maximized", 0},
+          {L"Width", 800},
+          {L"Height", 640},
+          {L"StayOnTop", 1}},
+         L"0001111100",
+         false,
+         600,
+         450,
+         false},
+        {"a missing Maximized ends the load after the boxes",
+         with({{L"Width", 800}, {L"Height", 640}, {L"StayOnTop", 1}}), L"0000000011", false, 600, 450, false},
+        {"a missing Height ends the load after the width",
+         with({{L"Maximized", 0}, {L"Width", 800}, {L"StayOnTop", 1}}), L"0000000011", false, 800, 450, false},
+        {"a text StayOnTop is not applied",
+         with({{L"Maximized", 0}, {L"Width", 800}, {L"Height", 640}, {L"StayOnTop", std::nullopt}}), L"0000000011",
+         false, 800, 640, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -261,8 +292,7 @@ TEST_F(SettingsStoreTest, RegistryLoadAppliesValuesAndStopsAtTheFirstError)
     }
 }
 
-TEST_F(SettingsStoreTest, RegistrySaveWritesDwordsThatLoadBack)
-{
+TEST_F(SettingsStoreTest, RegistrySaveWritesDwordsThatLoadBack) {
     TFakeWindow saved;
     saved.Boxes[1].second = false;
     saved.Boxes[8].second = true;
@@ -271,8 +301,9 @@ TEST_F(SettingsStoreTest, RegistrySaveWritesDwordsThatLoadBack)
     saved.IsStayOnTop = true;
     LoadSaveSettingsOf(saved, smSave, NoIni());
 
-    std::vector<std::wstring> expected = {L"MD5",  L"SHA1",     L"CRC32",  L"SHA256",    L"Path",  L"Size",   L"Ver",
-                                          L"Time", L"CalcTime", L"Upcase", L"Maximized", L"Width", L"Height", L"StayOnTop"};
+    std::vector<std::wstring> expected = {L"MD5",       L"SHA1",  L"CRC32",  L"SHA256",   L"Path",
+                                          L"Size",      L"Ver",   L"Time",   L"CalcTime", L"Upcase",
+                                          L"Maximized", L"Width", L"Height", L"StayOnTop"};
     std::vector<std::wstring> names = TestRegValueNames(Key);
     std::sort(expected.begin(), expected.end());
     std::sort(names.begin(), names.end());
@@ -292,8 +323,7 @@ TEST_F(SettingsStoreTest, RegistrySaveWritesDwordsThatLoadBack)
     EXPECT_TRUE(loaded.IsStayOnTop);
 }
 
-TEST_F(SettingsStoreTest, RegistrySaveWhileMaximizedKeepsTheStoredSize)
-{
+TEST_F(SettingsStoreTest, RegistrySaveWhileMaximizedKeepsTheStoredSize) {
     TestRegSetDword(Key, L"Width", 700);
     TestRegSetDword(Key, L"Height", 500);
     TFakeWindow window;
@@ -309,8 +339,7 @@ TEST_F(SettingsStoreTest, RegistrySaveWhileMaximizedKeepsTheStoredSize)
 
 // --- loading from and saving to the INI file -------------------------------------------------
 
-TEST_F(SettingsStoreTest, EmptyIniChecksEveryBoxAndStaysEmpty)
-{
+TEST_F(SettingsStoreTest, EmptyIniChecksEveryBoxAndStaysEmpty) {
     const auto ini = dir.WriteFile("Veskar.ini", "");
     TestRegSetDword(Key, L"MD5", 0); // present, but the INI file wins
     TFakeWindow window;
@@ -323,8 +352,7 @@ TEST_F(SettingsStoreTest, EmptyIniChecksEveryBoxAndStaysEmpty)
     EXPECT_EQ(ReadBytes(ini), "");
 }
 
-TEST_F(SettingsStoreTest, IniLoadTakesDefaultsForMissingAndNonNumericEntries)
-{
+TEST_F(SettingsStoreTest, IniLoadTakesDefaultsForMissingAndNonNumericEntries) {
     struct Case {
         const char* What;
         const char* Text;
@@ -333,14 +361,16 @@ TEST_F(SettingsStoreTest, IniLoadTakesDefaultsForMissingAndNonNumericEntries)
         int Width, Height;
         bool StayOnTop;
     } cases[] = {
-        {"numbers", "[Setting]\r\nMD5=0\r\nSHA1=2\r\nUpcase=0\r\n[Position]\r\nMaximized=0\r\nWidth=800\r\n"
-                    "Height=640\r\nStayOnTop=1\r\n",
+        {"numbers",
+         "[Setting]\r\nMD5=0\r\nSHA1=2\r\nUpcase=0\r\n[Position]\r\nMaximized=0\r\nWidth=800\r\n"
+         "Height=640\r\nStayOnTop=1\r\n",
          L"0111111110", false, 800, 640, true},
-        {"not numbers", "[Setting]\r\nMD5=yes\r\nCRC32=\r\nCalcTime=true\r\n[Position]\r\nMaximized=x\r\n"
-                        "Width=wide\r\nHeight=12px\r\nStayOnTop=on\r\n",
+        {"not numbers",
+         "[Setting]\r\nMD5=yes\r\nCRC32=\r\nCalcTime=true\r\n[Position]\r\nMaximized=x\r\n"
+         "Width=wide\r\nHeight=12px\r\nStayOnTop=on\r\n",
          L"1111111111", false, 600, 450, false},
-        {"maximized reads no size", "[Position]\r\nMaximized=1\r\nWidth=900\r\nHeight=900\r\n",
-         L"1111111111", true, 600, 450, false},
+        {"maximized reads no size", "[Position]\r\nMaximized=1\r\nWidth=900\r\nHeight=900\r\n", L"1111111111", true,
+         600, 450, false},
         {"only a width", "[Position]\r\nWidth=1000\r\n", L"1111111111", false, 1000, 450, false},
         {"a value too long to read whole", nullptr, L"1111111111", false, 600, 450, false},
     };
@@ -358,8 +388,7 @@ TEST_F(SettingsStoreTest, IniLoadTakesDefaultsForMissingAndNonNumericEntries)
     }
 }
 
-TEST_F(SettingsStoreTest, IniSaveWritesEveryEntryAndKeepsTheSizeWhenMaximized)
-{
+TEST_F(SettingsStoreTest, IniSaveWritesEveryEntryAndKeepsTheSizeWhenMaximized) {
     const std::wstring ini = dir.WriteFile("Veskar.ini", "[Other]\r\nKeep=me\r\n").wstring();
     TFakeWindow window;
     window.Boxes[0].second = false;
@@ -392,8 +421,7 @@ TEST_F(SettingsStoreTest, IniSaveWritesEveryEntryAndKeepsTheSizeWhenMaximized)
     EXPECT_TRUE(loaded.IsStayOnTop);
 }
 
-TEST_F(SettingsStoreTest, TheStoreIsChosenAnewForEveryCall)
-{
+TEST_F(SettingsStoreTest, TheStoreIsChosenAnewForEveryCall) {
     const std::filesystem::path ini = dir.Path() / "Veskar.ini";
     TFakeWindow window;
     LoadSaveSettingsOf(window, smLoad, ini.wstring());
@@ -413,8 +441,7 @@ TEST_F(SettingsStoreTest, TheStoreIsChosenAnewForEveryCall)
     EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
-TEST_F(SettingsStoreTest, AnUnwritableIniEndsTheSaveSilently)
-{
+TEST_F(SettingsStoreTest, AnUnwritableIniEndsTheSaveSilently) {
     const std::wstring ini = dir.WriteFile("Veskar.ini", "[Setting]\r\nMD5=1\r\n").wstring();
     // Held open without sharing, the file can be neither read nor written by the profile calls.
     HANDLE held = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -78,7 +78,9 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
         const char* What;
         std::function<void(TFormMain&)> Act;
     } cases[] = {
-        {"nothing done", [](TFormMain&) {}},
+        {"nothing done",
+         [](TFormMain&) {
+         }},
         {"a box changed and changed back",
          [](TFormMain& F) {
              Click(F.CB_CalcTime);
@@ -123,10 +125,20 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
     CloseForm(form);
 
     const std::pair<const wchar_t*, DWORD> stored[] = {
-        {L"MD5", 0},      {L"SHA1", 1},      {L"CRC32", 1},     {L"SHA256", 1},
-        {L"Path", 1},     {L"Size", 1},      {L"Ver", 1},       {L"Time", 1},
-        {L"CalcTime", 0}, {L"Upcase", 1},    {L"Maximized", 0}, {L"Width", static_cast<DWORD>(width)},
-        {L"Height", static_cast<DWORD>(height)},                {L"StayOnTop", 1},
+        {L"MD5", 0},
+        {L"SHA1", 1},
+        {L"CRC32", 1},
+        {L"SHA256", 1},
+        {L"Path", 1},
+        {L"Size", 1},
+        {L"Ver", 1},
+        {L"Time", 1},
+        {L"CalcTime", 0},
+        {L"Upcase", 1},
+        {L"Maximized", 0},
+        {L"Width", static_cast<DWORD>(width)},
+        {L"Height", static_cast<DWORD>(height)},
+        {L"StayOnTop", 1},
     };
     for (const auto& [name, value] : stored)
         EXPECT_EQ(TestRegGetDword(Key, name), std::optional<DWORD>(value)) << std::string(name, name + wcslen(name));

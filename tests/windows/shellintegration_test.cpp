@@ -27,8 +27,7 @@ public:
     ~TComApartment() { CoUninitialize(); }
 };
 
-TEST(VerbKeyTest, AddsCaptionAndQuotedCommandAndRemovesTheWholeKey)
-{
+TEST(VerbKeyTest, AddsCaptionAndQuotedCommandAndRemovesTheWholeKey) {
     THkcuSandbox sandbox;
     const std::wstring program = L"C:\\Program Files\\Hash Tools\\Veskar.exe";
     EXPECT_FALSE(VerbKeyExists());
@@ -48,13 +47,12 @@ TEST(VerbKeyTest, AddsCaptionAndQuotedCommandAndRemovesTheWholeKey)
     EXPECT_FALSE(RemoveVerbKey()) << "removing a key that is gone fails";
 }
 
-TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone)
-{
+TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone) {
     THkcuSandbox sandbox;
     // Below a volatile key no lasting subkey can be created: the "command" step fails.
     HKEY verb = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Verb, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              &verb, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Verb, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &verb,
+                              nullptr),
               ERROR_SUCCESS);
     RegCloseKey(verb);
 
@@ -64,8 +62,7 @@ TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone)
     EXPECT_TRUE(VerbKeyExists());
 }
 
-TEST(SendToTest, LinkPathFollowsTheSendToFolderAndIsEmptyWithoutOne)
-{
+TEST(SendToTest, LinkPathFollowsTheSendToFolderAndIsEmptyWithoutOne) {
     const std::wstring real = SpecialFolderPath(CSIDL_SENDTO);
     EXPECT_FALSE(real.empty());
     EXPECT_EQ(std::filesystem::path(real).filename(), L"SendTo");
@@ -77,8 +74,7 @@ TEST(SendToTest, LinkPathFollowsTheSendToFolderAndIsEmptyWithoutOne)
     EXPECT_EQ(MakeSendToLinkPath(L""), L"") << "no folder: no path that would land beside the current folder";
 }
 
-TEST(SendToTest, CreateShortcutWritesALinkToTheProgram)
-{
+TEST(SendToTest, CreateShortcutWritesALinkToTheProgram) {
     TComApartment com;
     TempDir dir;
     const std::wstring target = ProgramFilePath();
@@ -110,8 +106,7 @@ TEST(SendToTest, CreateShortcutWritesALinkToTheProgram)
     shellLink->Release();
 }
 
-TEST(SendToTest, CreateShortcutThrowsWhenComRefuses)
-{
+TEST(SendToTest, CreateShortcutThrowsWhenComRefuses) {
     TempDir dir;
     const std::wstring link = (dir.Path() / L"x.lnk").wstring();
     bool threw = false;

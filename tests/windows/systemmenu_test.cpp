@@ -26,8 +26,7 @@ const wchar_t VerbCommand[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\
 const wchar_t VerbParent[] = L"Software\\Classes\\AllFileSystemObjects\\shell";
 const wchar_t SettingsKey[] = L"SOFTWARE\\Veskar";
 
-const UINT IDM_SEPARATOR = 1025, IDM_CONTEXTMENU = 1026, IDM_SENDTO = 1027, IDM_STAYONTOP = 1028,
-           IDM_ABOUT = 1029;
+const UINT IDM_SEPARATOR = 1025, IDM_CONTEXTMENU = 1026, IDM_SENDTO = 1027, IDM_STAYONTOP = 1028, IDM_ABOUT = 1029;
 
 struct TMenuItem {
     UINT Id = 0;
@@ -205,8 +204,8 @@ TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommand) {
 TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
     // Below a volatile key no lasting key can be created, so the verb key cannot be made.
     HKEY parent = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, VerbParent, 0, nullptr, REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &parent, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, VerbParent, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &parent, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(parent);
     form = sandbox.OpenForm();

@@ -22,8 +22,7 @@ protected:
     void SetUp() override { saved_ = FormatSettings(); }
     void TearDown() override { FormatSettings() = saved_; }
 
-    static void UseSeparators(const wchar_t* Thousand, const wchar_t* Decimal, const wchar_t* Time)
-    {
+    static void UseSeparators(const wchar_t* Thousand, const wchar_t* Decimal, const wchar_t* Time) {
         FormatSettings().ThousandSeparator = Thousand;
         FormatSettings().DecimalSeparator = Decimal;
         FormatSettings().TimeSeparator = Time;
@@ -40,8 +39,7 @@ struct NameCase {
     const wchar_t* NameOnly;
 };
 
-TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown)
-{
+TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown) {
     const std::vector<NameCase> cases = {
         {L"C:\\dir\\a.txt", L"a.txt"},
         {L"C:a.txt", L"a.txt"},
@@ -61,8 +59,7 @@ TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown)
 
 // ---- size line ------------------------------------------------------------------------------
 
-std::wstring ShellShortSize(int64_t Size)
-{
+std::wstring ShellShortSize(int64_t Size) {
     wchar_t buffer[260] = {};
     EXPECT_NE(StrFormatByteSizeW(Size, buffer, 260), nullptr);
     return buffer;
@@ -74,8 +71,7 @@ struct SizeCase {
     const wchar_t* Dot;
 };
 
-TEST_F(ReportLines, SizeLineJoinsTheShellShortSizeAndTheGroupedByteCount)
-{
+TEST_F(ReportLines, SizeLineJoinsTheShellShortSizeAndTheGroupedByteCount) {
     const std::vector<SizeCase> cases = {
         {0, L"0", L"0"},
         {999, L"999", L"999"},
@@ -94,19 +90,16 @@ TEST_F(ReportLines, SizeLineJoinsTheShellShortSizeAndTheGroupedByteCount)
     }
 }
 
-TEST_F(ReportLines, SizeLineKeepsSizesBeyondFourGigabytes)
-{
+TEST_F(ReportLines, SizeLineKeepsSizesBeyondFourGigabytes) {
     // 5,000,000,000 cut to 32 bits is 705,032,704: the short texts of the two must differ.
     ASSERT_NE(ShellShortSize(5000000000), ShellShortSize(705032704));
     UseSeparators(L",", L".", L":");
-    EXPECT_EQ(GetFileSizeLine(5000000000),
-              L"文件大小: " + ShellShortSize(5000000000) + L" (5,000,000,000 字节)\r\n");
+    EXPECT_EQ(GetFileSizeLine(5000000000), L"文件大小: " + ShellShortSize(5000000000) + L" (5,000,000,000 字节)\r\n");
 }
 
 // ---- version line ---------------------------------------------------------------------------
 
-std::wstring BuiltProgram()
-{
+std::wstring BuiltProgram() {
     wchar_t value[MAX_PATH * 2] = {};
     const DWORD length = GetEnvironmentVariableW(L"VESKAR_EXE", value, MAX_PATH * 2);
     if (length == 0 || length >= MAX_PATH * 2)
@@ -119,10 +112,9 @@ std::wstring BuiltProgram()
 }
 
 // A VS_VERSIONINFO block with no children: its fixed record, or none when FixedRecord is false.
-std::vector<BYTE> VersionBlock(DWORD FileMS, DWORD FileLS, DWORD ProductMS, DWORD ProductLS, bool FixedRecord)
-{
+std::vector<BYTE> VersionBlock(DWORD FileMS, DWORD FileLS, DWORD ProductMS, DWORD ProductLS, bool FixedRecord) {
     const wchar_t key[] = L"VS_VERSION_INFO";
-    const size_t keyEnd = 3 * sizeof(WORD) + sizeof(key);       // header and key with its zero
+    const size_t keyEnd = 3 * sizeof(WORD) + sizeof(key);             // header and key with its zero
     const size_t valueStart = (keyEnd + 3) & ~static_cast<size_t>(3); // value aligned to 32 bits
     VS_FIXEDFILEINFO fixed = {};
     fixed.dwSignature = VS_FFI_SIGNATURE;
@@ -145,8 +137,7 @@ std::vector<BYTE> VersionBlock(DWORD FileMS, DWORD FileLS, DWORD ProductMS, DWOR
 }
 
 // A copy of the built program whose only resource is the given version block.
-std::wstring ProgramWithVersionBlock(const TempDir& Dir, const std::wstring& Name, const std::vector<BYTE>& Block)
-{
+std::wstring ProgramWithVersionBlock(const TempDir& Dir, const std::wstring& Name, const std::vector<BYTE>& Block) {
     const std::wstring program = BuiltProgram();
     const std::wstring copy = (Dir.Path() / Name).wstring();
     if (program.empty() || !CopyFileW(program.c_str(), copy.c_str(), FALSE))
@@ -155,23 +146,21 @@ std::wstring ProgramWithVersionBlock(const TempDir& Dir, const std::wstring& Nam
     if (update == nullptr)
         return {};
     const BOOL added = UpdateResourceW(update, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO),
-                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                       const_cast<BYTE*>(Block.data()), static_cast<DWORD>(Block.size()));
+                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<BYTE*>(Block.data()),
+                                       static_cast<DWORD>(Block.size()));
     if (!EndUpdateResourceW(update, !added) || !added)
         return {};
     return copy;
 }
 
-TEST_F(ReportLines, VersionLineOfTheBuiltProgram)
-{
+TEST_F(ReportLines, VersionLineOfTheBuiltProgram) {
     const std::wstring program = BuiltProgram();
     ASSERT_FALSE(program.empty()) << "VESKAR_EXE is not set";
     ASSERT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileVersionLine(program), L"文件版本: 1.4.2.0\r\n");
 }
 
-TEST_F(ReportLines, VersionLineTakesTheFileVersionAsFourUnsignedParts)
-{
+TEST_F(ReportLines, VersionLineTakesTheFileVersionAsFourUnsignedParts) {
     TempDir dir;
     // File version 65535.1.300.40000: every part in its place, the high halves not taken as
     // signed. The product version differs, so taking it would show.
@@ -181,8 +170,7 @@ TEST_F(ReportLines, VersionLineTakesTheFileVersionAsFourUnsignedParts)
     EXPECT_EQ(GetFileVersionLine(path), L"文件版本: 65535.1.300.40000\r\n");
 }
 
-TEST_F(ReportLines, VersionLineIsEmptyWithoutAFixedVersionRecord)
-{
+TEST_F(ReportLines, VersionLineIsEmptyWithoutAFixedVersionRecord) {
     TempDir dir;
     const std::wstring textFile = dir.WriteFile(L"notes.txt", "plain text, no version\r\n").wstring();
     EXPECT_EQ(GetFileVersionLine(textFile), L"");
@@ -196,8 +184,7 @@ TEST_F(ReportLines, VersionLineIsEmptyWithoutAFixedVersionRecord)
     EXPECT_EQ(GetFileVersionLine(bare), L"");
 }
 
-TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
-{
+TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition) {
     TempDir dir;
     const struct {
         const char* What;
@@ -206,7 +193,8 @@ TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
         {"the built program", BuiltProgram()},
         {"a program with a version block",
          ProgramWithVersionBlock(dir, L"versioned.exe", VersionBlock(0x00020003, 0x00040005, 0, 0, true))},
-        {"a program without a fixed record", ProgramWithVersionBlock(dir, L"bare.exe", VersionBlock(0, 0, 0, 0, false))},
+        {"a program without a fixed record",
+         ProgramWithVersionBlock(dir, L"bare.exe", VersionBlock(0, 0, 0, 0, false))},
         {"a text file", dir.WriteFile(L"notes.txt", "plain text, no version\r\n").wstring()},
         {"a text file that begins like a program", dir.WriteFile(L"mz.txt", "MZ but nothing more").wstring()},
         {"a one-byte file", dir.WriteFile(L"m.txt", "M").wstring()},
@@ -235,8 +223,7 @@ TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
 
 // Sets the file's last-write time to the given local time, then opens it for reading as the
 // hash job does.
-HANDLE FileLastWrittenAt(const std::wstring& Path, const SYSTEMTIME& Local)
-{
+HANDLE FileLastWrittenAt(const std::wstring& Path, const SYSTEMTIME& Local) {
     FILETIME local, utc;
     if (!SystemTimeToFileTime(&Local, &local) || !LocalFileTimeToFileTime(&local, &utc))
         return INVALID_HANDLE_VALUE;
@@ -248,8 +235,8 @@ HANDLE FileLastWrittenAt(const std::wstring& Path, const SYSTEMTIME& Local)
     CloseHandle(writer);
     if (!set)
         return INVALID_HANDLE_VALUE;
-    return CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                       nullptr);
 }
 
 struct TimeCase {
@@ -258,8 +245,7 @@ struct TimeCase {
     const wchar_t* Dot;
 };
 
-TEST_F(ReportLines, TimeLineShowsTheLastWriteTimeInLocalTime)
-{
+TEST_F(ReportLines, TimeLineShowsTheLastWriteTimeInLocalTime) {
     TempDir dir;
     const std::wstring path = dir.WriteFile(L"dated.bin", "x").wstring();
     const std::vector<TimeCase> cases = {
@@ -290,8 +276,7 @@ TEST_F(ReportLines, TimeLineShowsTheLastWriteTimeInLocalTime)
     }
 }
 
-TEST_F(ReportLines, TimeLineIsEmptyWhenTheTimeCannotBeRead)
-{
+TEST_F(ReportLines, TimeLineIsEmptyWhenTheTimeCannotBeRead) {
     EXPECT_EQ(GetFileTimeLine(nullptr), L"");
     // A valid handle of something that is not a file.
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -309,8 +294,7 @@ struct SpeedCase {
     const wchar_t* Comma;
 };
 
-TEST_F(ReportLines, SpeedTextOnlyForFilesThatTookLongerThanASecond)
-{
+TEST_F(ReportLines, SpeedTextOnlyForFilesThatTookLongerThanASecond) {
     const std::vector<SpeedCase> cases = {
         {10000000, 1000, L"", L""},
         {10000000, 999, L"", L""},
@@ -337,15 +321,13 @@ TEST_F(ReportLines, SpeedTextOnlyForFilesThatTookLongerThanASecond)
 
 // ---- locale and error texts -----------------------------------------------------------------
 
-std::wstring UserLocaleItem(LCTYPE Item)
-{
+std::wstring UserLocaleItem(LCTYPE Item) {
     wchar_t buffer[64] = {};
     const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, Item, buffer, 64);
     return length > 0 ? std::wstring(buffer, static_cast<size_t>(length - 1)) : std::wstring(L"?");
 }
 
-TEST_F(ReportLines, LoadFormatSettingsTakesTheUsersSeparators)
-{
+TEST_F(ReportLines, LoadFormatSettingsTakesTheUsersSeparators) {
     UseSeparators(L"#t", L"#d", L"#s");
     LoadFormatSettings();
     EXPECT_EQ(FormatSettings().ThousandSeparator, UserLocaleItem(LOCALE_STHOUSAND));
@@ -355,8 +337,7 @@ TEST_F(ReportLines, LoadFormatSettingsTakesTheUsersSeparators)
     EXPECT_NE(FormatSettings().TimeSeparator, L"#s");
 }
 
-TEST_F(ReportLines, SysErrorMessageKeepsTheSystemTextWithoutItsEnding)
-{
+TEST_F(ReportLines, SysErrorMessageKeepsTheSystemTextWithoutItsEnding) {
     for (const DWORD code : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION}}) {
         SCOPED_TRACE(code);
         wchar_t raw[512] = {};

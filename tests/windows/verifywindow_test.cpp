@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // Stands in for either dialog: notes how the window set it up and answers with Choose and,
 // for the save dialog, the filter the user picked.
 struct TFakeDialog {
@@ -50,13 +49,15 @@ bool FakeDialog(TFakeDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 }
 
 const wchar_t AllFormatsFilter[] = L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
-                                    L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|";
+                                   L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|";
 
 // A window with the name line and the digests only, and the fake dialogs in place.
 class VerifyWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto fake = [this](OPENFILENAMEW& Ofn, DWORD& Error) { return FakeDialog(dialog_, Ofn, Error); };
+        auto fake = [this](OPENFILENAMEW& Ofn, DWORD& Error) {
+            return FakeDialog(dialog_, Ofn, Error);
+        };
         Form().Dialogs.Open = fake;
         Form().Dialogs.Save = fake;
         for (HWND box : {Form().CB_Size, Form().CB_Ver, Form().CB_Time})
@@ -96,9 +97,11 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         const wchar_t* Filter;
     } const cases[] = {
         {"all four", {}, AllFormatsFilter},
-        {"CRC32 only", {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256},
+        {"CRC32 only",
+         {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256},
          L"文体文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
-        {"no digest", {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256, Form().CB_CRC32},
+        {"no digest",
+         {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256, Form().CB_CRC32},
          L"文体文件|*.txt|所有文件|*.*|"},
     };
     for (const TCase& c : cases) {
@@ -173,13 +176,15 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     EXPECT_EQ(dialog_.SeenFilter, L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)|*.sha256;*.sha1;*.md5;*.sfv|"
                                   L"SUMS 文件 (*SUMS)|*SUMS|所有文件|*.*|");
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
-    const std::wstring expected =
-        L"文件名称: " + (dir_.Path() / L"a.txt").wstring() +
-        L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n\r\n"
-        L"文件名称: " + (dir_.Path() / L"b.txt").wstring() + L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n"
-        L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n\r\n"
-        L"打开失败：" + gone + L"\r\n错误原因：" + SysErrorMessage(ERROR_FILE_NOT_FOUND) + L"\r\n\r\n" +
-        VerifySummaryBlock(sums, TVerifyTally{1, 1, 1}, {3}) + L"\r\n";
+    const std::wstring expected = L"文件名称: " + (dir_.Path() / L"a.txt").wstring() +
+                                  L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n\r\n"
+                                  L"文件名称: " +
+                                  (dir_.Path() / L"b.txt").wstring() +
+                                  L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n"
+                                  L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n\r\n"
+                                  L"打开失败：" +
+                                  gone + L"\r\n错误原因：" + SysErrorMessage(ERROR_FILE_NOT_FOUND) + L"\r\n\r\n" +
+                                  VerifySummaryBlock(sums, TVerifyTally{1, 1, 1}, {3}) + L"\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
     EXPECT_NE(expected.find(L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
     EXPECT_TRUE(Form().TaskbarErrorState);

@@ -3,7 +3,8 @@
 #include "platform/MainThread.h"
 
 TFormHarness::TFormHarness(const std::vector<std::wstring>& Params)
-    : form_(TFormMain::Create(Params, SW_SHOWNOACTIVATE, false)) {}
+    : form_(TFormMain::Create(Params, SW_SHOWNOACTIVATE, false)) {
+}
 
 TFormHarness::~TFormHarness() {
     Close();

@@ -13,8 +13,7 @@ const int TextControlId = 0xFFFF;
 const int IconControlIds[] = {0x14, 1088};
 
 // The box may keep buttons it does not use as hidden windows: only shown ones count.
-BOOL CALLBACK CollectButton(HWND Child, LPARAM Param)
-{
+BOOL CALLBACK CollectButton(HWND Child, LPARAM Param) {
     wchar_t className[16] = {};
     GetClassNameW(Child, className, 16);
     if (lstrcmpiW(className, L"Button") == 0 && (GetWindowLongW(Child, GWL_STYLE) & WS_VISIBLE) != 0)
@@ -22,8 +21,7 @@ BOOL CALLBACK CollectButton(HWND Child, LPARAM Param)
     return TRUE;
 }
 
-std::wstring TextOf(HWND Window)
-{
+std::wstring TextOf(HWND Window) {
     if (Window == nullptr)
         return std::wstring();
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
@@ -33,8 +31,7 @@ std::wstring TextOf(HWND Window)
 
 } // namespace
 
-TMessageBoxCatcher::TMessageBoxCatcher()
-{
+TMessageBoxCatcher::TMessageBoxCatcher() {
     hook_ = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
     if (hook_ == nullptr)
         throw std::runtime_error("cannot hook the thread's windows");
@@ -42,21 +39,18 @@ TMessageBoxCatcher::TMessageBoxCatcher()
     ActiveCatcher = this;
 }
 
-TMessageBoxCatcher::~TMessageBoxCatcher()
-{
+TMessageBoxCatcher::~TMessageBoxCatcher() {
     ActiveCatcher = previous_;
     UnhookWindowsHookEx(hook_);
 }
 
-LRESULT CALLBACK TMessageBoxCatcher::HookProc(int Code, WPARAM WParam, LPARAM LParam)
-{
+LRESULT CALLBACK TMessageBoxCatcher::HookProc(int Code, WPARAM WParam, LPARAM LParam) {
     if (Code == HCBT_ACTIVATE && ActiveCatcher != nullptr)
         ActiveCatcher->Catch(reinterpret_cast<HWND>(WParam));
     return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 
-void TMessageBoxCatcher::Catch(HWND Box)
-{
+void TMessageBoxCatcher::Catch(HWND Box) {
     wchar_t className[16] = {};
     GetClassNameW(Box, className, 16);
     if (std::wstring(className) != L"#32770" || GetDlgItem(Box, TextControlId) == nullptr)

@@ -12,7 +12,7 @@ struct TCaughtBox {
     HWND Owner = nullptr;
     std::wstring Caption;
     std::wstring Text;
-    HICON Icon = nullptr; // the icon the box shows, null without one
+    HICON Icon = nullptr;     // the icon the box shows, null without one
     std::vector<int> Buttons; // ids of the buttons the box shows (IDOK ...), in window order
 };
 

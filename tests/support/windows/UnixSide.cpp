@@ -10,8 +10,8 @@ using TUnixFileName = char*(CDECL*)(const wchar_t*);
 
 TUnixFileName UnixFileNameProc() {
     // Through the generic function type: the exported address has the signature above.
-    return reinterpret_cast<TUnixFileName>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    return reinterpret_cast<TUnixFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
 }
 
 } // namespace
@@ -36,8 +36,8 @@ bool RunUnixScript(const std::string& Script, unsigned TimeoutMs) {
     static std::atomic<unsigned> serial{0};
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring done = std::wstring(temp) + L"veskar-unix-" + std::to_wstring(GetCurrentProcessId()) +
-                              L"-" + std::to_wstring(serial++) + L".done";
+    const std::wstring done = std::wstring(temp) + L"veskar-unix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(serial++) + L".done";
     const std::string doneUnix = UnixPath(done);
     if (doneUnix.empty())
         return false;

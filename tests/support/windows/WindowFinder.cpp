@@ -42,8 +42,7 @@ BOOL CALLBACK FindChild(HWND Wnd, LPARAM LParam) {
 std::wstring WindowText(HWND Wnd) {
     auto n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXTLENGTH, 0, 0));
     std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXT, static_cast<WPARAM>(n) + 1,
-                                      reinterpret_cast<LPARAM>(s.data())));
+    n = static_cast<int>(SendMessageW(Wnd, WM_GETTEXT, static_cast<WPARAM>(n) + 1, reinterpret_cast<LPARAM>(s.data())));
     s.resize(static_cast<size_t>(n > 0 ? n : 0));
     return s;
 }
