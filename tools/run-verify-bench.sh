@@ -36,19 +36,7 @@ fi
 find "$dir" -type f -print0 | xargs -0 cat >/dev/null
 
 source "$root/tools/wine-env.sh"
-if [ -n "${VESKAR_BENCH_PREFIX:-}" ]; then
-  prefix=$VESKAR_BENCH_PREFIX
-  throwaway=""
-else
-  prefix=$(mktemp -d /tmp/veskar-bench-prefix.XXXXXX)
-  throwaway=$prefix
-fi
-veskar_wine_env "$prefix"
-cleanup() {
-  veskar_wine_stop
-  [ -z "$throwaway" ] || rm -rf "$throwaway"
-}
-trap cleanup EXIT
+veskar_bench_prefix
 veskar_wine_prepare
 veskar_wineserver_start
 echo "== load before: $(uptime)"

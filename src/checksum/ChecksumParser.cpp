@@ -96,6 +96,20 @@ struct TLineEntry {
     std::wstring Hex;
 };
 
+// The entry of a line, its name unescaped when the line was marked as escaped; none when such a
+// name holds an invalid escape.
+std::optional<TLineEntry> MakeEntry(std::optional<TChecksumAlgorithm> Tag, std::wstring_view Name,
+                                    std::wstring_view Hex, bool Escaped) {
+    TLineEntry entry{Tag, std::wstring(Name), std::wstring(Hex)};
+    if (Escaped) {
+        auto unescaped = Unescape(entry.Name);
+        if (!unescaped)
+            return std::nullopt;
+        entry.Name = std::move(*unescaped);
+    }
+    return entry;
+}
+
 // "TAG (name) = hex"; the name runs to the last ") =", so it may hold parentheses.
 std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped) {
     for (const auto& tag : TagNames) {
@@ -117,14 +131,7 @@ std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped) {
         const std::wstring_view hex = TrimBlanks(after.substr(1));
         if (!AllHex(hex) || close == 0)
             return std::nullopt;
-        TLineEntry entry{tag.Algorithm, std::wstring(rest.substr(0, close)), std::wstring(hex)};
-        if (Escaped) {
-            auto unescaped = Unescape(entry.Name);
-            if (!unescaped)
-                return std::nullopt;
-            entry.Name = std::move(*unescaped);
-        }
-        return entry;
+        return MakeEntry(tag.Algorithm, rest.substr(0, close), hex, Escaped);
     }
     return std::nullopt;
 }
@@ -140,14 +147,7 @@ std::optional<TLineEntry> ParseGnuLine(std::wstring_view Line, bool Escaped) {
     std::wstring_view name = Line.substr(nameStart);
     if (name.empty())
         return std::nullopt;
-    TLineEntry entry{std::nullopt, std::wstring(name), std::wstring(Line.substr(0, hexLength))};
-    if (Escaped) {
-        auto unescaped = Unescape(entry.Name);
-        if (!unescaped)
-            return std::nullopt;
-        entry.Name = std::move(*unescaped);
-    }
-    return entry;
+    return MakeEntry(std::nullopt, name, Line.substr(0, hexLength), Escaped);
 }
 
 // "name CRC32": the digest is the last word, eight digits.

@@ -109,7 +109,17 @@ public:
 private:
     // Done: the file's block was handed over; Failed: its error block was.
     enum class TFileOutcome { Done, Failed, Canceled };
-    struct TAlgorithm;
+    // One digest as the job runs it: its report label, its algorithm, its switch and context.
+    struct TAlgorithm {
+        const wchar_t* Label;
+        uint32_t AlgId;
+        bool THashJob::*Calc;
+        THashContext THashJob::*Ctx;
+        TChecksumAlgorithm Checksum;
+        // Time per byte against the others' (bench_digest's figures under Wine, rounded); what the
+        // lanes are planned by.
+        double Cost;
+    };
     class TDigestLanes;
     class TFileDigests;
     static const TAlgorithm Algorithms[4];

@@ -467,3 +467,11 @@ std::wstring ResultViewText(HWND View) {
     TResultView* view = ViewOf(View);
     return view ? view->WholeText() : std::wstring();
 }
+
+void ResultViewSetAlignment(HWND View, WORD Alignment) {
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_ALIGNMENT;
+    pf.wAlignment = Alignment;
+    SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+}

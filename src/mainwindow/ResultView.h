@@ -27,3 +27,5 @@ bool RegisterResultViewClass(HINSTANCE Instance);
 void ResultViewAddLines(HWND View, const std::wstring& Text);
 // The view's whole text with CR LF breaks.
 std::wstring ResultViewText(HWND View);
+// Every line of the view aligned as Alignment says (PFA_LEFT or PFA_CENTER), as EM_SETPARAFORMAT.
+void ResultViewSetAlignment(HWND View, WORD Alignment);

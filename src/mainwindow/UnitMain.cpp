@@ -19,9 +19,6 @@
 namespace {
 
 constexpr wchar_t StartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
-constexpr wchar_t StopCaption[] = L"停止(&A)";
-constexpr wchar_t StartCaption[] = L"开始(&R)";
-constexpr wchar_t CancelText[] = L"取消操作！\r\n";
 
 // A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
 constexpr int CheckBoxGlyphWidth = 13 + 6;
@@ -49,14 +46,6 @@ const TControlClassInfo& ControlClassInfo(TControlClass Class) {
         if (info.Class == Class)
             return info;
     return ControlClasses[0];
-}
-
-void SetParagraphAlignment(HWND View, WORD Alignment) {
-    PARAFORMAT2 pf{};
-    pf.cbSize = sizeof pf;
-    pf.dwMask = PFM_ALIGNMENT;
-    pf.wAlignment = Alignment;
-    SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 }
 
 bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
@@ -171,7 +160,7 @@ void TFormMain::CreateControls() {
 
     // The result view shows the start-up hint centred.
     SetWindowTextW(RichEdit1, StartupHint);
-    SetParagraphAlignment(RichEdit1, PFA_CENTER);
+    ResultViewSetAlignment(RichEdit1, PFA_CENTER);
 
     popupMenu_.Reset(CreatePopupMenu());
     PopupMenu1 = popupMenu_.Get();
@@ -459,143 +448,6 @@ void TFormMain::CancelJobAndWait() {
 void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
     NewWidth = std::max(NewWidth, ScaleForDpi(DesignMinWidth, dpi_));
     NewHeight = std::max(NewHeight, ScaleForDpi(DesignMinHeight, dpi_));
-}
-
-// --- Job ------------------------------------------------------------------------------------------------
-
-void TFormMain::StartHash() {
-    VerifyPath.clear();
-    StartJob(std::make_shared<THashJob>(*this, *FileList, *FileListLock));
-}
-
-void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
-    // Copied first: ChecksumPath may be VerifyPath itself.
-    std::wstring path = ChecksumPath;
-    {
-        TLockGuard guard(*FileListLock);
-        FileList->Clear();
-    }
-    auto job = std::make_shared<THashJob>(*this, *FileList, *FileListLock);
-    job->VerifyChecksumFile(path);
-    VerifyPath = std::move(path);
-    StartJob(std::move(job));
-}
-
-void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
-    if (!IsWindowEnabled(RichEdit1)) {
-        SetWindowTextW(RichEdit1, L"");
-        SetParagraphAlignment(RichEdit1, PFA_LEFT);
-        FileRecords.clear();
-    }
-    verifyFault_ = false;
-    if (TaskbarErrorState) {
-        TaskbarErrorState = false;
-        if (TaskbarList)
-            TaskbarList->SetProgressState(Handle, TBPF_NORMAL);
-    }
-    EnableWindow(RichEdit1, TRUE);
-    EnableWindow(Btn_ComText, TRUE);
-    DisableControls();
-    try {
-        HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
-    } catch (...) {
-        // No job runs: the controls must not stay in their running state.
-        EnableControls();
-        throw;
-    }
-}
-
-void TFormMain::DisableControls() {
-    EnableWindow(Btn_Clear, FALSE);
-    EnableWindow(Btn_Copy, FALSE);
-    EnableWindow(Btn_Save, FALSE);
-    EnableWindow(Btn_Stop, TRUE);
-    SetWindowTextW(Btn_Stop, StopCaption);
-    Btn_StopTag = 0;
-    UpdateWindow(Btn_Stop);
-    for (HWND box : OptionBoxes())
-        EnableWindow(box, FALSE);
-    EnableVerifyCommand(false);
-}
-
-void TFormMain::EnableControls() {
-    EnableWindow(Btn_Clear, TRUE);
-    EnableWindow(Btn_Copy, TRUE);
-    EnableWindow(Btn_Save, TRUE);
-    SetWindowTextW(Btn_Stop, StartCaption);
-    Btn_StopTag = 1;
-    UpdateWindow(Btn_Stop);
-    for (HWND box : OptionBoxes())
-        EnableWindow(box, TRUE);
-    EnableVerifyCommand(true);
-}
-
-void TFormMain::Btn_StopClick() {
-    if (Btn_StopTag != 0) {
-        if (!HashTask) {
-            if (!VerifyPath.empty())
-                StartVerify(VerifyPath);
-            else
-                StartHash();
-        }
-    } else if (HashTask) {
-        HashTask->Cancel();
-        SynchronizeResult(CancelText);
-    }
-}
-
-bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
-    bool goOn = false;
-    Synchronize([&] {
-        // Intake runs on this thread too, so nothing can be appended between this look at
-        // the list and the end of the job.
-        // Everything the job handed over shows before the controls go idle.
-        FlushResults();
-        ApplyQueuedProgress();
-        if (MayContinue) {
-            TLockGuard guard(*FileListLock);
-            if (FileList->Count() > FileCountSeen) {
-                goOn = true;
-                return;
-            }
-        }
-        EnableControls();
-        HashTask = nullptr;
-        if (verifyFault_.exchange(false)) {
-            TaskbarErrorState = true;
-            if (TaskbarList)
-                TaskbarList->SetProgressState(Handle, TBPF_ERROR);
-        }
-    });
-    return goOn;
-}
-
-THashOptions TFormMain::ReadOptions() {
-    THashOptions o;
-    Synchronize([&] {
-        auto on = [](HWND Box) {
-            return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        };
-        o.MD5 = on(CB_MD5);
-        o.SHA1 = on(CB_SHA1);
-        o.SHA256 = on(CB_SHA256);
-        o.CRC32 = on(CB_CRC32);
-        o.Path = on(CB_Path);
-        o.Size = on(CB_Size);
-        o.Ver = on(CB_Ver);
-        o.Time = on(CB_Time);
-        o.CalcTime = on(CB_CalcTime);
-        o.Upcase = on(CB_Upcase);
-    });
-    return o;
-}
-
-std::vector<HWND> TFormMain::OptionBoxes() const {
-    std::vector<HWND> boxes;
-    for (int i = 0; i < FormMainDesignCount; ++i)
-        if (FormMainDesign[i].Class == TControlClass::CheckBox)
-            boxes.push_back(this->*(FormMainDesign[i].Field));
-    return boxes;
 }
 
 // --- Errors ---------------------------------------------------------------------------------------

@@ -118,6 +118,8 @@ public:
     bool JobRunning() const { return HashTask != nullptr; }
     void DisableControls();
     void EnableControls();
+    // The controls as a running job (Running) or an idle window has them.
+    void SetJobControls(bool Running);
     void Btn_StopClick();
     // Called on the job's thread, both return at once: a block is queued for the next flush
     // and the latest progress value is kept for the window. Called on the main thread, the

@@ -149,11 +149,7 @@ void TFormMain::Btn_ClearClick() {
     SetWindowTextW(RichEdit1, L"");
     FileRecords.clear();
     // The empty view stays left-aligned, so the next job's blocks start at its top left.
-    PARAFORMAT2 format{};
-    format.cbSize = sizeof format;
-    format.dwMask = PFM_ALIGNMENT;
-    format.wAlignment = PFA_LEFT;
-    SendMessageW(RichEdit1, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
+    ResultViewSetAlignment(RichEdit1, PFA_LEFT);
     EnableWindow(Btn_Clear, FALSE);
     EnableWindow(Btn_Copy, FALSE);
     EnableWindow(Btn_Save, FALSE);
