@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "support/windows/WindowFinder.h"
+#include "WindowFinder.h"
 
 namespace {
 

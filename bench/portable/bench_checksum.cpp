@@ -1,8 +1,8 @@
 // Cost of reading and writing a checksum file of 100,000 lines, against decoding the same bytes
 // alone, so that the figures show what the line forms and the name resolution add.
-#include "checksum/ChecksumParser.h"
-#include "checksum/ChecksumWriter.h"
-#include "checksum/TextCodec.h"
+#include "ChecksumParser.h"
+#include "ChecksumWriter.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // Throughput of both CRC-32 main loops on this machine, over the hash job's block size. The
 // 4-byte loop is the one the 64-bit program runs, the 8-byte loop the 32-bit program's.
-#include "digest/Crc32.h"
+#include "Crc32.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // block size, each alone and all four side by side on one buffer (as the hash job feeds
 // them), plus what starting and finishing an empty digest costs (it matters for many small
 // files).
-#include "digest/HashLib.h"
+#include "HashLib.h"
 
 #include <algorithm>
 #include <chrono>

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "digest/Crc32.h"
-#include "mainwindow/FolderWalk.h"
-#include "mainwindow/HashJob.h"
+#include "Crc32.h"
+#include "FolderWalk.h"
+#include "HashJob.h"
 
 namespace {
 

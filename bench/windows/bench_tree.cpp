@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "RoundTripProbe.h"
-#include "platform/MainThread.h"
-#include "mainwindow/UnitMain.h"
-#include "report/Utils.h"
+#include "MainThread.h"
+#include "UnitMain.h"
+#include "Utils.h"
 
 namespace {
 

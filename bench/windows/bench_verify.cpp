@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "checksum/ChecksumPath.h"
-#include "checksum/ChecksumWriter.h"
-#include "mainwindow/HashJob.h"
+#include "ChecksumPath.h"
+#include "ChecksumWriter.h"
+#include "HashJob.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <thread>
 
 #include "RoundTripProbe.h"
-#include "platform/MainThread.h"
-#include "mainwindow/ResultView.h"
-#include "mainwindow/UnitMain.h"
+#include "MainThread.h"
+#include "ResultView.h"
+#include "UnitMain.h"
 
 namespace {
 

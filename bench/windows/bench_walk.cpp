@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/MainThread.h"
-#include "mainwindow/UnitMain.h"
+#include "MainThread.h"
+#include "UnitMain.h"
 
 namespace {
 

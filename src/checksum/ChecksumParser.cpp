@@ -1,9 +1,9 @@
-#include "checksum/ChecksumParser.h"
+#include "ChecksumParser.h"
 
 #include <array>
 
-#include "checksum/ChecksumPath.h"
-#include "checksum/TextCodec.h"
+#include "ChecksumPath.h"
+#include "TextCodec.h"
 
 namespace {
 

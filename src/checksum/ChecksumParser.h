@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checksum/ChecksumTypes.h"
+#include "ChecksumTypes.h"
 
 // Decodes bytes of the system's active ANSI code page. Windows passes MultiByteToWideChar with
 // CP_ACP; other builds and tests pass a stand-in. Without one, bytes are taken as Latin-1.

@@ -1,4 +1,4 @@
-#include "checksum/ChecksumPath.h"
+#include "ChecksumPath.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "checksum/ChecksumTypes.h"
+#include "ChecksumTypes.h"
 
 const std::array<TChecksumAlgorithmInfo, ChecksumAlgorithmCount> ChecksumAlgorithms = {{
     {TChecksumAlgorithm::MD5, L"MD5", 32},

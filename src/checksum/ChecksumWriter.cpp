@@ -1,9 +1,9 @@
-#include "checksum/ChecksumWriter.h"
+#include "ChecksumWriter.h"
 
 #include <algorithm>
 
-#include "checksum/ChecksumPath.h"
-#include "checksum/TextCodec.h"
+#include "ChecksumPath.h"
+#include "TextCodec.h"
 #include "VeskarVersion.h"
 
 const std::vector<TChecksumFormatInfo> ChecksumFormats = {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checksum/ChecksumTypes.h"
+#include "ChecksumTypes.h"
 
 enum class TChecksumFormat { SHA256, SHA1, MD5, SFV };
 

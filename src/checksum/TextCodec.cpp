@@ -1,4 +1,4 @@
-#include "checksum/TextCodec.h"
+#include "TextCodec.h"
 
 namespace {
 

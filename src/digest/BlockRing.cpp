@@ -1,4 +1,4 @@
-#include "digest/BlockRing.h"
+#include "BlockRing.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "digest/Crc32.h"
+#include "Crc32.h"
 
 #include <cstring>
 

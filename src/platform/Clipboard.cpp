@@ -1,8 +1,8 @@
-#include "platform/Clipboard.h"
+#include "Clipboard.h"
 
 #include <cstring>
 
-#include "platform/PlatformError.h"
+#include "PlatformError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/Dpi.h"
+#include "Dpi.h"
 
 #include <cwchar>
 

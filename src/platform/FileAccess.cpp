@@ -1,8 +1,8 @@
-#include "platform/FileAccess.h"
+#include "FileAccess.h"
 
 #include <vector>
 
-#include "platform/ScopedHandle.h"
+#include "ScopedHandle.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/FileDialogs.h"
+#include "FileDialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "IniFile.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/PlatformError.h"
+#include "PlatformError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/MainThread.h"
+#include "MainThread.h"
 
 #include <windows.h>
 

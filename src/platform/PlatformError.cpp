@@ -1,4 +1,4 @@
-#include "platform/PlatformError.h"
+#include "PlatformError.h"
 
 EPlatformError::EPlatformError(std::wstring Message, DWORD Code)
     : std::runtime_error("platform error " + std::to_string(Code)), message_(std::move(Message)), code_(Code) {

@@ -1,8 +1,8 @@
-#include "platform/Registry.h"
+#include "Registry.h"
 
 #include <shlwapi.h>
 
-#include "platform/PlatformError.h"
+#include "PlatformError.h"
 
 HKEY TRegistry::BaseFor(const std::wstring& Key, std::wstring& Relative) const {
     if (!Key.empty() && Key.front() == L'\\') {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/ScopedHandle.h"
+#include "ScopedHandle.h"
 
 class TRegistry {
 public:

@@ -1,4 +1,4 @@
-#include "platform/Tasks.h"
+#include "Tasks.h"
 
 #include <system_error>
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ScopedHandle.h"
+#include "ScopedHandle.h"
 
 enum class TTaskStatus { Created, WaitingToRun, Running, Completed, Canceled, Exception };
 

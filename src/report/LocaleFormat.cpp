@@ -1,4 +1,4 @@
-#include "report/LocaleFormat.h"
+#include "LocaleFormat.h"
 
 #include <cmath>
 #include <cstdio>

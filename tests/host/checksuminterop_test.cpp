@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "checksum/ChecksumParser.h"
-#include "checksum/ChecksumWriter.h"
-#include "checksum/TextCodec.h"
-#include "checksum/VerifyReport.h"
-#include "digest/Crc32.h"
+#include "ChecksumParser.h"
+#include "ChecksumWriter.h"
+#include "TextCodec.h"
+#include "VerifyReport.h"
+#include "Crc32.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 

@@ -1,6 +1,6 @@
 // The reader/lanes hand-over of the hash job's block loop, with real threads, and the split of
 // the digests into lanes.
-#include "digest/BlockRing.h"
+#include "BlockRing.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "checksum/ChecksumParser.h"
-#include "checksum/ChecksumPath.h"
-#include "checksum/TextCodec.h"
+#include "ChecksumParser.h"
+#include "ChecksumPath.h"
+#include "TextCodec.h"
 
 namespace {
 

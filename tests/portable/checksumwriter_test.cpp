@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "checksum/ChecksumParser.h"
-#include "checksum/ChecksumPath.h"
-#include "checksum/ChecksumWriter.h"
-#include "checksum/TextCodec.h"
+#include "ChecksumParser.h"
+#include "ChecksumPath.h"
+#include "ChecksumWriter.h"
+#include "TextCodec.h"
 
 namespace {
 

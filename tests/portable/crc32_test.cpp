@@ -1,7 +1,7 @@
 // CRC-32 known answers and the equivalence of both main-loop widths. The 8-byte loop is the
 // one the 32-bit program runs; it is checked here because that program cannot run on the
 // build machines.
-#include "digest/Crc32.h"
+#include "Crc32.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/LocaleFormat.h"
+#include "LocaleFormat.h"
 
 namespace {
 

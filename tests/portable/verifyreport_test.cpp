@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "checksum/VerifyReport.h"
+#include "VerifyReport.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "mainwindow/ResultView.h"
+#include "ResultView.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/windows/UnixSide.h"
-#include "support/windows/WindowFinder.h"
+#include "WindowFinder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/FileAccess.h"
+#include "FileAccess.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/UnixSide.h"

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "digest/HashLib.h"
-#include "platform/FileAccess.h"
-#include "mainwindow/HashJob.h"
-#include "report/LocaleFormat.h"
-#include "report/Utils.h"
+#include "HashLib.h"
+#include "FileAccess.h"
+#include "HashJob.h"
+#include "LocaleFormat.h"
+#include "Utils.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"

@@ -1,7 +1,7 @@
 // The digest context: known answers through the real CryptoAPI and our CRC-32, text case,
 // feeding in pieces and in parallel, and the handle discipline against a scripted stand-in for
 // the crypto service that fails the calls it is told to fail.
-#include "digest/HashLib.h"
+#include "HashLib.h"
 
 #include <gtest/gtest.h>
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileAccess.h"
-#include "platform/FileDialogs.h"
-#include "mainwindow/CommandLine.h"
-#include "mainwindow/HashJob.h"
-#include "mainwindow/UnitMain.h"
-#include "mainwindow/UnitMainDesign.h"
-#include "report/Utils.h"
+#include "FileAccess.h"
+#include "FileDialogs.h"
+#include "CommandLine.h"
+#include "HashJob.h"
+#include "UnitMain.h"
+#include "UnitMainDesign.h"
+#include "Utils.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"

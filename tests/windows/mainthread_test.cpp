@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/MainThread.h"
+#include "MainThread.h"
 
 namespace {
 

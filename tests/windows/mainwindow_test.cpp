@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MainThread.h"
-#include "mainwindow/HashJob.h"
-#include "mainwindow/UnitMain.h"
-#include "mainwindow/UnitMainDesign.h"
+#include "MainThread.h"
+#include "HashJob.h"
+#include "UnitMain.h"
+#include "UnitMainDesign.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/windows/FormHarness.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
-#include "mainwindow/HashJob.h"
-#include "platform/MainThread.h"
-#include "platform/ScopedHandle.h"
-#include "mainwindow/UnitMainDesign.h"
+#include "HashJob.h"
+#include "MainThread.h"
+#include "ScopedHandle.h"
+#include "UnitMainDesign.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileDialogs.h"
-#include "mainwindow/ResultView.h"
-#include "mainwindow/UnitMain.h"
-#include "mainwindow/UnitMainDesign.h"
+#include "FileDialogs.h"
+#include "ResultView.h"
+#include "UnitMain.h"
+#include "UnitMainDesign.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"

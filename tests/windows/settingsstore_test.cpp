@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/IniFile.h"
-#include "platform/PlatformError.h"
-#include "platform/Registry.h"
-#include "mainwindow/SettingsStore.h"
+#include "IniFile.h"
+#include "PlatformError.h"
+#include "Registry.h"
+#include "SettingsStore.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/HkcuSandbox.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MainThread.h"
+#include "MainThread.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/SettingsSandbox.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/PlatformError.h"
-#include "mainwindow/ShellIntegration.h"
+#include "PlatformError.h"
+#include "ShellIntegration.h"
 #include "support/TempDir.h"
 #include "support/windows/HkcuSandbox.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/ShellIntegration.h"
+#include "ShellIntegration.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
-#include "platform/MainThread.h"
+#include "MainThread.h"
 #include "support/windows/SettingsSandbox.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Tasks.h"
+#include "Tasks.h"
 
 namespace {
 

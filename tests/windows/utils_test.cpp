@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "report/Utils.h"
+#include "Utils.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "checksum/ChecksumWriter.h"
-#include "checksum/VerifyReport.h"
-#include "mainwindow/UnitMain.h"
-#include "mainwindow/UnitMainDesign.h"
-#include "platform/FileDialogs.h"
-#include "report/Utils.h"
+#include "ChecksumWriter.h"
+#include "VerifyReport.h"
+#include "UnitMain.h"
+#include "UnitMainDesign.h"
+#include "FileDialogs.h"
+#include "Utils.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"

@@ -1,6 +1,6 @@
 #include "support/windows/FormHarness.h"
 
-#include "platform/MainThread.h"
+#include "MainThread.h"
 
 TFormHarness::TFormHarness(const std::vector<std::wstring>& Params)
     : form_(TFormMain::Create(Params, SW_SHOWNOACTIVATE, false)) {

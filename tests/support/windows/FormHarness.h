@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/UnitMain.h"
+#include "UnitMain.h"
 #include "support/windows/HkcuSandbox.h"
 
 class TFormHarness {

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "platform/MainThread.h"
-#include "mainwindow/SettingsStore.h"
-#include "mainwindow/ShellIntegration.h"
+#include "MainThread.h"
+#include "SettingsStore.h"
+#include "ShellIntegration.h"
 #include "support/TextHelpers.h"
 
 TSettingsSandbox::TSettingsSandbox()

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "mainwindow/UnitMain.h"
+#include "UnitMain.h"
 #include "support/TempDir.h"
 #include "support/windows/HkcuSandbox.h"
 

@@ -1,0 +1,165 @@
+// The hash job: works through FileList on a pool thread and reaches the window only through
+// IHashJobHost, so that tests and benchmarks drive the real job without a window.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ChecksumParser.h"
+#include "ChecksumTypes.h"
+#include "VerifyReport.h"
+#include "HashLib.h"
+#include "CriticalSection.h"
+#include "StringList.h"
+#include "Tasks.h"
+
+// The ten option check boxes as the job sees them.
+struct THashOptions {
+    bool MD5 = true, SHA1 = true, SHA256 = true, CRC32 = true;
+    bool Path = true, Size = true, Ver = true, Time = true, CalcTime = false, Upcase = false;
+};
+
+// What the job needs from the window. Every call except ReadOptions is carried out on the main
+// thread; a call made on the main thread runs at once. SynchronizeResult and SynchronizeProgress
+// may return before the window has acted on them (the window may queue them), so the job keeps
+// nothing that they are handed and relies on nothing they do; it only calls them in order.
+class IHashJobHost {
+public:
+    virtual ~IHashJobHost() = default;
+    // The option states; the job copies the algorithms once and reads the line options per file.
+    virtual THashOptions ReadOptions() = 0;
+    virtual void SynchronizeResult(const std::wstring& Result) = 0;
+    // The record of the file whose block the next SynchronizeResult hands over; queued like the
+    // blocks, so that the records stay in the order of the view's blocks.
+    virtual void SynchronizeRecord(const TFileRecord& Record) { (void)Record; }
+    virtual void SynchronizeProgress(int Position) = 0;
+    // A verification found a file that differs or cannot be read. May be called on the job's
+    // thread; the host shows it once the job has ended.
+    virtual void SynchronizeVerifyFault() {}
+    // The job's end step, one main-thread step. When MayContinue is true (the job was neither
+    // cancelled nor failed) and FileList has grown beyond FileCountSeen, the host returns true
+    // and the job takes the new paths up. Otherwise the host runs EnableControls, clears
+    // HashTask and returns false; the job then ends. A job let go on that then finds its cancel
+    // mark set (Stop came just before this step) calls it once more with MayContinue false.
+    virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
+};
+
+// Bytes of one read. The job's read buffer is a ring of DefaultRingSlots such blocks: the next
+// blocks are read while the digests work on the earlier ones.
+constexpr DWORD HashBlockSize = 6553600;
+
+// Three blocks let the quicker digests run up to two blocks ahead of SHA256 (so that neither
+// waits for the other at every block) and keep the job's memory under 20 MB; bench_job's "big"
+// mode prints the time for other sizes.
+constexpr int DefaultRingSlots = 3;
+
+// Blocks of at most this many bytes are fed to the digests one after the other on the job's own
+// thread: for them starting four pool tasks costs more than running the quicker digests after the
+// slowest. bench_job's "inline" mode prints where the two cost the same (about 45 KB under Wine).
+constexpr DWORD DefaultInlineBlockLimit = 32768;
+
+// Progress values, the share of the whole list that is done, computed in double precision left
+// to right and rounded to the nearest integer, halves to even. Outside the range of int the
+// value is held at its nearest end (a file that grew enormously after its size was read).
+int RoundProgress(double Value);
+// After an error block of the file at index iCount.
+int ErrorProgress(int FileCount, int iCount);
+// After each block of data of the file at index iCount; exactly 100 when nFileSize is 0.
+int BlockProgress(int FileCount, int iCount, int64_t nFileSize, int64_t nProgressPos);
+
+// The two platform calls whose failure a test cannot bring about with a real file: reading a
+// block and committing the read buffer. The real ones unless a test swapped them.
+struct THashJobIo {
+    decltype(&::ReadFile) ReadFile = &::ReadFile;
+    decltype(&::VirtualAlloc) VirtualAlloc = &::VirtualAlloc;
+};
+
+// One job: one report block per path of FileList, taken by index from 0 (the list is only read,
+// never changed). Owns its four digest contexts and its read buffer, committed at the first file
+// that needs it and released before the job's end step; for the file being processed it owns the
+// file handle, closed on every way out of that file.
+class THashJob {
+public:
+    THashJob(IHashJobHost& Host, TStringList& FileList, TCriticalSection& FileListLock);
+    THashJob(const THashJob&) = delete;
+    THashJob& operator=(const THashJob&) = delete;
+
+    // The job's body, run as Task's body on a pool thread. Ends with the host's end step however
+    // it ends; an exception is passed on after the end step, so the task records it.
+    void Execute(TTask& Task);
+
+    // Makes the job a verification: before the paths of FileList, it reads the checksum file
+    // at ChecksumPath, checks each of its entries with the entry's algorithm alone and closes
+    // with the summary block. Call before Execute.
+    void VerifyChecksumFile(std::wstring ChecksumPath);
+
+    THashJobIo Io;
+    // See DefaultInlineBlockLimit; a benchmark or a test may change it before Execute.
+    DWORD InlineBlockLimit = DefaultInlineBlockLimit;
+    // See DefaultRingSlots; at least 1.
+    int RingSlots = DefaultRingSlots;
+    // The processors the digests of a file may be spread over, each on a lane of its own
+    // (see PlanLanes); 0 for the machine's count.
+    unsigned Processors = 0;
+
+private:
+    // Done: the file's block was handed over; Failed: its error block was.
+    enum class TFileOutcome { Done, Failed, Canceled };
+    // One digest as the job runs it: its report label, its algorithm, its switch and context.
+    struct TAlgorithm {
+        const wchar_t* Label;
+        uint32_t AlgId;
+        bool THashJob::*Calc;
+        THashContext THashJob::*Ctx;
+        TChecksumAlgorithm Checksum;
+        // Time per byte against the others' (bench_digest's figures under Wine, rounded); what the
+        // lanes are planned by.
+        double Cost;
+    };
+    class TDigestLanes;
+    class TFileDigests;
+    static const TAlgorithm Algorithms[4];
+
+    int ReadFileCount();
+    // Expected, when given, is the entry of a checksum file that the file is checked against.
+    TFileOutcome HashFile(TTask& Task, const std::wstring& Path, const TChecksumEntry* Expected = nullptr);
+    // Lines 1-4 of the file's block, as the options ask.
+    std::wstring DescribeFile(const std::wstring& OpenPath, HANDLE File, const std::wstring& Path,
+                              const THashOptions& Options);
+    // Reads the file block by block into the digests; false when a read failed (ReadError
+    // holds why). Canceled is set when the job's cancel mark stopped it.
+    bool ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canceled);
+    // The digest lines, the time line and the verification line appended to Block, the record
+    // made and both handed over.
+    void FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path, const THashOptions& Options,
+                     DWORD StartTick, const TChecksumEntry* Expected);
+    // The digests fed one after the other on the job's thread.
+    void FeedInline(const void* Data, DWORD Length);
+    // The selected digests' contexts split into lanes for this machine.
+    std::vector<std::vector<THashContext*>> LaneContexts();
+    void ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code);
+    // The verification before the list; false when the job was cancelled in it.
+    bool RunVerification(TTask& Task);
+    // The checksum file's bytes; false with an error block handed over when it cannot be read.
+    bool ReadChecksumFile(std::string& Bytes);
+
+    IHashJobHost& Host;
+    TStringList& FileList;
+    TCriticalSection& FileListLock;
+
+    THashContext Md5Ctx{}, Sha1Ctx{}, Sha256Ctx{}, Crc32Ctx{};
+    bool CalcMD5 = false, CalcSHA1 = false, CalcSHA256 = false, CalcCRC32 = false;
+    std::wstring VerifyPath;  // the checksum file of a verification, empty for a hash job
+    bool Verifying = false;   // while the entries of the checksum file are worked through
+    bool LastMatched = false; // the outcome of the last file checked against an entry
+    int32_t iCount = 0;
+    int32_t FileCount = 0;
+    int64_t nFileSize = 0;
+    int64_t nProgressPos = 0;
+    void* BufferMemory = nullptr; // the read buffer's ring of blocks
+    DWORD BytesRead = 0;
+};

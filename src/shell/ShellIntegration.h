@@ -1,0 +1,46 @@
+// The program's footholds in the shell: the Explorer verb for all files and folders under
+// HKEY_CURRENT_USER, and the shortcut in the user's Send To folder. Both start the program with
+// the chosen items as arguments.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "FileAccess.h" // ProgramFilePath, the target of the verb and the shortcut
+
+// --- Explorer verb --------------------------------------------------------------------------
+
+// Below HKEY_CURRENT_USER; shared by the 32-bit and the 64-bit program.
+extern const wchar_t VerbKeyPath[];
+// "<program path>" "%1", quoted so that paths with blanks reach the program whole.
+std::wstring VerbCommandLine(const std::wstring& ProgramPath);
+bool VerbKeyExists();
+// Writes the verb's caption and its command. True once both keys are open and both values
+// written. A key that cannot be opened or created gives false; a refused value write throws
+// EPlatformError. A half-written key is left as it is.
+bool AddVerbKey(const std::wstring& ProgramPath);
+// Deletes the verb key with its subkeys; false when that fails (also when it is missing).
+bool RemoveVerbKey();
+
+// --- Send To shortcut -------------------------------------------------------------------------
+
+extern const wchar_t SendToLinkName[];
+
+// The path of a special folder (CSIDL_SENDTO ...), empty when the shell cannot name it.
+std::wstring SpecialFolderPath(int Csidl);
+
+// Where one window finds the shell's folders: the shell itself unless a test gave the window
+// scratch folders of its own.
+struct TShellIo {
+    std::function<std::wstring(int Csidl)> SpecialFolderPath = &::SpecialFolderPath;
+};
+
+// The shortcut's path in SendToFolder; empty when that folder is unknown (empty), so that
+// nothing is ever written to a path the user did not give.
+std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder);
+
+// Writes a shell link to Target at LinkPath: working folder the target's folder, description
+// the program's name, icon the target's first icon. Throws EPlatformError when the shell link
+// object cannot be created; the results of the link's own calls are not examined, so a caller
+// judges success by the file's presence.
+void CreateShortcut(const std::wstring& Target, const std::wstring& LinkPath);

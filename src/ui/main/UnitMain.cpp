@@ -1,0 +1,470 @@
+#include "UnitMain.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+#include <shellapi.h>
+#include <versionhelpers.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "Dpi.h"
+#include "MainThread.h"
+#include "PlatformError.h"
+#include "ResultView.h"
+#include "UnitMainDesign.h"
+#include "Utils.h"
+
+namespace {
+
+constexpr wchar_t StartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
+
+// A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
+constexpr int CheckBoxGlyphWidth = 13 + 6;
+
+// How each class of the design is made from the platform's window classes.
+struct TControlClassInfo {
+    TControlClass Class;
+    const wchar_t* WindowClass;
+    DWORD Style; // besides WS_CHILD | WS_VISIBLE
+    DWORD ExStyle;
+};
+
+const TControlClassInfo ControlClasses[] = {
+    {TControlClass::Label, L"STATIC", SS_LEFT | SS_NOPREFIX, 0},
+    {TControlClass::CheckBox, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {TControlClass::ProgressBar, PROGRESS_CLASSW, 0, 0},
+    {TControlClass::Edit, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE},
+    {TControlClass::Button, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0},
+    {TControlClass::RichEdit, ResultViewClassName, ES_READONLY | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+     WS_EX_CLIENTEDGE},
+};
+
+const TControlClassInfo& ControlClassInfo(TControlClass Class) {
+    for (const TControlClassInfo& info : ControlClasses)
+        if (info.Class == Class)
+            return info;
+    return ControlClasses[0];
+}
+
+bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
+    static bool registered = false;
+    if (registered)
+        return true;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = Instance;
+    wc.hIcon = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = FormMainClassName;
+    registered = RegisterClassExW(&wc) != 0;
+    return registered;
+}
+
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
+
+} // namespace
+
+// --- Creation and destruction -------------------------------------------------------------------
+
+std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
+                                             TShellIo Shell) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Without the hand-off window a job's results could only reach the controls from the
+    // job's own thread: the program does not start.
+    if (!InitMainThread())
+        throw EPlatformError::FromCode(L"无法创建主线程的消息窗口", GetLastError());
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    if (!RegisterFormClass(instance, &TFormMain::WindowProc) || !RegisterResultViewClass(instance))
+        throw EPlatformError::FromCode(L"无法注册窗口类", GetLastError());
+
+    std::unique_ptr<TFormMain> form(new TFormMain());
+    form->quitOnDestroy_ = QuitOnDestroy;
+    form->ShellIo = std::move(Shell);
+    HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                               DesignMinWidth, DesignMinHeight, nullptr, nullptr, instance, form.get());
+    if (!wnd)
+        throw EPlatformError::FromCode(L"无法创建主窗口", GetLastError());
+
+    form->dpi_ = WindowDpi(wnd);
+    SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
+                                    ScaleForDpi(DesignClientHeight, form->dpi_), FormStyle, FormExStyle, form->dpi_);
+    int width = outer.cx, height = outer.cy;
+    form->FormCanResize(width, height);
+    SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form->CreateControls();
+    form->ApplyDpi(form->dpi_);
+    form->FormCreate(Params);
+
+    // Centred on the screen the window is on, with the size the settings left it.
+    RECT rc;
+    GetWindowRect(wnd, &rc);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+    const RECT& work = mi.rcWork;
+    int x = work.left + ((work.right - work.left) - (rc.right - rc.left)) / 2;
+    int y = work.top + ((work.bottom - work.top) - (rc.bottom - rc.top)) / 2;
+    SetWindowPos(wnd, nullptr, std::max<int>(x, work.left), std::max<int>(y, work.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A window stored maximized opens maximized, unless it is asked to start hidden or
+    // minimized (a shortcut set to run minimized).
+    const bool minimizedOrHidden = CmdShow == SW_HIDE || CmdShow == SW_MINIMIZE || CmdShow == SW_SHOWMINIMIZED ||
+                                   CmdShow == SW_SHOWMINNOACTIVE || CmdShow == SW_FORCEMINIMIZE;
+    if (form->showMaximized_ && !minimizedOrHidden)
+        CmdShow = SW_SHOWMAXIMIZED;
+    ShowWindow(wnd, CmdShow);
+    form->shown_ = true;
+    UpdateWindow(wnd);
+    return form;
+}
+
+TFormMain::~TFormMain() {
+    if (Handle && IsWindow(Handle))
+        SendMessageW(Handle, WM_CLOSE, 0, 0);
+}
+
+void TFormMain::CreateControls() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Created in keyboard order, since the dialog navigation follows the windows' order;
+    // the labels, which take no focus, come first.
+    std::vector<const TControlDesign*> order;
+    for (int i = 0; i < FormMainDesignCount; ++i)
+        order.push_back(&FormMainDesign[i]);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TControlDesign* A, const TControlDesign* B) { return A->TabOrder < B->TabOrder; });
+    for (const TControlDesign* d : order) {
+        const TControlClassInfo& info = ControlClassInfo(d->Class);
+        HWND ctl =
+            CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption, WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0,
+                            Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
+        if (!ctl)
+            throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
+        this->*(d->Field) = ctl;
+        if (d->Class == TControlClass::CheckBox)
+            SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (!d->Enabled)
+            EnableWindow(ctl, FALSE);
+    }
+
+    SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 100);
+    SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+
+    // The result view shows the start-up hint centred.
+    SetWindowTextW(RichEdit1, StartupHint);
+    ResultViewSetAlignment(RichEdit1, PFA_CENTER);
+
+    popupMenu_.Reset(CreatePopupMenu());
+    PopupMenu1 = popupMenu_.Get();
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
+    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_All, L"全选(&S)");
+    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Verify, L"验证校验文件(&V)...");
+}
+
+void TFormMain::ApplyDpi(UINT NewDpi) {
+    dpi_ = NewDpi;
+    TFontHandle font(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, DEFAULT_CHARSET));
+    TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        HWND ctl = this->*(d.Field);
+        HFONT f = d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get();
+        SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+    }
+    // The old fonts go only now that no control uses them any more.
+    font_ = std::move(font);
+    richFont_ = std::move(richFont);
+    MeasureTextWidths();
+    LayoutControls();
+    InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TFormMain::MeasureTextWidths() {
+    textWidths_.assign(static_cast<size_t>(FormMainDesignCount), 0);
+    HDC dc = GetDC(Handle);
+    if (!dc)
+        return;
+    const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
+            continue;
+        SIZE extent{};
+        if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
+            continue;
+        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
+        textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(Handle, dc);
+}
+
+void TFormMain::LayoutControls() {
+    if (!RichEdit1)
+        return;
+    RECT client;
+    GetClientRect(Handle, &client);
+    // Every moved control paints itself afresh: bits copied from its old place can come from
+    // a sibling that was drawn there meanwhile (a maximized window showed blank check boxes).
+    constexpr UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
+    HDWP dwp = BeginDeferWindowPos(FormMainDesignCount);
+    for (int i = 0; i < FormMainDesignCount; ++i) {
+        const TControlDesign& d = FormMainDesign[i];
+        RECT rc = PlaceControl(d, client.right, client.bottom, dpi_);
+        // A font wider than designed (another face substituted for Tahoma) must not clip a
+        // caption; these controls are anchored left only, so they grow to the right.
+        if (static_cast<size_t>(i) < textWidths_.size())
+            rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
+        HWND ctl = this->*(d.Field);
+        if (dwp)
+            dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
+        else
+            SetWindowPos(ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
+    }
+    if (dwp)
+        EndDeferWindowPos(dwp);
+}
+
+// --- Window messages ------------------------------------------------------------------------------
+
+LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TFormMain* self = nullptr;
+    if (Msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(LParam);
+        self = static_cast<TFormMain*>(cs->lpCreateParams);
+        self->Handle = Wnd;
+        SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+    }
+    if (!self)
+        return DefWindowProcW(Wnd, Msg, WParam, LParam);
+    // Errors must not unwind through the system's frames: they end here, shown in a box.
+    try {
+        return self->HandleMessage(Msg, WParam, LParam);
+    } catch (const std::exception& e) {
+        TModalScope modal(*self);
+        ShowException(Wnd, e);
+    }
+    return 0;
+}
+
+LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    switch (Msg) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(WParam), HIWORD(WParam));
+        return 0;
+    case WM_DROPFILES:
+        WMDropFiles(reinterpret_cast<HDROP>(WParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        HandleSysMenuCommand(WParam);
+        // The system's own handling follows for every command, ours included.
+        return DefWindowProcW(Handle, Msg, WParam, LParam);
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(WParam) != RichEdit1)
+            break;
+        OnViewContextMenu(LParam);
+        return 0;
+    case WM_GETMINMAXINFO:
+        OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(LParam));
+        return 0;
+    case WM_SIZE:
+        LayoutControls();
+        return 0;
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
+        return 0;
+    case MsgResultsQueued:
+        ResultsQueued();
+        return 0;
+    case MsgProgressQueued:
+        ApplyQueuedProgress();
+        return 0;
+    case WM_TIMER:
+        if (WParam == FlushTimer) {
+            FlushResults();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        RequestClose();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE; // never in the way of the session's end
+    case WM_ENDSESSION:
+        if (WParam)
+            EndSession();
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_NCDESTROY:
+        OnNcDestroy();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(Handle, Msg, WParam, LParam);
+}
+
+void TFormMain::OnViewContextMenu(LPARAM ScreenPos) {
+    POINT pt{static_cast<short>(LOWORD(ScreenPos)), static_cast<short>(HIWORD(ScreenPos))};
+    if (pt.x == -1 && pt.y == -1) { // from the keyboard: near the view's top-left corner
+        RECT rc;
+        GetWindowRect(RichEdit1, &rc);
+        pt = POINT{rc.left + 8, rc.top + 8};
+    }
+    RichEdit1ContextPopup(pt);
+}
+
+void TFormMain::OnGetMinMaxInfo(MINMAXINFO& Info) const {
+    int w = 0, h = 0;
+    FormCanResize(w, h);
+    Info.ptMinTrackSize.x = w;
+    Info.ptMinTrackSize.y = h;
+}
+
+void TFormMain::OnDpiChanged(UINT NewDpi, const RECT& Suggested) {
+    ApplyDpi(NewDpi);
+    SetWindowPos(Handle, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFormMain::OnDestroy() {
+    PopupMenu1 = nullptr;
+    popupMenu_.Reset();
+    if (quitOnDestroy_)
+        PostQuitMessage(0);
+}
+
+void TFormMain::OnNcDestroy() {
+    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+    Handle = nullptr;
+    // The controls are gone with the window: their fonts can go too.
+    font_.Reset();
+    richFont_.Reset();
+}
+
+void TFormMain::OnCommand(int Id, int Code) {
+    if (Id >= IDC_Lb3 && Id <= IDC_CB_Upcase && Code != BN_CLICKED)
+        return;
+    switch (Id) {
+    case IDC_Btn_ComText:
+        Btn_ComTextClick();
+        break;
+    case IDC_Btn_Browse:
+        Btn_BrowseClick();
+        break;
+    case IDC_Btn_Clear:
+        Btn_ClearClick();
+        break;
+    case IDC_Btn_Copy:
+        Btn_CopyClick();
+        break;
+    case IDC_Btn_Save:
+        Btn_SaveClick();
+        break;
+    case IDC_Btn_Stop:
+        Btn_StopClick();
+        break;
+    case IDC_Btn_Exit:
+        Btn_ExitClick();
+        break;
+    case IDM_Pop_Copy:
+        Pop_CopyClick();
+        break;
+    case IDM_Pop_Clear:
+        Pop_ClearClick();
+        break;
+    case IDM_Pop_All:
+        Pop_AllClick();
+        break;
+    case IDM_Pop_Verify:
+        VerifyChecksumFileClick();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Lifecycle ----------------------------------------------------------------------------------------
+
+void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
+    std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
+    SetWindowTextW(Handle, caption.c_str());
+    FileList = std::make_unique<TStringList>();
+    DragAcceptFiles(Handle, TRUE);
+    FileListLock = std::make_unique<TCriticalSection>();
+    if (IsWindowsVistaOrGreater()) {
+        TComPtr<ITaskbarList3> taskbar;
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                       taskbar.OutVoid())) &&
+            SUCCEEDED(taskbar->HrInit()))
+            TaskbarList = std::move(taskbar);
+    }
+    LoadSaveSettings(smLoad);
+    StartWidth = Width();
+    StartHeight = Height();
+    SettingsSignature = MakeSettingsSignature();
+    FindShellIntegration();
+    BuildSystemMenu();
+    if (!Params.empty()) {
+        QueueCommandLine(Params);
+        // The walk pumps messages: a close that came meanwhile has freed the list.
+        if (!Closing())
+            StartHash();
+    }
+}
+
+void TFormMain::FormClose() {
+    FlushResults();
+    CancelJobAndWait();
+    FileList.reset();
+    FileListLock.reset();
+    SaveSettingsOnClose();
+}
+
+void TFormMain::CancelJobAndWait() {
+    if (HashTask) {
+        HashTask->Cancel();
+        // The job's hand-offs and its end step need the main thread: keep serving them.
+        ProcessMessages();
+        ProcessMessagesUntil([this] { return HashTask == nullptr; });
+    }
+}
+
+void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
+    NewWidth = std::max(NewWidth, ScaleForDpi(DesignMinWidth, dpi_));
+    NewHeight = std::max(NewHeight, ScaleForDpi(DesignMinHeight, dpi_));
+}
+
+// --- Errors ---------------------------------------------------------------------------------------
+
+void ShowException(HWND Owner, const std::exception& Error) {
+    std::wstring text;
+    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
+        text = platform->Message();
+    } else {
+        // The run-time library words its messages in the system's ANSI code page.
+        const char* what = Error.what();
+        int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+        if (n > 0) {
+            text.resize(static_cast<size_t>(n));
+            MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
+            text.resize(static_cast<size_t>(n - 1));
+        }
+    }
+    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,153 @@
+// The window's side of a job: starting a hash or verification job, the controls' running state,
+// Stop/Start, the job's end step and the options the job reads.
+#include "UnitMain.h"
+
+#include <richedit.h>
+
+#include <memory>
+#include <utility>
+
+#include "ResultView.h"
+#include "UnitMainDesign.h"
+#include "MainThread.h"
+
+namespace {
+
+constexpr wchar_t StopCaption[] = L"停止(&A)";
+constexpr wchar_t StartCaption[] = L"开始(&R)";
+constexpr wchar_t CancelText[] = L"取消操作！\r\n";
+
+} // namespace
+
+void TFormMain::StartHash() {
+    VerifyPath.clear();
+    StartJob(std::make_shared<THashJob>(*this, *FileList, *FileListLock));
+}
+
+void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
+    // Copied first: ChecksumPath may be VerifyPath itself.
+    std::wstring path = ChecksumPath;
+    {
+        TLockGuard guard(*FileListLock);
+        FileList->Clear();
+    }
+    auto job = std::make_shared<THashJob>(*this, *FileList, *FileListLock);
+    job->VerifyChecksumFile(path);
+    VerifyPath = std::move(path);
+    StartJob(std::move(job));
+}
+
+void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+    if (!IsWindowEnabled(RichEdit1)) {
+        SetWindowTextW(RichEdit1, L"");
+        ResultViewSetAlignment(RichEdit1, PFA_LEFT);
+        FileRecords.clear();
+    }
+    verifyFault_ = false;
+    if (TaskbarErrorState) {
+        TaskbarErrorState = false;
+        if (TaskbarList)
+            TaskbarList->SetProgressState(Handle, TBPF_NORMAL);
+    }
+    EnableWindow(RichEdit1, TRUE);
+    EnableWindow(Btn_ComText, TRUE);
+    DisableControls();
+    try {
+        HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
+    } catch (...) {
+        // No job runs: the controls must not stay in their running state.
+        EnableControls();
+        throw;
+    }
+}
+
+void TFormMain::DisableControls() {
+    // The stop button may have been greyed by the window's start; a job always offers it.
+    EnableWindow(Btn_Stop, TRUE);
+    SetJobControls(true);
+}
+
+void TFormMain::EnableControls() {
+    SetJobControls(false);
+}
+
+void TFormMain::SetJobControls(bool Running) {
+    const BOOL idle = Running ? FALSE : TRUE;
+    EnableWindow(Btn_Clear, idle);
+    EnableWindow(Btn_Copy, idle);
+    EnableWindow(Btn_Save, idle);
+    SetWindowTextW(Btn_Stop, Running ? StopCaption : StartCaption);
+    Btn_StopTag = Running ? 0 : 1;
+    UpdateWindow(Btn_Stop);
+    for (HWND box : OptionBoxes())
+        EnableWindow(box, idle);
+    EnableVerifyCommand(!Running);
+}
+
+void TFormMain::Btn_StopClick() {
+    if (Btn_StopTag != 0) {
+        if (!HashTask) {
+            if (!VerifyPath.empty())
+                StartVerify(VerifyPath);
+            else
+                StartHash();
+        }
+    } else if (HashTask) {
+        HashTask->Cancel();
+        SynchronizeResult(CancelText);
+    }
+}
+
+bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
+    bool goOn = false;
+    Synchronize([&] {
+        // Intake runs on this thread too, so nothing can be appended between this look at
+        // the list and the end of the job.
+        // Everything the job handed over shows before the controls go idle.
+        FlushResults();
+        ApplyQueuedProgress();
+        if (MayContinue) {
+            TLockGuard guard(*FileListLock);
+            if (FileList->Count() > FileCountSeen) {
+                goOn = true;
+                return;
+            }
+        }
+        EnableControls();
+        HashTask = nullptr;
+        if (verifyFault_.exchange(false)) {
+            TaskbarErrorState = true;
+            if (TaskbarList)
+                TaskbarList->SetProgressState(Handle, TBPF_ERROR);
+        }
+    });
+    return goOn;
+}
+
+THashOptions TFormMain::ReadOptions() {
+    THashOptions o;
+    Synchronize([&] {
+        auto on = [](HWND Box) {
+            return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        };
+        o.MD5 = on(CB_MD5);
+        o.SHA1 = on(CB_SHA1);
+        o.SHA256 = on(CB_SHA256);
+        o.CRC32 = on(CB_CRC32);
+        o.Path = on(CB_Path);
+        o.Size = on(CB_Size);
+        o.Ver = on(CB_Ver);
+        o.Time = on(CB_Time);
+        o.CalcTime = on(CB_CalcTime);
+        o.Upcase = on(CB_Upcase);
+    });
+    return o;
+}
+
+std::vector<HWND> TFormMain::OptionBoxes() const {
+    std::vector<HWND> boxes;
+    for (int i = 0; i < FormMainDesignCount; ++i)
+        if (FormMainDesign[i].Class == TControlClass::CheckBox)
+            boxes.push_back(this->*(FormMainDesign[i].Field));
+    return boxes;
+}

@@ -1,0 +1,477 @@
+#include "ResultView.h"
+
+#include "ResultViewWindow.h"
+
+#include <commdlg.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Clipboard.h"
+#include "PlatformError.h"
+
+// --- The window --------------------------------------------------------------------------------------
+
+namespace {
+
+TResultView* ViewOf(HWND Wnd) {
+    return reinterpret_cast<TResultView*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TResultView* view = ViewOf(Wnd);
+    if (Msg == WM_NCCREATE) {
+        view = new TResultView(Wnd);
+        SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+    }
+    if (!view)
+        return DefWindowProcW(Wnd, Msg, WParam, LParam);
+    if (Msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
+        delete view;
+        return DefWindowProcW(Wnd, Msg, WParam, LParam);
+    }
+    return view->Handle(Msg, WParam, LParam);
+}
+
+} // namespace
+
+HDC TResultView::FontDc() const {
+    if (!fontDc_)
+        fontDc_ = CreateCompatibleDC(nullptr);
+    SelectObject(fontDc_, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+    return fontDc_;
+}
+
+int TResultView::VisibleLines() const {
+    RECT rc;
+    GetClientRect(wnd_, &rc);
+    return std::max(1, static_cast<int>(rc.bottom - rc.top) / LineHeight());
+}
+
+int TResultView::TextWidth(HDC Dc, size_t From, size_t To) const {
+    if (To <= From)
+        return 0;
+    SIZE size{};
+    GetTextExtentPoint32W(Dc, text_.Data() + From, static_cast<int>(To - From), &size);
+    return size.cx;
+}
+
+int TResultView::LineLeft(HDC Dc, size_t Line) const {
+    int left = -xOffset_;
+    if (centred_) {
+        RECT rc;
+        GetClientRect(wnd_, &rc);
+        left += std::max(0, (static_cast<int>(rc.right) - LineWidth(Dc, Line)) / 2);
+    }
+    return left;
+}
+
+// Lines are measured once, when they arrive, from the widths of their characters, each asked
+// of the font once: a measuring call per line would cost more than the rest of an append.
+int TResultView::CharWidth(wchar_t C) {
+    if (charWidths_.empty())
+        charWidths_.assign(0x10000, 0);
+    uint16_t& width = charWidths_[C];
+    if (!width) {
+        SIZE size{};
+        GetTextExtentPoint32W(FontDc(), &C, 1, &size);
+        width = static_cast<uint16_t>(std::clamp<LONG>(size.cx, 1, 0xFFFF));
+    }
+    return width;
+}
+
+void TResultView::MeasureLines(size_t FirstLine) {
+    for (size_t line = FirstLine; line < text_.LineCount(); ++line) {
+        int width = 0;
+        for (size_t i = text_.LineStart(line), end = text_.LineEnd(line); i < end; ++i)
+            width += CharWidth(text_.At(i));
+        maxWidth_ = std::max(maxWidth_, width);
+    }
+}
+
+size_t TResultView::PositionAt(POINT Pt) {
+    ptrdiff_t line = static_cast<ptrdiff_t>(topLine_) + (Pt.y >= 0 ? Pt.y / LineHeight() : -1);
+    if (line < 0)
+        return 0;
+    if (static_cast<size_t>(line) >= text_.LineCount())
+        return text_.Size();
+    const size_t l = static_cast<size_t>(line);
+    const size_t start = text_.LineStart(l), end = text_.LineEnd(l);
+    HDC dc = FontDc();
+    const int x = Pt.x - LineLeft(dc, l);
+    if (x <= 0 || end == start)
+        return start;
+    const int n = static_cast<int>(end - start);
+    std::vector<int> extents(static_cast<size_t>(n));
+    int fit = 0;
+    SIZE size{};
+    GetTextExtentExPointW(dc, text_.Data() + start, n, INT_MAX, &fit, extents.data(), &size);
+    // The nearer edge of the character under the point.
+    for (int i = 0; i < n; ++i) {
+        const int left = i ? extents[static_cast<size_t>(i) - 1] : 0;
+        if (x < extents[static_cast<size_t>(i)])
+            return start + static_cast<size_t>(x - left < extents[static_cast<size_t>(i)] - x ? i : i + 1);
+    }
+    return end;
+}
+
+POINT TResultView::PointOf(size_t Position) {
+    const size_t line = text_.LineOf(Position);
+    HDC dc = FontDc();
+    const int x = LineLeft(dc, line) + TextWidth(dc, text_.LineStart(line), Position);
+    const ptrdiff_t row = static_cast<ptrdiff_t>(line) - static_cast<ptrdiff_t>(topLine_);
+    return POINT{x, static_cast<LONG>(row * LineHeight())};
+}
+
+void TResultView::SetFont(HFONT Font) {
+    font_ = Font;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(FontDc(), &tm);
+    lineHeight_ = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+    averageCharWidth_ = std::max<int>(tm.tmAveCharWidth, 1);
+    charWidths_.clear();
+    maxWidth_ = 0;
+    MeasureLines(0);
+}
+
+void TResultView::SetText(const wchar_t* Text, size_t Length) {
+    text_.Clear();
+    text_.Append(Text, Length);
+    anchor_ = caret_ = 0;
+    caretX_ = -1;
+    topLine_ = 0;
+    xOffset_ = 0;
+    maxWidth_ = 0;
+    MeasureLines(0);
+    Changed();
+}
+
+void TResultView::AddLines(const std::wstring& Text) {
+    const size_t firstNew = text_.LineCount() - 1;
+    if (text_.Size() > 0 && text_.At(text_.Size() - 1) != L'\n')
+        text_.Append(L"\n", 1);
+    text_.Append(Text.data(), Text.size());
+    text_.Append(L"\n", 1);
+    MeasureLines(firstNew);
+    // The bars follow with the scroll that comes after an append, or with the next paint, so
+    // that they are redrawn once, not twice.
+    barsStale_ = true;
+    InvalidateRect(wnd_, nullptr, FALSE);
+}
+
+void TResultView::Changed() {
+    anchor_ = std::min(anchor_, text_.Size());
+    caret_ = std::min(caret_, text_.Size());
+    UpdateScrollBars();
+    UpdateCaret();
+    InvalidateRect(wnd_, nullptr, FALSE);
+}
+
+void TResultView::ScrollTo(ptrdiff_t TopLine, int XOffset) {
+    const ptrdiff_t lastTop = std::max<ptrdiff_t>(0, static_cast<ptrdiff_t>(text_.LineCount()) - VisibleLines());
+    TopLine = std::clamp<ptrdiff_t>(TopLine, 0, lastTop);
+    RECT rc;
+    GetClientRect(wnd_, &rc);
+    XOffset = std::clamp(XOffset, 0, std::max(0, maxWidth_ - static_cast<int>(rc.right)));
+    if (static_cast<size_t>(TopLine) == topLine_ && XOffset == xOffset_) {
+        if (barsStale_)
+            UpdateScrollBars();
+        return;
+    }
+    topLine_ = static_cast<size_t>(TopLine);
+    xOffset_ = XOffset;
+    UpdateScrollBars();
+    UpdateCaret();
+    InvalidateRect(wnd_, nullptr, FALSE);
+}
+
+void TResultView::ScrollCaretIntoView() {
+    const size_t line = text_.LineOf(caret_);
+    const int visible = VisibleLines();
+    ptrdiff_t top = static_cast<ptrdiff_t>(topLine_);
+    if (line < topLine_)
+        top = static_cast<ptrdiff_t>(line);
+    else if (line >= topLine_ + static_cast<size_t>(visible))
+        top = static_cast<ptrdiff_t>(line) - visible + 1;
+    RECT rc;
+    GetClientRect(wnd_, &rc);
+    HDC dc = FontDc();
+    const int x = LineLeft(dc, line) + xOffset_ + TextWidth(dc, text_.LineStart(line), caret_);
+    int offset = xOffset_;
+    const int margin = averageCharWidth_ * 4;
+    if (x < offset)
+        offset = std::max(0, x - margin);
+    else if (x >= offset + rc.right)
+        offset = x - static_cast<int>(rc.right) + margin;
+    ScrollTo(top, offset);
+}
+
+void TResultView::UpdateScrollBars() {
+    if (updatingBars_)
+        return;
+    updatingBars_ = true;
+    barsStale_ = false;
+    // A bar is only told what changed: redrawing it costs more than an append.
+    auto set = [this](int Bar, int Max, int Page, int Pos, SCROLLINFO& Last) {
+        if (Last.nMax == Max && Last.nPage == static_cast<UINT>(Page) && Last.nPos == Pos)
+            return;
+        Last = SCROLLINFO{sizeof Last, SIF_RANGE | SIF_PAGE | SIF_POS, 0, Max, static_cast<UINT>(Page), Pos, 0};
+        SetScrollInfo(wnd_, Bar, &Last, TRUE);
+    };
+    // Showing or hiding one bar changes the client area, and so the other bar's page.
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT rc;
+        GetClientRect(wnd_, &rc);
+        const int lines = static_cast<int>(std::min<size_t>(text_.LineCount(), INT_MAX));
+        set(SB_VERT, lines - 1, VisibleLines(), static_cast<int>(topLine_), barV_);
+        set(SB_HORZ, std::max(0, maxWidth_ - 1), std::max<int>(rc.right, 1), xOffset_, barH_);
+    }
+    updatingBars_ = false;
+}
+
+void TResultView::UpdateCaret() {
+    if (GetFocus() != wnd_)
+        return;
+    const POINT pt = PointOf(caret_);
+    SetCaretPos(pt.x, pt.y);
+}
+
+void TResultView::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(wnd_, &ps);
+    RECT client;
+    GetClientRect(wnd_, &client);
+    const bool enabled = IsWindowEnabled(wnd_) != FALSE;
+    const bool focused = GetFocus() == wnd_;
+    const COLORREF back = GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+    const COLORREF fore = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    const COLORREF selBack = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+    const COLORREF selFore = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    HGDIOBJ oldFont = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, OPAQUE);
+    const int height = LineHeight();
+    const size_t selMin = SelMin(), selMax = SelMax();
+    int y = 0;
+    for (size_t line = topLine_; line < text_.LineCount() && y < client.bottom; ++line, y += height) {
+        if (y + height <= ps.rcPaint.top)
+            continue;
+        const size_t start = text_.LineStart(line), end = text_.LineEnd(line);
+        int x = LineLeft(dc, line);
+        RECT row{0, y, client.right, y + height};
+        // Up to three runs: before, in and after the selection.
+        const size_t cuts[4] = {start, std::clamp(selMin, start, end), std::clamp(selMax, start, end), end};
+        RECT left{0, y, std::max<LONG>(0, x), y + height};
+        SetBkColor(dc, back);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &left, nullptr, 0, nullptr);
+        for (int run = 0; run < 3; ++run) {
+            const size_t from = cuts[run], to = cuts[run + 1];
+            if (from >= to)
+                continue;
+            const bool selected = run == 1;
+            SetBkColor(dc, selected ? selBack : back);
+            SetTextColor(dc, selected ? selFore : fore);
+            const int w = TextWidth(dc, from, to);
+            RECT cell{x, y, x + w, y + height};
+            ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &cell, text_.Data() + from, static_cast<UINT>(to - from),
+                        nullptr);
+            x += w;
+        }
+        // A selected line break shows as a narrow selected cell after the line.
+        if (selMin <= end && end < selMax && end < text_.Size()) {
+            RECT cell{x, y, x + averageCharWidth_, y + height};
+            SetBkColor(dc, selBack);
+            ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+            x += averageCharWidth_;
+        }
+        row.left = std::max<LONG>(x, 0);
+        SetBkColor(dc, back);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &row, nullptr, 0, nullptr);
+    }
+    if (y < client.bottom) {
+        RECT rest{0, y, client.right, client.bottom};
+        SetBkColor(dc, back);
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(wnd_, &ps);
+}
+
+LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    switch (Msg) {
+    case WM_CREATE: {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(LParam);
+        SetFont(nullptr);
+        if (cs->lpszName)
+            SetText(cs->lpszName, wcslen(cs->lpszName));
+        return 0;
+    }
+    case WM_DESTROY:
+        if (fontDc_) {
+            DeleteDC(fontDc_);
+            fontDc_ = nullptr;
+        }
+        return 0;
+    case WM_SETFONT:
+        SetFont(reinterpret_cast<HFONT>(WParam));
+        Changed();
+        if (GetFocus() == wnd_) {
+            CreateCaret(wnd_, nullptr, 1, LineHeight());
+            UpdateCaret();
+            ShowCaret(wnd_);
+        }
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(font_);
+    case WM_SETTEXT: {
+        const auto* s = reinterpret_cast<const wchar_t*>(LParam);
+        SetText(s ? s : L"", s ? wcslen(s) : 0);
+        return TRUE;
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(text_.ExternalLength());
+    case EM_GETTEXTLENGTHEX: {
+        // Counted in positions (a break is one character) unless CR LF is asked for.
+        const auto* query = reinterpret_cast<const GETTEXTLENGTHEX*>(WParam);
+        const bool crlf = query && (query->flags & GTL_USECRLF);
+        return static_cast<LRESULT>(crlf ? text_.ExternalLength() : text_.Size());
+    }
+    case EM_GETLINECOUNT:
+        return static_cast<LRESULT>(text_.LineCount());
+    case WM_GETTEXT:
+        return static_cast<LRESULT>(text_.CopyOut(reinterpret_cast<wchar_t*>(LParam), static_cast<size_t>(WParam)));
+    case EM_FINDTEXTW:
+    case EM_FINDTEXTEXW: {
+        auto* find = reinterpret_cast<FINDTEXTEXW*>(LParam);
+        if (!find || !find->lpstrText || !(WParam & FR_DOWN))
+            return -1;
+        const size_t from = static_cast<size_t>(std::max<LONG>(find->chrg.cpMin, 0));
+        const size_t to = find->chrg.cpMax < 0 ? text_.Size() : static_cast<size_t>(find->chrg.cpMax);
+        const std::wstring needle = find->lpstrText;
+        const ptrdiff_t at = text_.Find(needle, from, to, (WParam & FR_MATCHCASE) != 0);
+        if (Msg == EM_FINDTEXTEXW) {
+            find->chrgText.cpMin = static_cast<LONG>(at);
+            find->chrgText.cpMax = at < 0 ? -1 : static_cast<LONG>(at + static_cast<ptrdiff_t>(needle.size()));
+        }
+        return static_cast<LRESULT>(at);
+    }
+    case EM_SETREADONLY: {
+        LONG style = GetWindowLongW(wnd_, GWL_STYLE);
+        style = WParam ? (style | ES_READONLY) : (style & ~static_cast<LONG>(ES_READONLY));
+        SetWindowLongW(wnd_, GWL_STYLE, style);
+        return TRUE;
+    }
+    case EM_SETPARAFORMAT: {
+        const auto* pf = reinterpret_cast<const PARAFORMAT*>(LParam);
+        if (pf && (pf->dwMask & PFM_ALIGNMENT)) {
+            centred_ = pf->wAlignment == PFA_CENTER;
+            xOffset_ = 0;
+            Changed();
+        }
+        return TRUE;
+    }
+    case EM_GETPARAFORMAT: {
+        auto* pf = reinterpret_cast<PARAFORMAT*>(LParam);
+        if (pf) {
+            pf->dwMask = PFM_ALIGNMENT;
+            pf->wAlignment = centred_ ? PFA_CENTER : PFA_LEFT;
+        }
+        return PFM_ALIGNMENT;
+    }
+    case WM_COPY:
+        Copy();
+        return 0;
+    case WM_CLEAR:
+        if (!ReadOnly() && anchor_ != caret_) {
+            const size_t from = SelMin();
+            text_.Erase(from, SelMax());
+            anchor_ = caret_ = from;
+            caretX_ = -1;
+            maxWidth_ = 0;
+            MeasureLines(0);
+            Changed();
+        }
+        return 0;
+    case WM_GETDLGCODE:
+        // Arrows and letters (Ctrl+A, Ctrl+C) stay in the view; Tab moves on to the next control.
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SIZE:
+        UpdateScrollBars();
+        ScrollTo(static_cast<ptrdiff_t>(topLine_), xOffset_);
+        InvalidateRect(wnd_, nullptr, FALSE);
+        return 0;
+    case WM_ENABLE:
+        InvalidateRect(wnd_, nullptr, FALSE);
+        return 0;
+    case WM_SETFOCUS:
+        CreateCaret(wnd_, nullptr, 1, LineHeight());
+        UpdateCaret();
+        ShowCaret(wnd_);
+        InvalidateRect(wnd_, nullptr, FALSE);
+        return 0;
+    case WM_KILLFOCUS:
+        DestroyCaret();
+        if (tracking_) {
+            tracking_ = false;
+            ReleaseCapture();
+        }
+        InvalidateRect(wnd_, nullptr, FALSE);
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(LParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+            return TRUE;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        if (barsStale_)
+            UpdateScrollBars();
+        Paint();
+        return 0;
+    default:
+        if (LRESULT result = 0; HandleInput(Msg, WParam, LParam, result))
+            return result;
+        break;
+    }
+    // WM_RBUTTONUP, Shift+F10 and the menu key end here, which hands the parent a WM_CONTEXTMENU.
+    return DefWindowProcW(wnd_, Msg, WParam, LParam);
+}
+
+bool RegisterResultViewClass(HINSTANCE Instance) {
+    static bool registered = false;
+    if (registered)
+        return true;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ResultViewProc;
+    wc.hInstance = Instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+    wc.lpszClassName = ResultViewClassName;
+    registered = RegisterClassExW(&wc) != 0;
+    return registered;
+}
+
+void ResultViewAddLines(HWND View, const std::wstring& Text) {
+    if (TResultView* view = ViewOf(View))
+        view->AddLines(Text);
+}
+
+std::wstring ResultViewText(HWND View) {
+    TResultView* view = ViewOf(View);
+    return view ? view->WholeText() : std::wstring();
+}
+
+void ResultViewSetAlignment(HWND View, WORD Alignment) {
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_ALIGNMENT;
+    pf.wAlignment = Alignment;
+    SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+}

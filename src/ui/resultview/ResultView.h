@@ -1,0 +1,31 @@
+// The result view: a read-only text view of our own over one text buffer with a line index,
+// drawing only the lines that are visible. Appending costs the same however much the view
+// holds, clearing frees the buffer at once, and the memory is about two bytes a character.
+//
+// It answers what programs ask of an edit control: WM_GETTEXT and WM_GETTEXTLENGTH (line
+// breaks as CR LF, for tools and screen readers), WM_SETTEXT, EM_GETTEXTLENGTHEX,
+// EM_GETLINECOUNT, EM_GETSEL, EM_SETSEL, EM_EXGETSEL, EM_EXSETSEL, EM_GETSELTEXT, EM_FINDTEXTW,
+// EM_FINDTEXTEXW, EM_SETREADONLY (ES_READONLY), EM_SETPARAFORMAT and EM_GETPARAFORMAT (the
+// alignment of all lines), WM_COPY, WM_CLEAR, WM_SETFONT, WM_VSCROLL and WM_HSCROLL. Character
+// positions count a line break as one character, as a rich edit control does. A right-click
+// reaches the parent as WM_CONTEXTMENU. The view never owns the font it is given.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ResultViewText.h"
+
+constexpr wchar_t ResultViewClassName[] = L"VeskarResultView";
+
+// Registers the view's window class; later calls do nothing.
+bool RegisterResultViewClass(HINSTANCE Instance);
+
+// Appends Text to the view as new lines at the end, as a line list does: a last line without
+// its break gets one first, and Text is followed by a break. The selection stays where it is.
+void ResultViewAddLines(HWND View, const std::wstring& Text);
+// The view's whole text with CR LF breaks.
+std::wstring ResultViewText(HWND View);
+// Every line of the view aligned as Alignment says (PFA_LEFT or PFA_CENTER), as EM_SETPARAFORMAT.
+void ResultViewSetAlignment(HWND View, WORD Alignment);

@@ -1,0 +1,80 @@
+// The result view's window object, shared by the files that make it up: ResultView.cpp (text,
+// geometry, painting and the messages) and ResultViewInput.cpp (keys, mouse, scrolling and
+// copying). Nothing outside the view uses it; others go through ResultView.h.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ResultViewText.h"
+
+class TResultView {
+public:
+    explicit TResultView(HWND Wnd) : wnd_(Wnd) {}
+
+    LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
+    void AddLines(const std::wstring& Text);
+    std::wstring WholeText() const { return text_.Range(0, text_.Size()); }
+
+private:
+    // Geometry.
+    int LineHeight() const { return lineHeight_ > 0 ? lineHeight_ : 1; }
+    int VisibleLines() const;
+    int TextWidth(HDC Dc, size_t From, size_t To) const;
+    int LineWidth(HDC Dc, size_t Line) const { return TextWidth(Dc, text_.LineStart(Line), text_.LineEnd(Line)); }
+    int LineLeft(HDC Dc, size_t Line) const;
+    size_t PositionAt(POINT Pt);
+    POINT PointOf(size_t Position);
+    int CharWidth(wchar_t C);
+    void MeasureLines(size_t FirstLine);
+
+    // State changes.
+    void SetFont(HFONT Font);
+    void SetText(const wchar_t* Text, size_t Length);
+    void Select(size_t Anchor, size_t Caret, bool ScrollIntoView);
+    void MoveCaret(size_t Caret, bool Extend);
+    void ScrollTo(ptrdiff_t TopLine, int XOffset);
+    void ScrollCaretIntoView();
+    void UpdateScrollBars();
+    void UpdateCaret();
+    void Changed();
+
+    // Input: keys, mouse, scroll bars and the selection messages. False for other messages.
+    bool HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
+    void KeyDown(WPARAM Key);
+    void MouseDown(POINT Pt, bool Extend);
+    void SelectWordAt(POINT Pt);
+    void Scroll(int Bar, WORD Code);
+    void Wheel(int Delta, bool Horizontal);
+    void Copy();
+    void Paint();
+
+    size_t SelMin() const { return std::min(anchor_, caret_); }
+    size_t SelMax() const { return std::max(anchor_, caret_); }
+    bool ReadOnly() const { return (GetWindowLongW(wnd_, GWL_STYLE) & ES_READONLY) != 0; }
+    HDC FontDc() const;
+
+    HWND wnd_;
+    TViewText text_;
+    HFONT font_ = nullptr;
+    int lineHeight_ = 16;
+    int averageCharWidth_ = 6;
+    int maxWidth_ = 0;                 // the widest line measured, in pixels
+    std::vector<uint16_t> charWidths_; // by character, 0 when not asked yet
+    size_t anchor_ = 0, caret_ = 0;
+    int caretX_ = -1; // the column that Up and Down keep to, or -1
+    size_t topLine_ = 0;
+    int xOffset_ = 0;
+    bool centred_ = false;
+    bool tracking_ = false;
+    int wheelRest_ = 0;
+    bool updatingBars_ = false;
+    bool barsStale_ = false;     // lines came in since the bars were set
+    SCROLLINFO barV_{}, barH_{}; // what the bars were told last
+    mutable HDC fontDc_ = nullptr;
+};
