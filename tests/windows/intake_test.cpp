@@ -293,8 +293,10 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
     Drop(h.Form(), {longPath.File});
     EXPECT_EQ(Queued(h.Form()), Paths{longPath.File});
     ASSERT_TRUE(h.WaitForJobEnd());
-    // Hashed or reported: either way the job names the whole path.
+    // The file is reached through its whole path and hashed, not reported as unopenable.
     EXPECT_EQ(BlocksOf(h.Text(), longPath.File), 1);
+    EXPECT_NE(h.Text().find(AllDigestLines(AbcDigests)), std::wstring::npos) << Narrow(h.Text());
+    EXPECT_EQ(h.Text().find(L"打开失败"), std::wstring::npos);
 }
 
 // --- Every entry once, every folder accounted for, disk files only ---------------------------------
