@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "FileAccess.h"
 #include "ScopedHandle.h"
 #include "LocaleFormat.h"
 #include "Utils.h"
+#include "VisibleName.h"
 
 namespace {
 
@@ -46,18 +48,25 @@ std::wstring LowerHex(std::wstring Hex) {
     return Hex;
 }
 
-// The full path of a queued path, as the record keeps it; the path itself when the system
-// cannot make one.
+// The full path of a queued path, as the record keeps it. Made from the extended form that the
+// file was opened by, not by GetFullPathNameW, which would cut a trailing dot or blank of the
+// name and so name another file in a checksum file.
 std::wstring FullPath(const std::wstring& Path) {
-    DWORD size = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return Path;
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(Path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return Path;
-    full.resize(length);
-    return full;
+    constexpr std::wstring_view extended = L"\\\\?\\";
+    constexpr std::wstring_view extendedUnc = L"\\\\?\\UNC\\";
+    if (Path.rfind(extended, 0) == 0)
+        return Path; // given in that form: kept as it was given
+    const std::wstring full = ExtendedLengthPath(Path);
+    if (full.rfind(extendedUnc, 0) == 0)
+        return L"\\\\" + full.substr(extendedUnc.size());
+    if (full.rfind(extended, 0) == 0)
+        return full.substr(extended.size());
+    return Path;
+}
+
+// A listed file that is not there: counted and listed apart from the files that are.
+bool IsMissingFileError(DWORD Code) {
+    return Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
 }
 
 // Checksum files in the system's ANSI code page.
@@ -247,7 +256,7 @@ bool THashJob::ReadChecksumFile(std::string& Bytes) {
         return false;
     }
     if (static_cast<uint64_t>(size.QuadPart) > MaxChecksumFileSize) {
-        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, TChecksumFileProblem::TooLarge, {}));
+        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, TChecksumFileProblem::TooLarge));
         return false;
     }
     Bytes.resize(static_cast<size_t>(size.QuadPart));
@@ -273,16 +282,14 @@ bool THashJob::RunVerification(TTask& Task) {
     iCount = 0;
     std::string bytes;
     if (!ReadChecksumFile(bytes)) {
-        Host.SynchronizeVerifyFault();
+        Host.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
         return true;
     }
     const TChecksumFile parsed = ParseChecksumFile(bytes, VerifyPath, &DecodeAnsi);
     bytes = std::string();
-    if (parsed.Entries.empty()) {
-        const TChecksumFileProblem problem =
-            parsed.BadLines.empty() ? TChecksumFileProblem::Empty : TChecksumFileProblem::NoUsableLine;
-        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, problem, parsed.BadLines));
-        Host.SynchronizeVerifyFault();
+    if (const TChecksumFileProblem problem = ProblemOf(parsed); problem != TChecksumFileProblem::None) {
+        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, problem, parsed));
+        Host.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
         return true;
     }
 
@@ -304,7 +311,10 @@ bool THashJob::RunVerification(TTask& Task) {
 
     Verifying = true;
     FileCount = static_cast<int32_t>(parsed.Entries.size());
-    TVerifyTally tally;
+    TVerifySummary summary;
+    summary.BadLines = parsed.BadLines;
+    summary.Signed = parsed.Signed;
+    std::vector<std::wstring> missing;
     for (size_t e = 0; e < parsed.Entries.size(); ++e) {
         const TChecksumEntry& entry = parsed.Entries[e];
         iCount = static_cast<int32_t>(e);
@@ -313,15 +323,21 @@ bool THashJob::RunVerification(TTask& Task) {
         const TFileOutcome outcome = HashFile(Task, entry.Path, &entry);
         if (outcome == TFileOutcome::Canceled)
             return false;
-        tally.Add(outcome == TFileOutcome::Failed ? TVerifyOutcome::Unreadable
-                  : LastMatched                   ? TVerifyOutcome::Equal
-                                                  : TVerifyOutcome::Different);
+        if (entry.OutsideFolder)
+            ++summary.OutsideFolder;
+        if (outcome == TFileOutcome::Missing)
+            missing.push_back(entry.Path);
+        summary.Tally.Add(outcome == TFileOutcome::Missing  ? TVerifyOutcome::Missing
+                          : outcome == TFileOutcome::Failed ? TVerifyOutcome::Unreadable
+                          : LastMatched                     ? TVerifyOutcome::Equal
+                                                            : TVerifyOutcome::Different);
     }
-    Host.SynchronizeResult(VerifySummaryBlock(VerifyPath, tally, parsed.BadLines));
+    if (!missing.empty())
+        Host.SynchronizeResult(MissingFilesBlock(missing));
+    Host.SynchronizeResult(VerifySummaryBlock(VerifyPath, summary));
     // Done, also when the last entries were empty files, which show no progress of their own.
     Host.SynchronizeProgress(100);
-    if (tally.AnyFault())
-        Host.SynchronizeVerifyFault();
+    Host.SynchronizeVerifyVerdict(summary.Tally.Verdict());
     return true;
 }
 
@@ -334,6 +350,10 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
     DWORD openError = ERROR_SUCCESS;
     TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
+        if (Expected && IsMissingFileError(openError)) {
+            Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
+            return TFileOutcome::Missing;
+        }
         ReportError(OpenFailedLabel, Path, openError);
         return TFileOutcome::Failed;
     }
@@ -424,6 +444,6 @@ void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD
     record.Failed = true;
     record.Error = SysErrorMessage(Code);
     Host.SynchronizeRecord(record);
-    Host.SynchronizeResult(Label + Path + LineBreak + ReasonLabel + SysErrorMessage(Code) + LineBreak);
+    Host.SynchronizeResult(Label + VisibleName(Path) + LineBreak + ReasonLabel + SysErrorMessage(Code) + LineBreak);
     Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
 }

@@ -37,9 +37,9 @@ public:
     // blocks, so that the records stay in the order of the view's blocks.
     virtual void SynchronizeRecord(const TFileRecord& Record) { (void)Record; }
     virtual void SynchronizeProgress(int Position) = 0;
-    // A verification found a file that differs or cannot be read. May be called on the job's
-    // thread; the host shows it once the job has ended.
-    virtual void SynchronizeVerifyFault() {}
+    // A verification's verdict, once it has ended (also when its checksum file gave nothing to
+    // verify). May be called on the job's thread; the host shows it once the job has ended.
+    virtual void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) { (void)Verdict; }
     // The job's end step, one main-thread step. When MayContinue is true (the job was neither
     // cancelled nor failed) and FileList has grown beyond FileCountSeen, the host returns true
     // and the job takes the new paths up. Otherwise the host runs EnableControls, clears
@@ -93,8 +93,9 @@ public:
     void Execute(TTask& Task);
 
     // Makes the job a verification: before the paths of FileList, it reads the checksum file
-    // at ChecksumPath, checks each of its entries with the entry's algorithm alone and closes
-    // with the summary block. Call before Execute.
+    // at ChecksumPath, checks each of its entries with the entry's algorithm alone, lists the
+    // files that are not there in one block and closes with the summary block. Call before
+    // Execute.
     void VerifyChecksumFile(std::wstring ChecksumPath);
 
     THashJobIo Io;
@@ -107,8 +108,9 @@ public:
     unsigned Processors = 0;
 
 private:
-    // Done: the file's block was handed over; Failed: its error block was.
-    enum class TFileOutcome { Done, Failed, Canceled };
+    // Done: the file's block was handed over; Failed: its error block was; Missing: a file of a
+    // checksum file is not there, and nothing was handed over for it.
+    enum class TFileOutcome { Done, Failed, Missing, Canceled };
     // One digest as the job runs it: its report label, its algorithm, its switch and context.
     struct TAlgorithm {
         const wchar_t* Label;

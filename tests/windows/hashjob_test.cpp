@@ -53,8 +53,14 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         records_.push_back(Record);
     }
-    void SynchronizeVerifyFault() override { ++Faults; }
-    std::atomic<int> Faults{0};
+    void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        verdicts_.push_back(Verdict);
+    }
+    std::vector<TVerifyVerdict> Verdicts() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return verdicts_;
+    }
     void SynchronizeProgress(int Position) override {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -100,6 +106,7 @@ private:
     std::vector<int> progress_;
     std::vector<std::pair<int, bool>> ends_;
     TFileRecords records_;
+    std::vector<TVerifyVerdict> verdicts_;
 };
 
 // One job with its list, lock and host, as the window would set them up.
@@ -853,47 +860,60 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     Write("abc.txt", "abc");
     Write("changed.txt", "abd");
     Write("empty.txt", "");
+    dir_.MakeDir("folder");
     const std::string sums = std::string("# a comment is no entry\n") +
                              "SHA256 (abc.txt) = " + std::string(AbcDigests.Sha256, AbcDigests.Sha256 + 64) + "\n" +
                              "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" + // the digest of "abc", in upper case
                              "not a checksum line\n" + "00000000  missing.txt\n" + "\n" +
-                             "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n";
+                             "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n" +
+                             "00000000  gone/x.txt\n" + // its folder is missing too
+                             "00000000  folder\n";      // there, but no file to read
     const std::wstring sumsPath = Write("sums.txt", sums);
     TJobRig rig;
     rig.Host.Options = PlainOptions(); // all four boxes on: each entry still gets only its own
     rig.Job.VerifyChecksumFile(sumsPath);
     rig.Run();
     const std::wstring folder = dir_.Path().wstring();
+    TVerifySummary summary;
+    summary.Tally = {2, 1, 1, 2};
+    summary.BadLines = {4};
     const std::vector<std::wstring> expected = {
         NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
         NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
             L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
-        ErrorBlock(L"打开失败：", folder + L"\\missing.txt", ERROR_FILE_NOT_FOUND),
         NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
-        VerifySummaryBlock(sumsPath, TVerifyTally{2, 1, 1}, {4}),
+        ErrorBlock(L"打开失败：", folder + L"\\folder", ERROR_ACCESS_DENIED),
+        // The missing files together, after the files that are there.
+        L"未找到的文件 (2 个):\r\n" + folder + L"\\missing.txt\r\n" + folder + L"\\gone\\x.txt\r\n",
+        VerifySummaryBlock(sumsPath, summary),
     };
     const std::vector<std::wstring> results = rig.Host.Results();
-    ASSERT_EQ(results.size(), expected.size());
     // The verdict names the expected digest as the checksum file writes it.
     EXPECT_EQ(results, expected);
-    EXPECT_NE(results[4].find(L"共 4 个文件：一致 2 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
-    EXPECT_EQ(rig.Host.Faults.load(), 1);
+    EXPECT_NE(results.back().find(L"共 6 个文件：一致 2 个，不一致 1 个，无法读取 1 个，未找到 2 个"),
+              std::wstring::npos);
+    EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
     EXPECT_EQ(rig.Host.Progress().back(), 100);
     EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
 }
 
 TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
     const std::wstring missing = (dir_.Path() / L"none.sha256").wstring();
+    auto problem = [&](const wchar_t* Name, TChecksumFileProblem Problem, const std::string& Bytes) {
+        const std::wstring path = (dir_.Path() / Name).wstring();
+        return ChecksumFileProblemBlock(path, Problem, ParseChecksumFile(Bytes, path, nullptr));
+    };
     struct TCase {
         const char* What;
         std::wstring Path;
         std::wstring Block;
     } const cases[] = {
         {"missing", missing, ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND)},
-        {"empty", Write("empty.sha256", ""),
-         ChecksumFileProblemBlock((dir_.Path() / L"empty.sha256").wstring(), TChecksumFileProblem::Empty, {})},
+        {"empty", Write("empty.sha256", ""), problem(L"empty.sha256", TChecksumFileProblem::Empty, "")},
+        {"comments only", Write("notes.sha256", "# nothing yet\r\n"),
+         problem(L"notes.sha256", TChecksumFileProblem::NoChecksumLine, "# nothing yet\r\n")},
         {"no usable line", Write("bad.sha256", "abc  x\n\nzz\r\n"),
-         ChecksumFileProblemBlock((dir_.Path() / L"bad.sha256").wstring(), TChecksumFileProblem::NoUsableLine, {1, 3})},
+         problem(L"bad.sha256", TChecksumFileProblem::NoUsableLine, "abc  x\n\nzz\r\n")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -902,9 +922,10 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
         rig.Job.VerifyChecksumFile(c.Path);
         rig.Run();
         EXPECT_EQ(rig.Host.Results(), std::vector<std::wstring>{c.Block});
-        EXPECT_EQ(rig.Host.Faults.load(), 1);
+        EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
         EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
     }
+    EXPECT_NE(cases[2].Block.find(L"错误原因：校验文件中没有校验行\r\n"), std::wstring::npos);
 }
 
 } // namespace

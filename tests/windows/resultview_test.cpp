@@ -191,7 +191,7 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     Form().Btn_SaveClick();
     EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle);
     // The dropped file's digests add the checksum formats between the text and "all files".
-    EXPECT_EQ(fake.SeenFilter, L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+    EXPECT_EQ(fake.SeenFilter, L"文本文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
                                L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|");
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_STREQ(fake.Seen.lpstrDefExt, L"txt");

@@ -57,6 +57,13 @@ TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown) {
     }
 }
 
+// A name from a checksum file cannot start a line of its own in the view.
+TEST_F(ReportLines, NameLineWritesOutControlCharacters) {
+    const std::wstring path = L"C:\\d\\x\n校验结果 一致\x1b[0m";
+    EXPECT_EQ(GetFileNameLine(path, true), L"文件名称: C:\\d\\x\\n校验结果 一致\\x1b[0m\r\n");
+    EXPECT_EQ(GetFileNameLine(path, false), L"文件名称: x\\n校验结果 一致\\x1b[0m\r\n");
+}
+
 // ---- size line ------------------------------------------------------------------------------
 
 std::wstring ShellShortSize(int64_t Size) {

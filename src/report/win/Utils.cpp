@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PlatformError.h"
+#include "VisibleName.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath) {
         if (last != std::wstring::npos)
             name = Path.substr(last + 1);
     }
-    return L"文件名称: " + name + LineBreak;
+    return L"文件名称: " + VisibleName(name) + LineBreak;
 }
 
 std::wstring GetFileSizeLine(int64_t Size) {

@@ -112,9 +112,10 @@ public:
     void StartVerify(const std::wstring& ChecksumPath);
     // The checksum file of the last verification while Start runs it again, else empty.
     std::wstring VerifyPath;
-    // Set when a verification found a fault: the taskbar button shows its error state from the
-    // job's end until the next job starts.
-    bool TaskbarErrorState = false;
+    // The taskbar button's state after a verification, from the job's end until the next job
+    // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing, otherwise
+    // TBPF_NORMAL (see TVerifyVerdict).
+    TBPFLAG TaskbarVerifyState = TBPF_NORMAL;
     bool JobRunning() const { return HashTask != nullptr; }
     void DisableControls();
     void EnableControls();
@@ -128,12 +129,14 @@ public:
     void SynchronizeProgress(int Position) override;
     // Queued and flushed with the blocks, so that FileRecords follows the view's blocks.
     void SynchronizeRecord(const TFileRecord& Record) override;
-    void SynchronizeVerifyFault() override;
+    void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override;
     // Appends every queued block to the view in one step, in the order they came. Runs at most
     // every FlushIntervalMs while blocks come in, and at once at the job's end and before
     // anything reads or changes the view.
     void FlushResults();
     void SetTaskbarProgress(int64_t Pos);
+    // Sets TaskbarVerifyState and shows it on the taskbar button.
+    void SetTaskbarVerifyState(TBPFLAG State);
 
     // --- Intake ----------------------------------------------------------------------------------
     TWalkIo WalkIo;   // how the walk lists a folder
@@ -234,11 +237,11 @@ private:
     static constexpr UINT_PTR FlushTimer = 1;
     static constexpr ULONGLONG FlushIntervalMs = 100;
     TCriticalSection queueLock_;
-    std::wstring queuedResults_;           // the queued blocks, joined by CR LF (under queueLock_)
-    size_t queuedCount_ = 0;               // under queueLock_
-    TFileRecords queuedRecords_;           // under queueLock_
-    std::atomic<bool> verifyFault_{false}; // the running job found a fault
-    bool flushAsked_ = false;              // a MsgResultsQueued is on its way (under queueLock_)
+    std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
+    size_t queuedCount_ = 0;     // under queueLock_
+    TFileRecords queuedRecords_; // under queueLock_
+    std::atomic<TVerifyVerdict> verifyVerdict_{TVerifyVerdict::Clean}; // of the running job
+    bool flushAsked_ = false; // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
     bool showMaximized_ = false;          // maximized when first shown (the settings asked for it)

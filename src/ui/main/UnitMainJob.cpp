@@ -43,12 +43,9 @@ void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
         ResultViewSetAlignment(RichEdit1, PFA_LEFT);
         FileRecords.clear();
     }
-    verifyFault_ = false;
-    if (TaskbarErrorState) {
-        TaskbarErrorState = false;
-        if (TaskbarList)
-            TaskbarList->SetProgressState(Handle, TBPF_NORMAL);
-    }
+    verifyVerdict_ = TVerifyVerdict::Clean;
+    if (TaskbarVerifyState != TBPF_NORMAL)
+        SetTaskbarVerifyState(TBPF_NORMAL);
     EnableWindow(RichEdit1, TRUE);
     EnableWindow(Btn_ComText, TRUE);
     DisableControls();
@@ -115,13 +112,26 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
         }
         EnableControls();
         HashTask = nullptr;
-        if (verifyFault_.exchange(false)) {
-            TaskbarErrorState = true;
-            if (TaskbarList)
-                TaskbarList->SetProgressState(Handle, TBPF_ERROR);
+        // Files that differ or cannot be read are an error; files that are only missing may
+        // have been left out on purpose, and ask for a look without alarm.
+        switch (verifyVerdict_.exchange(TVerifyVerdict::Clean)) {
+        case TVerifyVerdict::Fault:
+            SetTaskbarVerifyState(TBPF_ERROR);
+            break;
+        case TVerifyVerdict::MissingOnly:
+            SetTaskbarVerifyState(TBPF_PAUSED);
+            break;
+        case TVerifyVerdict::Clean:
+            break;
         }
     });
     return goOn;
+}
+
+void TFormMain::SetTaskbarVerifyState(TBPFLAG State) {
+    TaskbarVerifyState = State;
+    if (TaskbarList)
+        TaskbarList->SetProgressState(Handle, State);
 }
 
 THashOptions TFormMain::ReadOptions() {
