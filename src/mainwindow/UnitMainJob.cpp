@@ -37,20 +37,24 @@ void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
     StartJob(std::move(job));
 }
 
-void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+void TFormMain::ReadyView() {
     if (!IsWindowEnabled(RichEdit1)) {
         SetWindowTextW(RichEdit1, L"");
         ResultViewSetAlignment(RichEdit1, PFA_LEFT);
         FileRecords.clear();
     }
+    EnableWindow(RichEdit1, TRUE);
+    EnableWindow(Btn_ComText, TRUE);
+}
+
+void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+    ReadyView();
     verifyFault_ = false;
     if (TaskbarErrorState) {
         TaskbarErrorState = false;
         if (TaskbarList)
             TaskbarList->SetProgressState(Handle, TBPF_NORMAL);
     }
-    EnableWindow(RichEdit1, TRUE);
-    EnableWindow(Btn_ComText, TRUE);
     DisableControls();
     try {
         HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
