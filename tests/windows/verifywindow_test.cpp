@@ -1,6 +1,7 @@
 // The two checksum-file commands of the real main window: saving the results as a checksum file
 // (through a stand-in for the save dialog) and verifying files against one (through a stand-in
-// for the open dialog), with the records behind them.
+// for the open dialog, or from the command line as the Explorer verb on checksum files starts
+// the program), with the records behind them.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -17,6 +18,8 @@
 #include "FileDialogs.h"
 #include "Utils.h"
 #include "FileAccess.h"
+#include "CommandLine.h"
+#include "ScopedHandle.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
@@ -301,6 +304,86 @@ TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
     Verify((dir_.Path() / L"t.md5").wstring());
     EXPECT_NE(harness_.Text().find(L"文件名称: " + trail + L"\r\n"), std::wstring::npos) << Narrow(harness_.Text());
     EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+}
+
+// --- the command line ----------------------------------------------------------------------------
+
+// "<program>" /verify "<checksum file>": the window's first job is that verification, and
+// paths beside it are reported, not hashed and not dropped in silence.
+TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGetErrorBlocks) {
+    TempDir dir;
+    const std::wstring a = dir.WriteFile("a.txt", "abc").wstring();
+    dir.WriteFile("b.txt", "abd"); // one byte changed since the sums were taken
+    const std::wstring sums = dir.WriteFile("files.md5", "900150983cd24fb0d6963f7d28e17f72  a.txt\n"
+                                                         "900150983cd24fb0d6963f7d28e17f72  b.txt\n")
+                                  .wstring();
+    const std::wstring extra = dir.WriteFile("extra.txt", "abc").wstring(); // would hash fine
+    const std::vector<std::wstring> params = {extra, L"-VERIFY", sums, L"C:\\no such folder"};
+    TMessageBoxCatcher boxes;
+    TFormHarness h(params);
+    EXPECT_TRUE(h.Form().JobRunning()) << "started by the window's creation";
+    ASSERT_TRUE(h.WaitForJobEnd());
+
+    const std::vector<std::wstring> problems = CommandLineProblemBlocks(ParseCommandLine(params));
+    ASSERT_EQ(problems.size(), 2u);
+    const std::wstring text = h.Text();
+    const std::wstring head = problems[0] + L"\r\n" + problems[1] + L"\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
+    const std::wstring summary = VerifySummaryBlock(sums, TVerifyTally{1, 1, 0}, {}) + L"\r\n";
+    ASSERT_GE(text.size(), summary.size());
+    EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
+    EXPECT_NE(text.find(L"文件名称: " + a), std::wstring::npos);
+    EXPECT_NE(text.find(L"校验结果: 一致\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"文件名称: " + extra), std::wstring::npos) << "a path beside the switch was hashed";
+    EXPECT_TRUE(h.Form().TaskbarErrorState);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Start runs the same verification again, as after the verify command.
+    EXPECT_EQ(h.Form().VerifyPath, sums);
+    h.Form().Btn_StopClick();
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(h.Text(), text + text.substr(head.size())) << "not the same blocks below the first";
+}
+
+// A checksum file that cannot be read gets the problem block a verification always gives it; a
+// switch without its file gets an error block of its own, and the window waits.
+TEST(VerifyCommandLine, AMissingOrUnreadableChecksumFileGivesItsProblemBlock) {
+    TempDir dir;
+    const std::wstring missing = (dir.Path() / L"missing.sha256").wstring();
+    const std::wstring locked = dir.WriteFile("locked.sha256", "").wstring();
+    // Another program holds the file open without sharing it.
+    const TFileHandle hold(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(hold.Valid());
+    struct TCase {
+        const char* What;
+        std::vector<std::wstring> Params;
+        std::wstring Text;
+        bool Fault; // the taskbar button's error state
+    } const cases[] = {
+        {"missing",
+         {L"/verify", missing},
+         L"打开失败：" + missing + L"\r\n错误原因：" + SysErrorMessage(ERROR_FILE_NOT_FOUND) + L"\r\n\r\n",
+         true},
+        {"held open",
+         {L"/verify", locked},
+         L"打开失败：" + locked + L"\r\n错误原因：" + SysErrorMessage(ERROR_SHARING_VIOLATION) + L"\r\n\r\n",
+         true},
+        {"no checksum file", {L"/Verify"}, L"参数错误：/Verify\r\n错误原因：其后缺少要验证的校验文件\r\n\r\n", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMessageBoxCatcher boxes;
+        TFormHarness h(c.Params);
+        ASSERT_TRUE(h.WaitForJobEnd());
+        EXPECT_EQ(h.Text(), c.Text) << Narrow(h.Text());
+        EXPECT_EQ(h.Form().TaskbarErrorState, c.Fault);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        // Idle as after a job: the view's commands are offered.
+        EXPECT_TRUE(IsWindowEnabled(h.Form().RichEdit1));
+        EXPECT_TRUE(IsWindowEnabled(h.Form().Btn_Copy));
+        EXPECT_EQ(ControlText(h.Form().Btn_Stop), L"开始(&R)");
+    }
 }
 
 } // namespace

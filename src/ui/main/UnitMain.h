@@ -143,6 +143,9 @@ public:
     TShellIo ShellIo; // where the Send To folder is
     void AddFolder(const std::wstring& Folder);
     void QueueCommandLine(const std::vector<std::wstring>& Params);
+    // The first job, as the command line asks: a hash job over its paths, or the verification
+    // of the checksum file after "/verify", with an error block for each argument it leaves aside.
+    void StartCommandLine(const std::vector<std::wstring>& Params);
     void WMDropFiles(HDROP Drop);
     void Btn_BrowseClick();
 
@@ -232,6 +235,8 @@ private:
     void AppendToView(const std::wstring& Text);
     // Readies the view as every job does and starts Job on the pool.
     void StartJob(std::shared_ptr<THashJob> Job);
+    // Takes the start-up hint away, the first time, so that blocks can be appended.
+    void ReadyView();
     static constexpr UINT MsgResultsQueued = WM_APP + 10;
     static constexpr UINT MsgProgressQueued = WM_APP + 11;
     static constexpr UINT_PTR FlushTimer = 1;

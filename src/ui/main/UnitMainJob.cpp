@@ -37,17 +37,21 @@ void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
     StartJob(std::move(job));
 }
 
-void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+void TFormMain::ReadyView() {
     if (!IsWindowEnabled(RichEdit1)) {
         SetWindowTextW(RichEdit1, L"");
         ResultViewSetAlignment(RichEdit1, PFA_LEFT);
         FileRecords.clear();
     }
+    EnableWindow(RichEdit1, TRUE);
+    EnableWindow(Btn_ComText, TRUE);
+}
+
+void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+    ReadyView();
     verifyVerdict_ = TVerifyVerdict::Clean;
     if (TaskbarVerifyState != TBPF_NORMAL)
         SetTaskbarVerifyState(TBPF_NORMAL);
-    EnableWindow(RichEdit1, TRUE);
-    EnableWindow(Btn_ComText, TRUE);
     DisableControls();
     try {
         HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
