@@ -38,6 +38,7 @@ void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
 }
 
 void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+    Job->Io = JobIo;
     if (!IsWindowEnabled(RichEdit1)) {
         SetWindowTextW(RichEdit1, L"");
         ResultViewSetAlignment(RichEdit1, PFA_LEFT);
