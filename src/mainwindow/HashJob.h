@@ -8,8 +8,10 @@
 // leave it out, and a verification counts it as unreadable. The job then goes on with the next
 // file. Only the cancel mark and an exception end the job early.
 //
-// Every wait of the job can be ended by the cancel mark: reads are overlapped and the job waits
-// for each together with its task's cancel event (see ReadAt).
+// The cancel mark ends a read under way too, not only the next one: reads are overlapped, and
+// the job waits for each together with its task's cancel event (see ReadAt). A path is looked at
+// before it is opened (OpenFileForHashing): what leads to a device, a pipe or a folder is never
+// opened, so no open or read of it can hold the job.
 #pragma once
 
 #include <windows.h>

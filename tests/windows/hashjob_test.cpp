@@ -1087,8 +1087,7 @@ TEST_F(HashJobTest, StopEndsAReadThatNeverEndsWithinASecond) {
         const bool ended = WaitForEnd(rig, 1000);
         EXPECT_TRUE(ended) << "the job went on after Stop";
         if (!ended) {
-            stall.Release(); // lets a job whose read was never cancelled end
-            task->Wait();
+            task->Wait(); // the stand-in's safety net ends the read
             continue;
         }
         task->Wait();

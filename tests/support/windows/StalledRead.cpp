@@ -9,15 +9,28 @@ std::atomic<unsigned> Serial{0};
 
 } // namespace
 
-TStalledRead::TStalledRead(TCancel Cancel, int FirstStalled)
-    : cancel_(Cancel), firstStalled_(FirstStalled), stalled_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+TStalledRead::TStalledRead(TCancel Cancel, int FirstStalled, DWORD SafetyMs)
+    : cancel_(Cancel), firstStalled_(FirstStalled), stalled_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     const std::wstring name =
         L"\\\\.\\pipe\\veskar-stalled-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(Serial++);
     server_.Reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr));
     client_.Reset(CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    safety_ = std::thread([this, SafetyMs] {
+        const HANDLE stalledOrStop[] = {stalled_.Get(), stop_.Get()};
+        if (WaitForMultipleObjects(2, stalledOrStop, FALSE, INFINITE) != WAIT_OBJECT_0)
+            return;
+        if (WaitForSingleObject(stop_.Get(), SafetyMs) != WAIT_TIMEOUT)
+            return;
+        do
+            Release();
+        while (WaitForSingleObject(stop_.Get(), 100) == WAIT_TIMEOUT);
+    });
 }
 
 TStalledRead::~TStalledRead() {
+    SetEvent(stop_.Get());
+    safety_.join();
     TStalledRead* self = this;
     Current.compare_exchange_strong(self, nullptr);
 }

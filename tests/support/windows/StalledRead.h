@@ -2,11 +2,14 @@
 // seam (THashJobIo). From its FirstStalled-th read on, the job reads from a pipe that nobody
 // writes to: the read stays pending until the job cancels it, or, when the stand-in ignores
 // cancels as some drivers do, until Release writes into the pipe. Earlier reads read the file.
+// A job that never ends its read must fail its test, not hang it: SafetyMs after the first
+// stall the stand-in starts giving every pending read bytes, until it goes.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <thread>
 
 #include "mainwindow/HashJob.h"
 #include "platform/ScopedHandle.h"
@@ -15,7 +18,7 @@ class TStalledRead {
 public:
     enum class TCancel { Honoured, Ignored };
 
-    explicit TStalledRead(TCancel Cancel = TCancel::Honoured, int FirstStalled = 1);
+    explicit TStalledRead(TCancel Cancel = TCancel::Honoured, int FirstStalled = 1, DWORD SafetyMs = 5000);
     ~TStalledRead();
     TStalledRead(const TStalledRead&) = delete;
     TStalledRead& operator=(const TStalledRead&) = delete;
@@ -40,4 +43,6 @@ private:
     std::atomic<int> cancels_{0};
     TFileHandle server_, client_;
     TEventHandle stalled_;
+    TEventHandle stop_;
+    std::thread safety_;
 };
