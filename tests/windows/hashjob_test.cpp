@@ -19,9 +19,12 @@
 #include "HashJob.h"
 #include "LocaleFormat.h"
 #include "Utils.h"
+#include "ScopedHandle.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/windows/StalledRead.h"
+#include "support/windows/UnixSide.h"
 
 namespace {
 
@@ -137,7 +140,8 @@ std::atomic<void*> gLastBuffer{nullptr};
 
 BOOL WINAPI CountingReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD Read, LPOVERLAPPED Overlapped) {
     if (++gReads == gFailingRead) {
-        *Read = 0;
+        if (Read)
+            *Read = 0;
         SetLastError(ERROR_CRC); // what a failing disk sector reports
         return FALSE;
     }
@@ -270,6 +274,7 @@ protected:
         CryptoApi().DestroyHash = &CountingDestroyHash;
     }
     void TearDown() override {
+        SetHashFault({});
         EXPECT_EQ(gHashesCreated.load(), gHashesDestroyed.load()) << "a digest was begun and never finished";
         HashReleaseProvider();
         CryptoApi() = savedCrypto_;
@@ -364,7 +369,7 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
         NameLine(L"abc.txt") + GetFileSizeLine(3) + DigestLines(AbcDigests, o) + L"\r\n" +
         ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND) + L"\r\n" + NameLine(L"empty.txt") +
         GetFileSizeLine(0) + DigestLines(EmptyDigests, o) + L"\r\n" +
-        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED) + L"\r\n" + NameLine(L"big.bin") +
+        ErrorBlock(L"打开失败：", folder, ErrorNotADiskFile) + L"\r\n" + NameLine(L"big.bin") +
         GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" + NameLine(L"late.txt") +
         GetFileSizeLine(4) + DigestLines(LateDigests, o) + L"\r\n";
 
@@ -577,7 +582,7 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
 
     const std::vector<std::wstring> expected = {
         ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND),
-        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED),
+        ErrorBlock(L"打开失败：", folder, ErrorNotADiskFile),
         ErrorBlock(L"打开失败：", pipe, ErrorNotADiskFile),
         NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
     };
@@ -926,6 +931,338 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
         EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
     }
     EXPECT_NE(cases[2].Block.find(L"错误原因：校验文件中没有校验行\r\n"), std::wstring::npos);
+}
+
+} // namespace
+
+namespace {
+
+// ---- A digest that fails --------------------------------------------------------------------
+
+struct TDigestCase {
+    uint32_t AlgId;
+    const wchar_t* Label;
+    const wchar_t* BigDigest; // of Pattern(HashBlockSize + 1)
+};
+const TDigestCase DigestCases[] = {
+    {CALG_MD5, L"MD5: ", Pattern6553601.Md5},
+    {CALG_SHA1, L"SHA1: ", Pattern6553601.Sha1},
+    {CALG_SHA_256, L"SHA256: ", Pattern6553601.Sha256},
+    {HashTypeCrc32, L"CRC32: ", Pattern6553601.Crc32},
+};
+struct TStepCase {
+    const char* What;
+    THashStep Step;
+    int Call;
+};
+// The update of the second block: a digest over the first block alone would otherwise come out.
+const TStepCase StepCases[] = {
+    {"start", THashStep::Init, 1},
+    {"update of the second block", THashStep::Update, 2},
+    {"finish", THashStep::Final, 1},
+};
+
+// The reason names the digest and quotes the system's text, or the code's number where the
+// system has no text (CryptoAPI's codes under Wine).
+std::wstring DigestErrorBlock(const std::wstring& Path, const wchar_t* Label, DWORD Code) {
+    std::wstring reason = SysErrorMessage(Code);
+    if (reason.empty()) {
+        wchar_t number[16];
+        swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(Code));
+        reason = number;
+    }
+    return L"计算校验值失败：" + Path + L"\r\n错误原因：" + Label + reason + L"\r\n";
+}
+
+TEST_F(HashJobTest, EachStepOfEachDigestFailingGivesAnErrorBlockAndTheJobGoesOn) {
+    const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
+    const std::wstring abc = Write("abc.txt", "abc");
+    const DWORD code = ERROR_NOT_ENOUGH_MEMORY;
+    ASSERT_FALSE(SysErrorMessage(code).empty());
+    const struct {
+        const char* What;
+        DWORD InlineBlockLimit;
+        unsigned Processors;
+    } modes[] = {{"on the job's thread", HashBlockSize, 0}, {"on a lane per digest", 0, 4}};
+    for (const TDigestCase& d : DigestCases)
+        for (const TStepCase& step : StepCases)
+            for (const auto& mode : modes) {
+                SCOPED_TRACE(Narrow(d.Label) + step.What + ", " + mode.What);
+                TJobRig rig;
+                rig.Host.Options = PlainOptions();
+                rig.Job.InlineBlockLimit = mode.InlineBlockLimit;
+                rig.Job.Processors = mode.Processors;
+                rig.Add(big);
+                rig.Add(abc);
+                SetHashFault({d.AlgId, step.Step, step.Call, code});
+                rig.Run();
+                SetHashFault({});
+
+                const std::vector<std::wstring> expected = {DigestErrorBlock(big, d.Label, code),
+                                                            NameLine(L"abc.txt") +
+                                                                DigestLines(AbcDigests, PlainOptions())};
+                EXPECT_EQ(expected, rig.Host.Results());
+                const TFileRecords records = rig.Host.Records();
+                ASSERT_EQ(2u, records.size());
+                EXPECT_TRUE(records[0].Failed);
+                EXPECT_EQ(std::wstring(d.Label) + SysErrorMessage(code), records[0].Error);
+                for (const std::wstring& digest : records[0].Digests)
+                    EXPECT_EQ(L"", digest);
+                EXPECT_FALSE(records[1].Failed);
+                EXPECT_EQ((TEnds{{2, true}}), rig.Host.Ends());
+                EXPECT_TRUE(FileIsClosed(big));
+            }
+}
+
+TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
+    Write("big.bin", Pattern(HashBlockSize + 1));
+    Write("abc.txt", "abc");
+    const std::wstring big = (dir_.Path() / L"big.bin").wstring();
+    // A CryptoAPI code: under Wine the system has no text for it.
+    const DWORD code = static_cast<DWORD>(NTE_BAD_HASH);
+    for (const TDigestCase& d : DigestCases)
+        for (const TStepCase& step : StepCases) {
+            SCOPED_TRACE(Narrow(d.Label) + step.What);
+            const std::wstring sumsPath =
+                Write("sums.txt", Narrow(d.BigDigest) + "  big.bin\n" + Narrow(AbcDigests.Sha256) + "  abc.txt\n");
+            TJobRig rig;
+            rig.Host.Options = PlainOptions();
+            rig.Job.VerifyChecksumFile(sumsPath);
+            SetHashFault({d.AlgId, step.Step, step.Call, code});
+            rig.Run();
+            SetHashFault({});
+
+            const std::vector<std::wstring> expected = {
+                DigestErrorBlock(big, d.Label, code),
+                NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
+                VerifySummaryBlock(sumsPath, TVerifyTally{1, 0, 1}, {}),
+            };
+            EXPECT_EQ(expected, rig.Host.Results());
+            EXPECT_EQ(1, rig.Host.Faults.load());
+        }
+}
+
+// ---- Reads that never end -------------------------------------------------------------------
+
+// Waits until the job has run its end step, at most TimeoutMs.
+bool WaitForEnd(TJobRig& Rig, DWORD TimeoutMs) {
+    const ULONGLONG end = GetTickCount64() + TimeoutMs;
+    while (Rig.Host.Ends().empty()) {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+TEST_F(HashJobTest, StopEndsAReadThatNeverEndsWithinASecond) {
+    const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring sums = Write("sums.txt", Narrow(AbcDigests.Sha256) + "  abc.txt\n");
+    const struct {
+        const char* What;
+        TStalledRead::TCancel Cancel;
+        int FirstStalled; // the job's read that stalls
+        bool Verify;
+    } cases[] = {
+        {"a file's first read", TStalledRead::TCancel::Honoured, 1, false},
+        {"a file's second read, while lanes digest the first block", TStalledRead::TCancel::Honoured, 2, false},
+        {"a read whose cancel the system ignores", TStalledRead::TCancel::Ignored, 1, false},
+        {"the checksum file's read", TStalledRead::TCancel::Honoured, 1, true},
+        {"the read of a checksum file's entry", TStalledRead::TCancel::Honoured, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        gLastBuffer = nullptr;
+        TStalledRead stall(c.Cancel, c.FirstStalled);
+        TJobRig rig;
+        rig.Host.Options = PlainOptions();
+        rig.Job.InlineBlockLimit = 0;
+        rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
+        stall.Install(rig.Job.Io);
+        if (c.Verify) {
+            rig.Job.VerifyChecksumFile(sums);
+        } else {
+            rig.Add(big);
+            rig.Add(abc);
+        }
+        ITask task = rig.Start();
+        ASSERT_TRUE(stall.WaitUntilStalled(20000));
+        if (!c.Verify) {
+            // Held for reading only: other readers may open it, a writer may not.
+            HANDLE reader = CreateFileW(big.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(INVALID_HANDLE_VALUE, reader);
+            if (reader != INVALID_HANDLE_VALUE)
+                CloseHandle(reader);
+            HANDLE writer = CreateFileW(big.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+            EXPECT_EQ(INVALID_HANDLE_VALUE, writer);
+            EXPECT_EQ(DWORD(ERROR_SHARING_VIOLATION), GetLastError());
+            if (writer != INVALID_HANDLE_VALUE)
+                CloseHandle(writer);
+        }
+        EXPECT_TRUE(rig.Host.Ends().empty()) << "the read did not hold the job";
+
+        const ULONGLONG start = GetTickCount64();
+        task->Cancel();
+        const bool ended = WaitForEnd(rig, 1000);
+        EXPECT_TRUE(ended) << "the job went on after Stop";
+        if (!ended) {
+            task->Wait(); // the stand-in's safety net ends the read
+            continue;
+        }
+        task->Wait();
+        EXPECT_LT(GetTickCount64() - start, 1000u);
+        EXPECT_GE(stall.Cancels(), 1);
+        // The stalled file gets no block, the job takes nothing more up.
+        EXPECT_TRUE(rig.Host.Results().empty());
+        EXPECT_EQ((TEnds{{c.Verify ? 0 : 2, false}}), rig.Host.Ends());
+        EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+        if (!c.Verify) {
+            EXPECT_TRUE(FileIsClosed(big));
+        }
+        void* buffer = gLastBuffer.load();
+        ASSERT_NE(nullptr, buffer);
+        if (c.Cancel == TStalledRead::TCancel::Honoured) {
+            EXPECT_TRUE(RegionIsFree(buffer));
+            continue;
+        }
+        // The read still writes into the buffer when it ends: the buffer waits for it.
+        EXPECT_FALSE(RegionIsFree(buffer));
+        ASSERT_TRUE(stall.Release());
+        const ULONGLONG end = GetTickCount64() + 5000;
+        while (!RegionIsFree(buffer) && GetTickCount64() < end)
+            Sleep(10);
+        EXPECT_TRUE(RegionIsFree(buffer)) << "the buffer of the read left behind was never released";
+    }
+}
+
+// ---- Entries of a checksum file -------------------------------------------------------------
+
+TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
+    TUnixTreeRemoval removal(dir_.Path().wstring());
+    const std::wstring folder = dir_.Path().wstring();
+    Write("abc.txt", "abc");
+    Write("gone.txt", "abc");
+    dir_.MakeDir("sub");
+    // A pipe with a server that never writes: a job that opened and read it would wait forever.
+    const std::wstring pipeName = L"veskar-entry-" + std::to_wstring(GetCurrentProcessId());
+    TFileHandle server(CreateNamedPipeW((L"\\\\.\\pipe\\" + pipeName).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 4,
+                                        0, 0, 0, nullptr));
+    ASSERT_TRUE(server.Valid());
+    const bool wine = UnderWine();
+    if (wine) {
+        ASSERT_TRUE(RunUnixScript("mkfifo '" + UnixPath(folder) + "/fifo'"));
+    }
+
+    const std::wstring notADiskFile = L"\r\n错误原因：" + SysErrorMessage(ErrorNotADiskFile) + L"\r\n";
+    const std::wstring sha256 = AbcDigests.Sha256;
+    struct TRow {
+        std::string Entry;    // as the checksum file names it
+        std::wstring Outcome; // the start of its block
+    };
+    std::vector<TRow> rows = {
+        {"CON", L"打开失败：" + folder + L"\\CON" + notADiskFile},
+        {"nul.txt", L"打开失败：" + folder + L"\\nul.txt" + notADiskFile},
+        {"sub/AUX.log", L"打开失败：" + folder + L"\\sub\\AUX.log" + notADiskFile},
+        {"Com1 .txt", L"打开失败：" + folder + L"\\Com1 .txt" + notADiskFile},
+        {"lpt9", L"打开失败：" + folder + L"\\lpt9" + notADiskFile},
+        {"CONOUT$", L"打开失败：" + folder + L"\\CONOUT$" + notADiskFile},
+        {"\\\\.\\NUL", L"打开失败：\\\\.\\NUL" + notADiskFile},
+        {"\\\\.\\pipe\\" + Narrow(pipeName), L"打开失败：\\\\.\\pipe\\" + pipeName + notADiskFile},
+        {"//localhost/pipe/" + Narrow(pipeName), L"打开失败：\\\\localhost\\pipe\\" + pipeName + notADiskFile},
+        // The extended prefix is taken off by the parser: what is left is a relative name.
+        {"\\\\?\\GLOBALROOT\\Device\\Null",
+         ErrorBlock(L"打开失败：", folder + L"\\GLOBALROOT\\Device\\Null", ERROR_PATH_NOT_FOUND)},
+        {"sub", L"打开失败：" + folder + L"\\sub" + notADiskFile},
+        // Deleted while the entry before it was verified.
+        {"gone.txt", ErrorBlock(L"打开失败：", folder + L"\\gone.txt", ERROR_FILE_NOT_FOUND)},
+        // Its own digest cannot be in it.
+        {"sums.txt", NameLine(L"sums.txt") + L"SHA256: "},
+        {"abc.txt", NameLine(L"abc.txt") + L"SHA256: " + sha256 + L"\r\n校验结果: 一致\r\n"},
+    };
+    if (wine)
+        rows.insert(rows.begin(), {"fifo", L"打开失败：" + folder + L"\\fifo" + notADiskFile});
+    std::string sums;
+    for (const TRow& row : rows)
+        sums += Narrow(sha256) + "  " + row.Entry + "\n";
+    const std::wstring sumsPath = Write("sums.txt", sums);
+
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Job.VerifyChecksumFile(sumsPath);
+    const std::wstring gone = folder + L"\\gone.txt";
+    rig.Host.OnResult = [&] {
+        if (rig.Host.Results().size() == rows.size() - 3)
+            DeleteFileW(gone.c_str());
+    };
+    ITask task = rig.Start();
+    const bool ended = WaitForEnd(rig, 20000);
+    EXPECT_TRUE(ended) << "the job hangs on an entry";
+    if (!ended)
+        task->Cancel();
+    task->Wait();
+
+    const std::vector<std::wstring> results = rig.Host.Results();
+    ASSERT_EQ(rows.size() + 1, results.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].Entry);
+        EXPECT_EQ(rows[i].Outcome, results[i].substr(0, rows[i].Outcome.size())) << Narrow(results[i]);
+    }
+    EXPECT_NE(std::wstring::npos, results[rows.size() - 2].find(L"校验结果: 不一致"));
+    const int64_t unreadable = static_cast<int64_t>(rows.size()) - 2;
+    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifyTally{1, 1, unreadable}, {}), results.back());
+    EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
+}
+
+// ---- Files that change while they are read --------------------------------------------------
+
+TEST_F(HashJobTest, AFileThatShrinksOrGrowsWhileReadShowsTheSizeThatWasRead) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the file is changed from the Unix side of Wine";
+    // The byte that follows Pattern(HashBlockSize): 6553600 % 251 = 241.
+    const std::wstring next = Write("next.bin", std::string(1, static_cast<char>(241)));
+    const struct {
+        const char* What;
+        size_t Size;        // when the job opens it
+        const char* Change; // run after the first block was read; {file} and {next} are replaced
+        int64_t Read;       // what the size line shows
+        const TDigests& Digests;
+    } cases[] = {
+        {"shrinks", HashBlockSize + 1000, "truncate -s 6553600 {file}", HashBlockSize, Pattern6553600},
+        {"grows", HashBlockSize, "cat {next} >> {file}", HashBlockSize + 1, Pattern6553601},
+        {"is removed", HashBlockSize + 1, "rm {file}", HashBlockSize + 1, Pattern6553601},
+    };
+    THashOptions o = PlainOptions();
+    o.Size = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::wstring path = Write("changing.bin", Pattern(c.Size));
+        std::string script = c.Change;
+        const auto replace = [&script](const std::string& Name, const std::wstring& Path) {
+            const size_t at = script.find(Name);
+            if (at != std::string::npos)
+                script.replace(at, Name.size(), "'" + UnixPath(Path) + "'");
+        };
+        replace("{file}", path);
+        replace("{next}", next);
+        TJobRig rig;
+        rig.Host.Options = o;
+        rig.Job.InlineBlockLimit = 0;
+        rig.Add(path);
+        bool changed = false;
+        rig.Host.OnProgress = [&] {
+            if (!std::exchange(changed, true)) {
+                EXPECT_TRUE(RunUnixScript(script));
+            }
+        };
+        rig.Run();
+
+        const std::vector<std::wstring> results = rig.Host.Results();
+        ASSERT_EQ(1u, results.size());
+        const std::wstring head = NameLine(L"changing.bin") + GetFileSizeLine(c.Read) + DigestLines(c.Digests, o);
+        EXPECT_EQ(head, results[0].substr(0, head.size()));
+    }
 }
 
 } // namespace

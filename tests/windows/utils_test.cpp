@@ -222,6 +222,12 @@ TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
         EXPECT_TRUE(SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT));
         EXPECT_EQ(position.QuadPart, static_cast<LONGLONG>(got));
         CloseHandle(file);
+        // The hash job's handle reads overlapped: the look at the file's head waits for its read.
+        file = CreateFileW(c.Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetFileVersionLine(c.Path, file), GetFileVersionLine(c.Path));
+        CloseHandle(file);
     }
     EXPECT_EQ(GetFileVersionLine(BuiltProgram()), L"文件版本: 1.4.2.0\r\n");
 }

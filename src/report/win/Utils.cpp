@@ -6,6 +6,7 @@
 
 #include "PlatformError.h"
 #include "VisibleName.h"
+#include "ScopedHandle.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ bool MayBeExecutableImage(HANDLE File) {
     char head[2] = {};
     DWORD got = 0;
     OVERLAPPED fromStart{}; // offset 0, whatever the file's position
-    const BOOL read = ReadFile(File, head, sizeof head, &got, &fromStart);
+    // Waited for here also when File was opened for overlapped reads: the read writes into
+    // this frame.
+    TEventHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    fromStart.hEvent = done.Get();
+    const BOOL read = (ReadFile(File, head, sizeof head, nullptr, &fromStart) || GetLastError() == ERROR_IO_PENDING) &&
+                      GetOverlappedResult(File, &fromStart, &got, TRUE);
     SetFilePointerEx(File, position, nullptr, FILE_BEGIN);
     if (!read)
         return true;

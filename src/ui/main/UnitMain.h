@@ -104,6 +104,7 @@ public:
     };
 
     // --- Job ------------------------------------------------------------------------------------
+    THashJobIo JobIo; // how the jobs read their files
     // Hashes FileList; a later Start runs FileList again.
     void StartHash();
     // Verifies the files that the checksum file at ChecksumPath lists, in place of FileList's

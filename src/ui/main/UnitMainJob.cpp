@@ -48,6 +48,7 @@ void TFormMain::ReadyView() {
 }
 
 void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+    Job->Io = JobIo;
     ReadyView();
     verifyVerdict_ = TVerifyVerdict::Clean;
     if (TaskbarVerifyState != TBPF_NORMAL)
