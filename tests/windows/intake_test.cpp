@@ -30,21 +30,20 @@ namespace {
 using Paths = std::vector<std::wstring>;
 
 void Drop(TFormMain& Form, const Paths& Items) {
-    SendDrop(Form.Handle, Items);
+    SendDrop(Form.Handle(), Items);
 }
 
 // Queued for the window's thread: handled by the first pump of a walk that runs next.
 void DropLater(TFormMain& Form, const Paths& Items) {
-    PostDrop(Form.Handle, Items);
+    PostDrop(Form.Handle(), Items);
 }
 
 void PostClick(TFormMain& Form, int Id) {
-    PostMessageW(Form.Handle, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), 0);
+    PostMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), 0);
 }
 
 Paths Queued(TFormMain& Form) {
-    TLockGuard guard(*Form.FileListLock);
-    return Form.FileList->Items();
+    return Form.Jobs().Queued();
 }
 
 // How many report blocks (or error blocks) of the view name Path.
@@ -118,7 +117,7 @@ bool FakeOpen(TFakeOpenDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 
 // Puts Fake in for the window's open dialog.
 void UseOpenDialog(TFormMain& Form, TFakeOpenDialog& Fake) {
-    Form.Dialogs.Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
+    TFormMainProbe(Form).Dialogs().Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
         return FakeOpen(Fake, Ofn, Error);
     };
 }
@@ -161,9 +160,9 @@ TEST(Drop, DuringAJobAppendsAndStartsNothing) {
 
     Drop(h.Form(), {BigFile()});
     ASSERT_TRUE(h.Form().JobRunning());
-    const ITask job = h.Form().HashTask;
+    const ITask job = TFormMainProbe(h.Form()).HashTask();
     Drop(h.Form(), {a, a}); // the same file twice is hashed twice
-    EXPECT_EQ(h.Form().HashTask, job);
+    EXPECT_EQ(TFormMainProbe(h.Form()).HashTask(), job);
     EXPECT_EQ(Queued(h.Form()), (Paths{BigFile(), a, a}));
 
     ASSERT_TRUE(h.WaitForJobEnd());
@@ -401,7 +400,7 @@ TEST(Walk, AFolderThatCannotBeListedGetsAnErrorBlockInItsPlace) {
     const std::wstring empty = W(tree.Dir.MakeDir(L"empty")); // nothing to list: nothing to report
     TFormHarness h;
     UseShortBlocks(h.Form());
-    h.Form().WalkIo.FindFirstFileExW = &DeniedFindFirst;
+    TFormMainProbe(h.Form()).WalkIo().FindFirstFileExW = &DeniedFindFirst;
 
     // A sub-folder in its place among its siblings; a dropped folder in its place among the items.
     Drop(h.Form(), {tree.A, denied, empty});
@@ -451,7 +450,7 @@ TEST(CommandLine, FoldersAreWalkedAndEverythingElseQueuedUnchanged) {
     EXPECT_EQ(BlocksOf(h.Text(), missing), 1); // reported by the job
 
     // On its own it neither clears the list nor starts a job.
-    h.Form().QueueCommandLine({file});
+    h.Form().Intake().QueueCommandLine({file});
     expected.push_back(file);
     EXPECT_EQ(Queued(h.Form()), expected);
     EXPECT_FALSE(h.Form().JobRunning());
@@ -471,9 +470,9 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
 
     // A typed name that does not exist is queued like the rest.
     fake.Result = MultiSelect(folder, {L"b.txt", L"a.txt", L"typed.txt"});
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     ASSERT_EQ(fake.Calls, 1);
-    EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle);
+    EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle());
     EXPECT_EQ(fake.SeenFilter, L"所有文件|*.*|");
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_EQ(fake.Seen.lpstrTitle, nullptr);
@@ -487,13 +486,13 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
 
     // One chosen file comes back as its full path alone.
     fake.Result = folder + L"\\a.txt" + L'\0' + L'\0';
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
     ASSERT_TRUE(h.WaitForJobEnd());
 
     // Cancelled: not even the idle list changes, and no job starts.
     fake.Confirm = false;
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_FALSE(h.Form().JobRunning());
     EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
 }
@@ -515,14 +514,14 @@ TEST(Browse, AChoiceTooLargeForTheBufferIsAskedForAgainNeverCut) {
     UseOpenDialog(h.Form(), fake);
     fake.Result = MultiSelect(folder, names);
     ASSERT_GT(fake.Result.size(), 0x10000u); // more than the 16-bit size report can tell
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_GE(fake.Calls, 2);
     EXPECT_GE(fake.BufferSizes.back(), fake.Result.size());
     Paths queued = Queued(h.Form());
     ASSERT_EQ(queued.size(), expected.size() + 1);
     EXPECT_EQ(Paths(queued.begin() + 1, queued.end()), expected);
 
-    h.Form().Btn_StopClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(h.WaitForJobEnd());
 }
 
@@ -568,12 +567,12 @@ TEST(IntakeReentrancy, ClosingDuringAWalkEndsTheWalkWithoutTouchingTheFreedList)
             Drop(h.Form(), {BigFile()});
             ASSERT_TRUE(h.Form().JobRunning());
         }
-        PostMessageW(h.Form().Handle, WM_CLOSE, 0, 0);
+        PostMessageW(h.Form().Handle(), WM_CLOSE, 0, 0);
         Drop(h.Form(), {tree.A});
         EXPECT_TRUE(h.Form().Closing());
         EXPECT_FALSE(h.Form().JobRunning());
-        EXPECT_EQ(h.Form().FileList, nullptr);
-        EXPECT_EQ(h.Form().Handle, nullptr);
+        EXPECT_FALSE(h.Form().Jobs().HasList());
+        EXPECT_EQ(h.Form().Handle(), nullptr);
     }
 }
 
@@ -605,10 +604,10 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
     UseShortBlocks(h.Form());
     Drop(h.Form(), {BigFile()});
     ASSERT_TRUE(h.Form().JobRunning());
-    const ITask cancelled = h.Form().HashTask;
-    h.Form().Btn_StopClick();
+    const ITask cancelled = TFormMainProbe(h.Form()).HashTask();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     Drop(h.Form(), {a});
-    EXPECT_NE(h.Form().HashTask, cancelled);
+    EXPECT_NE(TFormMainProbe(h.Form()).HashTask(), cancelled);
     EXPECT_EQ(Queued(h.Form()), Paths{a});
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(BlocksOf(h.Text(), a), 1);

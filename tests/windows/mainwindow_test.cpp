@@ -17,6 +17,7 @@
 #include "UnitMainDesign.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/StalledRead.h"
 
@@ -24,47 +25,34 @@ namespace {
 
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
-HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
-    return Form.*(Design.Field);
+TControl& ControlOf(TFormMain& Form, const TControlDesign& Design) {
+    return Design.Of(Controls(Form));
 }
 
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
-    TLockGuard guard(*Form.FileListLock);
-    Form.FileList->Clear();
-    for (const auto& p : Paths)
-        Form.FileList->Add(p);
+    TFormMainProbe(Form).Queue(Paths);
 }
 
-void ExpectRunningState(TFormMain& Form) {
-    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Clear));
-    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Copy));
-    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Save));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
-    EXPECT_EQ(ControlText(Form.Btn_Stop), L"停止(&A)");
-    EXPECT_EQ(Form.Btn_StopTag, 0);
-    for (HWND box : Form.OptionBoxes())
-        EXPECT_FALSE(IsWindowEnabled(box));
-    // Intake and search stay available while a job runs.
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Browse));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Exit));
-    EXPECT_TRUE(IsWindowEnabled(Form.Ed_ComText));
+// The controls as a running job (Running) or an idle window has them: the view's commands and
+// the options wait while a job runs; intake, search, Exit and the stop button stay.
+void ExpectJobControls(TFormMain& Form, bool Running) {
+    TFormMainControls& c = Controls(Form);
+    const TControl* const idleOnly[] = {&c.Btn_Clear, &c.Btn_Copy,  &c.Btn_Save,   &c.CB_MD5,  &c.CB_SHA1,
+                                        &c.CB_SHA256, &c.CB_CRC32,  &c.CB_Path,    &c.CB_Size, &c.CB_Ver,
+                                        &c.CB_Time,   &c.CB_Upcase, &c.CB_CalcTime};
+    for (const TControl* control : idleOnly)
+        EXPECT_EQ(control->Enabled(), !Running) << Narrow(control->Text());
+    for (const TControl* control :
+         std::initializer_list<const TControl*>{&c.Btn_Stop, &c.Btn_Browse, &c.Btn_Exit, &c.Ed_ComText})
+        EXPECT_TRUE(control->Enabled()) << Narrow(control->Text());
+    EXPECT_EQ(c.Btn_Stop.Text(), Running ? L"停止(&A)" : L"开始(&R)");
+    EXPECT_EQ(TFormMainProbe(Form).StopButtonRole(), Running ? TStopButtonRole::Stop : TStopButtonRole::Start);
 }
 
 // What a started job adds to the running state: the result view and its search.
 void ExpectResultsShown(TFormMain& Form) {
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_ComText));
-    EXPECT_TRUE(IsWindowEnabled(Form.RichEdit1));
-}
-
-void ExpectIdleState(TFormMain& Form) {
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Clear));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Copy));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Save));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
-    EXPECT_EQ(ControlText(Form.Btn_Stop), L"开始(&R)");
-    EXPECT_EQ(Form.Btn_StopTag, 1);
-    for (HWND box : Form.OptionBoxes())
-        EXPECT_TRUE(IsWindowEnabled(box));
+    EXPECT_TRUE(Controls(Form).Btn_ComText.Enabled());
+    EXPECT_TRUE(Controls(Form).RichEdit1.Enabled());
 }
 
 RECT ClientRectOf(HWND Parent, HWND Control) {
@@ -77,41 +65,46 @@ RECT ClientRectOf(HWND Parent, HWND Control) {
 TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    EXPECT_EQ(ControlText(form.Handle), L"Hash校验工具 1.4.2");
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
+    EXPECT_EQ(ControlText(form.Handle()), L"Hash校验工具 1.4.2");
+    for (const TControlDesign& d : FormMainDesign()) {
         SCOPED_TRACE(d.Name);
-        HWND ctl = ControlOf(form, d);
-        ASSERT_NE(ctl, nullptr);
-        EXPECT_EQ(GetDlgCtrlID(ctl), d.Id);
-        EXPECT_EQ(IsWindowEnabled(ctl) != FALSE, d.Enabled);
-        if (d.Class == TControlClass::CheckBox) {
-            EXPECT_EQ(IsChecked(ctl), d.Checked);
+        TControl& ctl = ControlOf(form, d);
+        ASSERT_NE(ctl.Handle(), nullptr);
+        EXPECT_EQ(GetDlgCtrlID(ctl.Handle()), d.Id);
+        EXPECT_EQ(ctl.Enabled(), d.Enabled);
+        if (d.Class() == TControlClass::CheckBox) {
+            EXPECT_EQ(static_cast<TCheckBox&>(ctl).Checked(), d.Checked);
         }
-        if (d.Class == TControlClass::Label || d.Class == TControlClass::Button || d.Class == TControlClass::CheckBox) {
-            EXPECT_EQ(ControlText(ctl), d.Caption);
+        if (d.Class() == TControlClass::Label || d.Class() == TControlClass::Button ||
+            d.Class() == TControlClass::CheckBox) {
+            EXPECT_EQ(ctl.Text(), d.Caption);
         }
     }
     EXPECT_EQ(h.Text(), L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...");
-    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 0);
-    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETRANGE, FALSE, 0), 100);
-    EXPECT_EQ(form.Btn_StopTag, 0);
+    EXPECT_EQ(SendMessageW(Controls(form).ProgressBar.Handle(), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(Controls(form).ProgressBar.Handle(), PBM_GETRANGE, FALSE, 0), 100);
+    EXPECT_EQ(TFormMainProbe(form).StopButtonRole(), TStopButtonRole::Stop);
     EXPECT_FALSE(form.JobRunning());
     // The option boxes in the window's component order, as the settings store walks them.
-    std::vector<HWND> expected{form.CB_MD5,  form.CB_SHA1, form.CB_CRC32, form.CB_SHA256,   form.CB_Path,
-                               form.CB_Size, form.CB_Ver,  form.CB_Time,  form.CB_CalcTime, form.CB_Upcase};
-    EXPECT_EQ(form.OptionBoxes(), expected);
+    TFormMainControls& c = Controls(form);
+    const std::vector<TCheckBox*> expected{&c.CB_MD5,  &c.CB_SHA1, &c.CB_CRC32, &c.CB_SHA256,   &c.CB_Path,
+                                           &c.CB_Size, &c.CB_Ver,  &c.CB_Time,  &c.CB_CalcTime, &c.CB_Upcase};
+    EXPECT_EQ(c.OptionBoxes(), expected);
 }
 
 TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    std::vector<HWND> expected{form.RichEdit1,  form.CB_MD5,      form.CB_SHA1,    form.CB_CRC32,    form.ProgressBar,
-                               form.Ed_ComText, form.Btn_ComText, form.Btn_Browse, form.Btn_Clear,   form.Btn_Copy,
-                               form.Btn_Save,   form.Btn_Stop,    form.Btn_Exit,   form.CB_SHA256,   form.CB_Path,
-                               form.CB_Size,    form.CB_Ver,      form.CB_Time,    form.CB_CalcTime, form.CB_Upcase};
+    std::vector<HWND> expected{
+        Controls(form).RichEdit1.Handle(),   Controls(form).CB_MD5.Handle(),      Controls(form).CB_SHA1.Handle(),
+        Controls(form).CB_CRC32.Handle(),    Controls(form).ProgressBar.Handle(), Controls(form).Ed_ComText.Handle(),
+        Controls(form).Btn_ComText.Handle(), Controls(form).Btn_Browse.Handle(),  Controls(form).Btn_Clear.Handle(),
+        Controls(form).Btn_Copy.Handle(),    Controls(form).Btn_Save.Handle(),    Controls(form).Btn_Stop.Handle(),
+        Controls(form).Btn_Exit.Handle(),    Controls(form).CB_SHA256.Handle(),   Controls(form).CB_Path.Handle(),
+        Controls(form).CB_Size.Handle(),     Controls(form).CB_Ver.Handle(),      Controls(form).CB_Time.Handle(),
+        Controls(form).CB_CalcTime.Handle(), Controls(form).CB_Upcase.Handle()};
     std::vector<HWND> actual;
-    for (HWND w = GetWindow(form.Handle, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w = GetWindow(form.Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         wchar_t cls[32] = {};
         GetClassNameW(w, cls, 32);
         if (_wcsicmp(cls, L"Static") != 0)
@@ -125,20 +118,25 @@ TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
 TEST(MainWindow, TabLeavesTheResultViewForTheNextControl) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    form.SynchronizeResult(L"x"); // the view takes part once results show
-    EnableWindow(form.RichEdit1, TRUE);
-    SetForegroundWindow(form.Handle);
-    SetFocus(form.RichEdit1);
-    ASSERT_EQ(GetFocus(), form.RichEdit1);
+    form.Jobs().SynchronizeResult(L"x"); // the view takes part once results show
+    EnableWindow(Controls(form).RichEdit1.Handle(), TRUE);
+    SetForegroundWindow(form.Handle());
+    SetFocus(Controls(form).RichEdit1.Handle());
+    ASSERT_EQ(GetFocus(), Controls(form).RichEdit1.Handle());
     for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
-        MSG msg{form.RichEdit1, message, VK_TAB, message == WM_KEYDOWN ? 0x000F0001 : 0xC00F0001, GetTickCount(), {}};
-        if (!IsDialogMessageW(form.Handle, &msg)) {
+        MSG msg{Controls(form).RichEdit1.Handle(),
+                message,
+                VK_TAB,
+                message == WM_KEYDOWN ? 0x000F0001 : 0xC00F0001,
+                GetTickCount(),
+                {}};
+        if (!IsDialogMessageW(form.Handle(), &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
     }
     h.Pump();
-    EXPECT_EQ(GetFocus(), form.CB_MD5);
+    EXPECT_EQ(GetFocus(), Controls(form).CB_MD5.Handle());
 }
 
 TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
@@ -149,22 +147,22 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
     TFormMain& form = h.Form();
     UseShortBlocks(form);
     Queue(form, {a, b});
-    form.StartHash();
+    form.Jobs().StartHash();
     // The job cannot hand anything over before this thread pumps messages again.
     ASSERT_TRUE(form.JobRunning());
-    ExpectRunningState(form);
+    ExpectJobControls(form, true);
     ExpectResultsShown(form);
     EXPECT_EQ(h.Text(), L"");
 
     ASSERT_TRUE(h.WaitForJobEnd());
-    ExpectIdleState(form);
+    ExpectJobControls(form, false);
     const std::wstring blockA = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
     const std::wstring blockB = L"文件名称: " + b + L"\r\n" + AbcDigestLines + L"\r\n";
     EXPECT_EQ(h.Text(), blockA + blockB);
-    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(SendMessageW(Controls(form).ProgressBar.Handle(), PBM_GETPOS, 0, 0), 100);
     // The list stays; the start button runs it again and appends below.
-    EXPECT_EQ(form.FileList->Count(), 2);
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    EXPECT_EQ(form.Jobs().Queued().size(), 2u);
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), blockA + blockB + blockA + blockB);
 }
@@ -177,18 +175,18 @@ TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     TFormMain& form = h.Form();
     UseShortBlocks(form);
     Queue(form, {big, small});
-    form.StartHash();
+    form.Jobs().StartHash();
     // Clicked before the job has read anything: the cancellation text shows at once, and the
     // job stops before its first read, so the big file gets no block.
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
     // A second click before the job has ended writes the text once more and nothing else.
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n");
-    ExpectIdleState(form);
+    ExpectJobControls(form, false);
 
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(form.JobRunning());
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
@@ -203,8 +201,8 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     TFormMain& form = h.Form();
     // Shown with the job started: hint gone, controls running, nothing written yet.
     EXPECT_TRUE(form.JobRunning());
-    EXPECT_TRUE(IsWindowVisible(form.Handle));
-    ExpectRunningState(form);
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    ExpectJobControls(form, true);
     ExpectResultsShown(form);
     EXPECT_EQ(h.Text(), L"");
     ASSERT_TRUE(h.WaitForJobEnd());
@@ -242,11 +240,12 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
         paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * HashBlockSize, 'y').wstring());
     TFormHarness h;
     TViewAtClose view{&h.Form(), L"", false};
-    ASSERT_TRUE(SetWindowSubclass(h.Form().RichEdit1, &KeepTextAtDestroy, 1, reinterpret_cast<DWORD_PTR>(&view)));
+    ASSERT_TRUE(SetWindowSubclass(Controls(h.Form()).RichEdit1.Handle(), &KeepTextAtDestroy, 1,
+                                  reinterpret_cast<DWORD_PTR>(&view)));
     Queue(h.Form(), paths);
-    h.Form().StartHash();
+    h.Form().Jobs().StartHash();
     h.Pump(50); // let the job get into its blocks
-    h.Form().FlushResults();
+    h.Form().Jobs().FlushResults();
     const size_t blocksBefore = CountOf(h.Text(), L"文件名称: ");
     ASSERT_LT(blocksBefore, 3u) << "the job ended before the close";
     ULONGLONG start = GetTickCount64();
@@ -281,9 +280,9 @@ TEST(MainWindow, StopAndCloseEndAReadThatNeverEnds) {
         TFormHarness h;
         TFormMain& form = h.Form();
         UseShortBlocks(form);
-        stall.Install(form.JobIo);
+        stall.Install(TFormMainProbe(form).JobIo());
         Queue(form, {file});
-        form.StartHash();
+        form.Jobs().StartHash();
         for (int i = 0; i < 2000 && !stall.WaitUntilStalled(0); ++i)
             h.Pump(10);
         ASSERT_TRUE(stall.WaitUntilStalled(0));
@@ -295,11 +294,11 @@ TEST(MainWindow, StopAndCloseEndAReadThatNeverEnds) {
             EXPECT_TRUE(h.Closed());
             EXPECT_LT(GetTickCount64() - start, 3000u);
         } else {
-            SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+            SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
             while (form.JobRunning() && GetTickCount64() - start < 5000)
                 h.Pump(5);
             EXPECT_LT(GetTickCount64() - start, 1000u);
-            ExpectIdleState(form);
+            ExpectJobControls(form, false);
             EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
         }
         EXPECT_GE(stall.Cancels(), 1);
@@ -314,17 +313,17 @@ TEST(MainWindow, EndStepContinuesOnlyForPathsItHasNotSeen) {
     TFormHarness h;
     TFormMain& form = h.Form();
     Queue(form, {L"x", L"y"});
-    form.DisableControls();
+    TFormMainProbe(form).ShowJobState(true);
     // Two paths and the job saw both: it ends, the controls go idle.
-    EXPECT_FALSE(form.SynchronizeJobEnd(2, true));
-    ExpectIdleState(form);
-    form.DisableControls();
+    EXPECT_FALSE(form.Jobs().SynchronizeJobEnd(2, true));
+    ExpectJobControls(form, false);
+    TFormMainProbe(form).ShowJobState(true);
     // The list grew beyond what the job saw: it goes on, nothing changes here.
-    EXPECT_TRUE(form.SynchronizeJobEnd(1, true));
-    ExpectRunningState(form);
+    EXPECT_TRUE(form.Jobs().SynchronizeJobEnd(1, true));
+    ExpectJobControls(form, true);
     // A cancelled or failed job ends whatever the list holds.
-    EXPECT_FALSE(form.SynchronizeJobEnd(1, false));
-    ExpectIdleState(form);
+    EXPECT_FALSE(form.Jobs().SynchronizeJobEnd(1, false));
+    ExpectJobControls(form, false);
 }
 
 TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
@@ -341,9 +340,9 @@ TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
         {minW + 300, minH + 200, minW + 300, minH + 200},
     };
     for (const Case& c : cases) {
-        SetWindowPos(form.Handle, nullptr, 0, 0, c.W, c.H, SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(form.Handle(), nullptr, 0, 0, c.W, c.H, SWP_NOMOVE | SWP_NOZORDER);
         RECT rc;
-        GetWindowRect(form.Handle, &rc);
+        GetWindowRect(form.Handle(), &rc);
         EXPECT_EQ(rc.right - rc.left, c.ExpectW) << c.W << "x" << c.H;
         EXPECT_EQ(rc.bottom - rc.top, c.ExpectH) << c.W << "x" << c.H;
     }
@@ -355,12 +354,11 @@ TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
 TEST(MainWindow, LabelsAndCheckBoxesAreAtLeastAsWideAsTheirText) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
-        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
+    for (const TControlDesign& d : FormMainDesign()) {
+        if (d.Class() != TControlClass::Label && d.Class() != TControlClass::CheckBox)
             continue;
         SCOPED_TRACE(d.Name);
-        HWND ctl = ControlOf(form, d);
+        HWND ctl = ControlOf(form, d).Handle();
         HDC dc = GetDC(ctl);
         const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(ctl, WM_GETFONT, 0, 0)));
         SIZE text{};
@@ -368,8 +366,8 @@ TEST(MainWindow, LabelsAndCheckBoxesAreAtLeastAsWideAsTheirText) {
         SelectObject(dc, old);
         ReleaseDC(ctl, dc);
         const int dpi = static_cast<int>(form.Dpi());
-        const int mark = d.Class == TControlClass::CheckBox ? MulDiv(13 + 4, dpi, 96) : 0;
-        const RECT rc = ClientRectOf(form.Handle, ctl);
+        const int mark = d.Class() == TControlClass::CheckBox ? MulDiv(13 + 4, dpi, 96) : 0;
+        const RECT rc = ClientRectOf(form.Handle(), ctl);
         EXPECT_GE(rc.right - rc.left, text.cx + mark) << "caption " << text.cx << " px";
         EXPECT_GE(rc.right - rc.left, MulDiv(d.Width, dpi, 96));
     }
@@ -379,26 +377,26 @@ TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     TFormHarness h;
     TFormMain& form = h.Form();
     RECT client;
-    GetClientRect(form.Handle, &client);
-    RECT exitBefore = ClientRectOf(form.Handle, form.Btn_Exit);
-    RECT viewBefore = ClientRectOf(form.Handle, form.RichEdit1);
-    RECT md5Before = ClientRectOf(form.Handle, form.CB_MD5);
-    RECT barBefore = ClientRectOf(form.Handle, form.ProgressBar);
+    GetClientRect(form.Handle(), &client);
+    RECT exitBefore = ClientRectOf(form.Handle(), Controls(form).Btn_Exit.Handle());
+    RECT viewBefore = ClientRectOf(form.Handle(), Controls(form).RichEdit1.Handle());
+    RECT md5Before = ClientRectOf(form.Handle(), Controls(form).CB_MD5.Handle());
+    RECT barBefore = ClientRectOf(form.Handle(), Controls(form).ProgressBar.Handle());
 
     RECT rc;
-    GetWindowRect(form.Handle, &rc);
-    SetWindowPos(form.Handle, nullptr, 0, 0, rc.right - rc.left + 120, rc.bottom - rc.top + 80,
+    GetWindowRect(form.Handle(), &rc);
+    SetWindowPos(form.Handle(), nullptr, 0, 0, rc.right - rc.left + 120, rc.bottom - rc.top + 80,
                  SWP_NOMOVE | SWP_NOZORDER);
     RECT grown;
-    GetClientRect(form.Handle, &grown);
+    GetClientRect(form.Handle(), &grown);
     const int dx = grown.right - client.right, dy = grown.bottom - client.bottom;
     ASSERT_EQ(dx, 120);
     ASSERT_EQ(dy, 80);
 
-    RECT exitAfter = ClientRectOf(form.Handle, form.Btn_Exit);   // right, bottom
-    RECT viewAfter = ClientRectOf(form.Handle, form.RichEdit1);  // all four
-    RECT md5After = ClientRectOf(form.Handle, form.CB_MD5);      // left, bottom
-    RECT barAfter = ClientRectOf(form.Handle, form.ProgressBar); // left, right, bottom
+    RECT exitAfter = ClientRectOf(form.Handle(), Controls(form).Btn_Exit.Handle());   // right, bottom
+    RECT viewAfter = ClientRectOf(form.Handle(), Controls(form).RichEdit1.Handle());  // all four
+    RECT md5After = ClientRectOf(form.Handle(), Controls(form).CB_MD5.Handle());      // left, bottom
+    RECT barAfter = ClientRectOf(form.Handle(), Controls(form).ProgressBar.Handle()); // left, right, bottom
     EXPECT_EQ(exitAfter.left, exitBefore.left + dx);
     EXPECT_EQ(exitAfter.top, exitBefore.top + dy);
     EXPECT_EQ(exitAfter.right - exitAfter.left, exitBefore.right - exitBefore.left);
@@ -444,42 +442,43 @@ size_t CountColour(const std::vector<uint32_t>& Pixels, COLORREF Colour) {
 TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    form.SynchronizeResult(L"x");
-    SetWindowPos(form.Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ShowWindow(form.Handle, SW_MAXIMIZE);
+    form.Jobs().SynchronizeResult(L"x");
+    SetWindowPos(form.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(form.Handle(), SW_MAXIMIZE);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    auto drawn = [&](HWND Box) {
+    auto drawn = [&](const TCheckBox* Box) {
         RECT rc;
-        GetWindowRect(Box, &rc);
+        GetWindowRect(Box->Handle(), &rc);
         return CountColour(ScreenPixels(rc), face) > 0;
     };
+    const std::vector<TCheckBox*> boxes = Controls(form).OptionBoxes();
     // Painting is asynchronous: pumped until every box shows, or long past any fair delay.
     ProcessMessagesUntil([&, deadline = GetTickCount64() + 10000] {
-        const std::vector<HWND> boxes = form.OptionBoxes();
         return GetTickCount64() > deadline || std::all_of(boxes.begin(), boxes.end(), drawn);
     });
-    for (HWND box : form.OptionBoxes()) {
-        SCOPED_TRACE(ControlText(box));
+    for (const TCheckBox* box : boxes) {
+        SCOPED_TRACE(box->Text());
         EXPECT_TRUE(drawn(box)) << "not drawn at its new place";
     }
 
-    ShowWindow(form.Handle, SW_RESTORE);
+    ShowWindow(form.Handle(), SW_RESTORE);
     h.Pump(100);
     std::wstring lines;
     for (int i = 0; i < 60; ++i)
         lines += L"line " + std::to_wstring(i) + L"\r\n";
-    form.SynchronizeResult(lines);
+    form.Jobs().SynchronizeResult(lines);
     SCROLLBARINFO bar{};
     bar.cbSize = sizeof bar;
     auto barDrawn = [&] {
-        if (!GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar) || (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
+        if (!GetScrollBarInfo(Controls(form).RichEdit1.Handle(), OBJID_VSCROLL, &bar) ||
+            (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
             return false;
         const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
         return CountColour(pixels, GetSysColor(COLOR_WINDOW)) < pixels.size();
     };
     ProcessMessagesUntil(
         [&, deadline = GetTickCount64() + 10000] { return GetTickCount64() > deadline || barDrawn(); });
-    ASSERT_TRUE(GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar));
+    ASSERT_TRUE(GetScrollBarInfo(Controls(form).RichEdit1.Handle(), OBJID_VSCROLL, &bar));
     ASSERT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
     const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
     EXPECT_LT(CountColour(pixels, GetSysColor(COLOR_WINDOW)), pixels.size()) << "bar not drawn";
@@ -491,8 +490,7 @@ TEST(ControlPlacement, ScalesWithDpiAndHonoursAnchors) {
     for (UINT dpi : {96u, 120u, 144u, 192u}) {
         const int cw = MulDiv(DesignClientWidth, static_cast<int>(dpi), 96);
         const int ch = MulDiv(DesignClientHeight, static_cast<int>(dpi), 96);
-        for (int i = 0; i < FormMainDesignCount; ++i) {
-            const TControlDesign& d = FormMainDesign[i];
+        for (const TControlDesign& d : FormMainDesign()) {
             RECT rc = PlaceControl(d, cw, ch, dpi);
             SCOPED_TRACE(std::to_wstring(dpi) + L" " + d.Name);
             auto s = [dpi](int v) {
@@ -506,9 +504,9 @@ TEST(ControlPlacement, ScalesWithDpiAndHonoursAnchors) {
     }
     // At 150 % a window grown by 100 pixels moves right-anchored controls by exactly 100.
     const TControlDesign* exitDesign = nullptr;
-    for (int i = 0; i < FormMainDesignCount; ++i)
-        if (FormMainDesign[i].Id == IDC_Btn_Exit)
-            exitDesign = &FormMainDesign[i];
+    for (const TControlDesign& d : FormMainDesign())
+        if (d.Id == IDC_Btn_Exit)
+            exitDesign = &d;
     ASSERT_NE(exitDesign, nullptr);
     RECT base = PlaceControl(*exitDesign, 743, 537, 144);
     RECT moved = PlaceControl(*exitDesign, 843, 637, 144);

@@ -24,6 +24,7 @@
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
+#include "support/windows/FormHarness.h"
 #include "support/windows/SettingsSandbox.h"
 
 namespace {
@@ -230,24 +231,25 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     if (c.OpenMessage == WM_SYSCOMMAND && c.OpenParam == IDM_SENDTO)
         sandbox.SetSendToFolder(L"");
     std::unique_ptr<TFormMain> form = sandbox.OpenForm();
-    const HWND wnd = form->Handle;
+    const HWND wnd = form->Handle();
 
     // A changed option, which the close must save; fewer lines keep the report short.
-    for (HWND box : {form->CB_Size, form->CB_Ver, form->CB_Time})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageW(form->CB_Upcase, BM_SETCHECK, BST_CHECKED, 0);
+    TFormMainControls& controls = Controls(*form);
+    for (TCheckBox* box : {&controls.CB_Size, &controls.CB_Ver, &controls.CB_Time})
+        box->SetChecked(false);
+    controls.CB_Upcase.SetChecked(true);
     const std::wstring small = W(dir.WriteFile(L"abc.txt", "abc"));
     SendDrop(wnd, {small});
     ProcessMessagesUntil([&] { return !form->JobRunning(); });
     // Find looks for a text the view does not hold.
-    SetWindowTextW(form->Ed_ComText, L"no such digest");
+    controls.Ed_ComText.SetText(L"no such digest");
 
     std::wstring target;
     if (c.Target == TSaveTarget::NewFile)
         target = W(dir.Path() / L"new.txt");
     if (c.Target == TSaveTarget::ExistingFile)
         target = W(dir.WriteFile(L"existing.txt", OldContents));
-    form->SaveFileName = target;
+    TFormMainProbe(*form).ProposeSaveName(target);
     // The save cannot write a file that another program holds open without sharing.
     std::optional<TFileHandle> lock;
     if (c.Modal == TModal::SaveErrorBox)

@@ -63,9 +63,10 @@ protected:
         auto fake = [this](OPENFILENAMEW& Ofn, DWORD& Error) {
             return FakeDialog(dialog_, Ofn, Error);
         };
-        Form().Dialogs.Open = fake;
-        Form().Dialogs.Save = fake;
-        for (HWND box : {Form().CB_Size, Form().CB_Ver, Form().CB_Time})
+        TFormMainProbe(Form()).Dialogs().Open = fake;
+        TFormMainProbe(Form()).Dialogs().Save = fake;
+        for (HWND box :
+             {Controls(Form()).CB_Size.Handle(), Controls(Form()).CB_Ver.Handle(), Controls(Form()).CB_Time.Handle()})
             SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
     }
     TFormMain& Form() { return harness_.Form(); }
@@ -73,12 +74,12 @@ protected:
         return dir_.WriteFile(Relative, Bytes).wstring();
     }
     void Drop(const std::vector<std::wstring>& Paths) {
-        SendDrop(Form().Handle, Paths);
+        SendDrop(Form().Handle(), Paths);
         ASSERT_TRUE(harness_.WaitForJobEnd());
     }
     void Verify(const std::wstring& ChecksumPath) {
         dialog_.Choose = ChecksumPath;
-        Form().VerifyChecksumFileClick();
+        TFormMainProbe(Form()).Command(IDM_Pop_Verify);
         ASSERT_TRUE(harness_.WaitForJobEnd());
     }
 
@@ -90,11 +91,11 @@ protected:
 TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
     const std::wstring a = Write("a.txt", "abc");
     Drop({a});
-    ASSERT_EQ(Form().FileRecords.size(), 1u);
-    EXPECT_EQ(Form().FileRecords[0].Path, a);
-    Form().Btn_StopClick(); // the start button: a rerun appends like the view
+    ASSERT_EQ(Form().Jobs().Records().size(), 1u);
+    EXPECT_EQ(Form().Jobs().Records()[0].Path, a);
+    TFormMainProbe(Form()).Command(IDC_Btn_Stop); // the start button: a rerun appends like the view
     ASSERT_TRUE(harness_.WaitForJobEnd());
-    EXPECT_EQ(Form().FileRecords.size(), 2u);
+    EXPECT_EQ(Form().Jobs().Records().size(), 2u);
 
     struct TCase {
         const char* What;
@@ -103,21 +104,22 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
     } const cases[] = {
         {"all four", {}, AllFormatsFilter},
         {"CRC32 only",
-         {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256},
+         {Controls(Form()).CB_MD5.Handle(), Controls(Form()).CB_SHA1.Handle(), Controls(Form()).CB_SHA256.Handle()},
          L"文本文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
         {"no digest",
-         {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256, Form().CB_CRC32},
+         {Controls(Form()).CB_MD5.Handle(), Controls(Form()).CB_SHA1.Handle(), Controls(Form()).CB_SHA256.Handle(),
+          Controls(Form()).CB_CRC32.Handle()},
          L"文本文件|*.txt|所有文件|*.*|"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        Form().Btn_ClearClick();
-        EXPECT_TRUE(Form().FileRecords.empty());
+        TFormMainProbe(Form()).Command(IDC_Btn_Clear);
+        EXPECT_TRUE(Form().Jobs().Records().empty());
         for (HWND box : c.Off)
             SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
         Drop({a});
         dialog_.Confirm = false;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         EXPECT_EQ(dialog_.SeenFilter, c.Filter);
     }
 }
@@ -144,16 +146,16 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
         SCOPED_TRACE(c.FilterIndex);
         dialog_.Choose = (dir_.Path() / c.Chosen).wstring();
         dialog_.FilterIndex = c.FilterIndex;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         EXPECT_EQ(dialog_.SeenFilter, AllFormatsFilter);
         EXPECT_EQ(ReadBytes(dir_.Path() / c.Written), c.Bytes);
-        EXPECT_EQ(Form().SaveFileName, (dir_.Path() / c.Written).wstring());
+        EXPECT_EQ(TFormMainProbe(Form()).SaveFileName(), (dir_.Path() / c.Written).wstring());
     }
     // The first filter and the last still save the view's text.
     for (DWORD index : {1u, 6u}) {
         dialog_.Choose = (dir_.Path() / (L"view" + std::to_wstring(index) + L".txt")).wstring();
         dialog_.FilterIndex = index;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         const std::string text = ReadBytes(dialog_.Choose);
         EXPECT_NE(text.find("SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n"), std::string::npos);
     }
@@ -163,7 +165,7 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     const std::wstring text = harness_.Text();
     EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
         << Narrow(text);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
 TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAndCounts) {
@@ -175,10 +177,10 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
                                                  "900150983cd24fb0d6963f7d28e17f72  gone.txt\r\n");
     // From the system menu, over the start-up hint.
     dialog_.Choose = sums;
-    SendMessageW(Form().Handle, WM_SYSCOMMAND, IDM_VERIFY, 0);
+    SendMessageW(Form().Handle(), WM_SYSCOMMAND, IDM_VERIFY, 0);
     ASSERT_TRUE(harness_.WaitForJobEnd());
     EXPECT_EQ(dialog_.Shown, 1);
-    EXPECT_EQ(dialog_.Owner, Form().Handle);
+    EXPECT_EQ(dialog_.Owner, Form().Handle());
     EXPECT_EQ(dialog_.SeenFilter, L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)|*.sha256;*.sha1;*.md5;*.sfv|"
                                   L"SUMS 文件 (*SUMS)|*SUMS|所有文件|*.*|");
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
@@ -195,32 +197,32 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
                                   gone + L"\r\n\r\n" + VerifySummaryBlock(sums, summary) + L"\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
     EXPECT_NE(expected.find(L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 1 个"), std::wstring::npos);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
-    EXPECT_EQ(GetMenuState(Form().PopupMenu1, IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
+    EXPECT_EQ(GetMenuState(TFormMainProbe(Form()).PopupMenu1(), IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
 
     // Start runs the same verification again, below the first.
-    Form().Btn_StopClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(harness_.WaitForJobEnd());
     EXPECT_EQ(harness_.Text(), expected + expected);
     EXPECT_EQ(dialog_.Shown, 1);
 
     // A hash job ends the error state and Start's verification.
     Drop({(dir_.Path() / L"a.txt").wstring()});
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
-    EXPECT_TRUE(Form().VerifyPath.empty());
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
+    EXPECT_TRUE(Form().Jobs().VerifyPath().empty());
 }
 
 TEST_F(VerifyWindow, AChecksumFileWithNothingToVerifyGivesOneBlockAndAnOpenCancelledNothing) {
     dialog_.Confirm = false;
-    Form().VerifyChecksumFileClick();
+    TFormMainProbe(Form()).Command(IDM_Pop_Verify);
     EXPECT_FALSE(Form().JobRunning());
-    EXPECT_FALSE(IsWindowEnabled(Form().RichEdit1)); // still the start-up hint
+    EXPECT_FALSE(Controls(Form()).RichEdit1.Enabled()); // still the start-up hint
 
     dialog_.Confirm = true;
     const std::wstring empty = Write("empty.sha256", "");
     Verify(empty);
     EXPECT_EQ(harness_.Text(), ChecksumFileProblemBlock(empty, TChecksumFileProblem::Empty) + L"\r\n");
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
 // A package's md5sums as Debian ships them, checked where only part of the package is installed:
@@ -251,11 +253,11 @@ TEST_F(VerifyWindow, MissingFilesAreListedTogetherAndPauseTheTaskbarButton) {
     EXPECT_NE(text.find(L"共 5 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 3 个\r\n"), std::wstring::npos);
     EXPECT_EQ(text.find(L"打开失败"), std::wstring::npos);
     EXPECT_EQ(text.find(L"都不存在"), std::wstring::npos);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_PAUSED);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_PAUSED);
 
     Verify(none);
     EXPECT_NE(harness_.Text().find(L"未找到 5 个\r\n校验文件中列出的文件都不存在\r\n"), std::wstring::npos);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
 // Names that sha256sum escaped come back with real control characters, and a name may hold marks
@@ -288,13 +290,13 @@ TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
     WriteFile(file, "abc", 3, &written, nullptr);
     CloseHandle(file);
     Drop({trail});
-    ASSERT_EQ(Form().FileRecords.size(), 1u);
-    EXPECT_EQ(Form().FileRecords[0].Path, trail);
+    ASSERT_EQ(Form().Jobs().Records().size(), 1u);
+    EXPECT_EQ(Form().Jobs().Records()[0].Path, trail);
     for (const auto& [index, name] : {std::pair{2u, L"t.sha256"}, {3u, L"t.sha1"}, {4u, L"t.md5"}, {5u, L"t.sfv"}}) {
         SCOPED_TRACE(index);
         dialog_.Choose = (dir_.Path() / name).wstring();
         dialog_.FilterIndex = index;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         const std::string bytes = ReadBytes(dialog_.Choose);
         EXPECT_TRUE(bytes.find("  trail.\n") != std::string::npos ||
                     bytes.find("\ntrail. 352441C2\n") != std::string::npos)
@@ -303,7 +305,7 @@ TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
     // And the file written verifies as the file with the dot.
     Verify((dir_.Path() / L"t.md5").wstring());
     EXPECT_NE(harness_.Text().find(L"文件名称: " + trail + L"\r\n"), std::wstring::npos) << Narrow(harness_.Text());
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
 // --- the command line ----------------------------------------------------------------------------
@@ -329,19 +331,20 @@ TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGe
     const std::wstring text = h.Text();
     const std::wstring head = problems[0] + L"\r\n" + problems[1] + L"\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
-    const std::wstring summary = VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false}) + L"\r\n";
+    const std::wstring summary =
+        VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false}) + L"\r\n";
     ASSERT_GE(text.size(), summary.size());
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
     EXPECT_NE(text.find(L"文件名称: " + a), std::wstring::npos);
     EXPECT_NE(text.find(L"校验结果: 一致\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"), std::wstring::npos);
     EXPECT_EQ(text.find(L"文件名称: " + extra), std::wstring::npos) << "a path beside the switch was hashed";
-    EXPECT_EQ(h.Form().TaskbarVerifyState, TBPF_ERROR);
+    EXPECT_EQ(TFormMainProbe(h.Form()).TaskbarVerifyState(), TBPF_ERROR);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Start runs the same verification again, as after the verify command.
-    EXPECT_EQ(h.Form().VerifyPath, sums);
-    h.Form().Btn_StopClick();
+    EXPECT_EQ(h.Form().Jobs().VerifyPath(), sums);
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), text + text.substr(head.size())) << "not the same blocks below the first";
 }
@@ -377,12 +380,12 @@ TEST(VerifyCommandLine, AMissingOrUnreadableChecksumFileGivesItsProblemBlock) {
         TFormHarness h(c.Params);
         ASSERT_TRUE(h.WaitForJobEnd());
         EXPECT_EQ(h.Text(), c.Text) << Narrow(h.Text());
-        EXPECT_EQ(h.Form().TaskbarVerifyState == TBPF_ERROR, c.Fault);
+        EXPECT_EQ(TFormMainProbe(h.Form()).TaskbarVerifyState() == TBPF_ERROR, c.Fault);
         EXPECT_TRUE(boxes.Boxes().empty());
         // Idle as after a job: the view's commands are offered.
-        EXPECT_TRUE(IsWindowEnabled(h.Form().RichEdit1));
-        EXPECT_TRUE(IsWindowEnabled(h.Form().Btn_Copy));
-        EXPECT_EQ(ControlText(h.Form().Btn_Stop), L"开始(&R)");
+        EXPECT_TRUE(Controls(h.Form()).RichEdit1.Enabled());
+        EXPECT_TRUE(Controls(h.Form()).Btn_Copy.Enabled());
+        EXPECT_EQ(Controls(h.Form()).Btn_Stop.Text(), L"开始(&R)");
     }
 }
 

@@ -6,24 +6,49 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
 
-class TFormMain;
+#include "UnitMainControls.h"
 
+// The main window's controls, named as its design names them.
+struct TFormMainControls {
+    TLabel Lb3, Lb4, Lb1, Lb2;
+    TCheckBox CB_MD5, CB_SHA1, CB_CRC32;
+    TProgressBar ProgressBar;
+    TEdit Ed_ComText;
+    TButton Btn_ComText, Btn_Browse, Btn_Clear, Btn_Copy, Btn_Save, Btn_Stop, Btn_Exit;
+    TResultViewControl RichEdit1; // the result view, our own control rather than a rich edit
+    TCheckBox CB_SHA256, CB_Path, CB_Size, CB_Ver, CB_Time, CB_CalcTime, CB_Upcase;
+
+    // The option boxes (every check box) in the design's order, which the settings store walks.
+    std::vector<TCheckBox*> OptionBoxes();
+};
+
+// The kinds of control, in the order of TControlField's alternatives.
 enum class TControlClass { Label, CheckBox, ProgressBar, Edit, Button, RichEdit };
+
+// Where TFormMainControls keeps a control; its type gives the control's class.
+using TControlField =
+    std::variant<TLabel TFormMainControls::*, TCheckBox TFormMainControls::*, TProgressBar TFormMainControls::*,
+                 TEdit TFormMainControls::*, TButton TFormMainControls::*, TResultViewControl TFormMainControls::*>;
 
 enum TAnchor : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 struct TControlDesign {
     const wchar_t* Name;
-    TControlClass Class;
-    HWND TFormMain::*Field; // where the window keeps the control's handle
-    int Id;                 // control id, also the WM_COMMAND id of its click
+    TControlField Field;
+    int Id; // control id, also the WM_COMMAND id of its click
     int Left, Top, Width, Height;
     uint8_t Anchors;
     const wchar_t* Caption;
     bool Enabled;
     bool Checked;
     int TabOrder; // keyboard order from 0; -1 for controls outside it (labels)
+
+    TControlClass Class() const { return static_cast<TControlClass>(Field.index()); }
+    TControl& Of(TFormMainControls& Controls) const;
 };
 
 // The designed client area at 96 DPI.
@@ -36,8 +61,8 @@ constexpr int DesignMinHeight = 397;
 constexpr wchar_t DesignFontName[] = L"Tahoma";
 constexpr int DesignFontHeight = -11;
 
-extern const TControlDesign FormMainDesign[];
-extern const int FormMainDesignCount;
+// The design, in the order the window owns its controls.
+std::span<const TControlDesign> FormMainDesign();
 
 // Control ids.
 enum : int {

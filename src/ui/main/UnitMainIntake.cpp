@@ -4,9 +4,9 @@
 // to keep the window responsive, so a second drop, a Browse, the start and stop commands or the
 // window's close can run in the middle of an intake.
 // Three rules keep that safe:
-//  - An intake collects its paths in a list of its own and holds FileListLock only for the
-//    final append. A job that needs the lock is never held up by a walk, so a close that waits
-//    for the job can finish.
+//  - An intake collects its paths in a list of its own; the job controller holds FileListLock
+//    only for the final append. A job that needs the lock is never held up by a walk, so a
+//    close that waits for the job can finish.
 //  - Only one intake runs at a time. A drop or Browse that arrives while one runs is queued and
 //    taken up when it has finished, in the order of arrival; nothing queued is discarded.
 //  - Every pump is followed by a look at Closing(): once the window closes, the walk stops and
@@ -16,7 +16,7 @@
 //
 // What the walk finds, and in which order, is FolderWalk's.
 
-#include "UnitMain.h"
+#include "UnitMainIntake.h"
 
 #include <cderr.h>
 #include <commdlg.h>
@@ -26,10 +26,11 @@
 #include <cwchar>
 #include <utility>
 
-#include "FileDialogs.h"
+#include "CommandLine.h"
+#include "FileAccess.h"
 #include "MainThread.h"
 #include "ScopedHandle.h"
-#include "CommandLine.h"
+#include "UnitMainJob.h"
 
 namespace {
 
@@ -69,39 +70,40 @@ std::vector<std::wstring> ChosenFiles(const std::vector<wchar_t>& Buffer) {
 
 } // namespace
 
+TMainIntake::TMainIntake(IIntakeWindow& Window, TJobController& Jobs) : window_(Window), jobs_(Jobs) {
+}
+
 // --- The walk ------------------------------------------------------------------------------------------
 
-bool TFormMain::PumpDuringWalk() {
+bool TMainIntake::PumpDuringWalk() {
     const ULONGLONG now = GetTickCount64();
     if (lastWalkPump_ == 0 || now - lastWalkPump_ >= WalkPumpMs) {
         ProcessMessages();
         lastWalkPump_ = GetTickCount64();
     }
-    return !Closing();
+    return !window_.Closing();
 }
 
-bool TFormMain::WalkFolder(const std::wstring& Folder, TStringList& Paths) {
+bool TMainIntake::Walk(const std::wstring& Folder, TStringList& Paths) {
     lastWalkPump_ = 0; // a walk pumps at its first entry, so input sent before it is seen
     struct TObserver : IWalkObserver {
-        TFormMain& Form;
-        explicit TObserver(TFormMain& F) : Form(F) {}
-        bool EntryListed() override { return Form.PumpDuringWalk(); }
-        bool GoOn() const override { return !Form.Closing(); }
+        TMainIntake& Intake;
+        explicit TObserver(TMainIntake& I) : Intake(I) {}
+        bool EntryListed() override { return Intake.PumpDuringWalk(); }
+        bool GoOn() const override { return !Intake.window_.Closing(); }
     } observer(*this);
-    return ::WalkFolder(Folder, Paths, WalkIo, observer);
+    return WalkFolder(Folder, Paths, walkIo_, observer);
 }
 
-void TFormMain::AddFolder(const std::wstring& Folder) {
+void TMainIntake::AddFolder(const std::wstring& Folder) {
     TStringList paths;
-    if (!WalkFolder(Folder, paths) || !FileList)
-        return;
-    TLockGuard guard(*FileListLock);
-    FileList->AddStrings(paths);
+    if (Walk(Folder, paths))
+        jobs_.Append(paths);
 }
 
 // --- Intake requests -----------------------------------------------------------------------------------
 
-bool TFormMain::CollectIntake(const TIntakeRequest& Request, TStringList& Paths) {
+bool TMainIntake::Collect(const TRequest& Request, TStringList& Paths) {
     for (const std::wstring& path : Request.Paths) {
         if (!Request.FromDrop) {
             Paths.Add(path);
@@ -114,119 +116,93 @@ bool TFormMain::CollectIntake(const TIntakeRequest& Request, TStringList& Paths)
             continue;
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
             Paths.Add(path);
-        else if (!WalkFolder(path, Paths))
+        else if (!Walk(path, Paths))
             return false;
     }
-    return !Closing();
+    return !window_.Closing();
 }
 
-void TFormMain::CommitIntake(const TStringList& Paths) {
-    // A cancelled job takes up no more paths; let it end so that these start a job of their own.
-    if (HashTask && HashTask->IsCanceled())
-        ProcessMessagesUntil([this] { return Closing() || !HashTask || !HashTask->IsCanceled(); });
-    if (Closing() || !FileList)
+void TMainIntake::Run(TRequest Request) {
+    if (window_.Closing() || !jobs_.HasList())
         return;
-    if (HashTask) {
-        // The job reads the list's count again after every block and file; its end step runs
-        // on this thread, so it sees these paths.
-        TLockGuard guard(*FileListLock);
-        FileList->AddStrings(Paths);
-        return;
-    }
-    {
-        TLockGuard guard(*FileListLock);
-        FileList->Clear();
-        FileList->AddStrings(Paths);
-    }
-    StartHash();
-}
-
-void TFormMain::RunIntake(TIntakeRequest Request) {
-    if (Closing() || !FileList)
-        return;
-    pendingIntake_.push_back(std::move(Request));
-    if (intakeRunning_)
+    pending_.push_back(std::move(Request));
+    if (running_)
         return; // the running intake takes it up when it has finished
 
     struct TRunning {
-        TFormMain& Form;
-        explicit TRunning(TFormMain& F) : Form(F) { Form.intakeRunning_ = true; }
+        TMainIntake& Intake;
+        explicit TRunning(TMainIntake& I) : Intake(I) { Intake.running_ = true; }
         ~TRunning() {
-            Form.intakeRunning_ = false;
-            Form.pendingIntake_.clear();
+            Intake.running_ = false;
+            Intake.pending_.clear();
         }
         TRunning(const TRunning&) = delete;
         TRunning& operator=(const TRunning&) = delete;
     } running(*this);
 
-    while (!pendingIntake_.empty() && !Closing()) {
-        TIntakeRequest next = std::move(pendingIntake_.front());
-        pendingIntake_.erase(pendingIntake_.begin());
+    while (!pending_.empty() && !window_.Closing()) {
+        TRequest next = std::move(pending_.front());
+        pending_.erase(pending_.begin());
         TStringList paths;
-        if (!CollectIntake(next, paths))
+        if (!Collect(next, paths))
             return;
-        CommitIntake(paths);
+        // Whether the paths join a running job or start one is decided now, on this thread.
+        jobs_.TakeUp(paths);
     }
 }
 
 // --- The three ways in -----------------------------------------------------------------------------
 
-void TFormMain::QueueCommandLine(const std::vector<std::wstring>& Params) {
-    if (!FileList)
+void TMainIntake::QueueCommandLine(const std::vector<std::wstring>& Params) {
+    if (!jobs_.HasList())
         return;
-    intakeRunning_ = true;
+    running_ = true;
     struct TReset {
         bool& Flag;
         ~TReset() { Flag = false; }
-    } reset{intakeRunning_};
+    } reset{running_};
 
     TStringList paths;
     for (const std::wstring& param : Params) {
         if (DirectoryExists(param)) {
-            if (!WalkFolder(param, paths))
+            if (!Walk(param, paths))
                 return;
         } else {
             paths.Add(param); // whatever it is; the job reports what it cannot open
         }
     }
     // Drops that arrived during the walk join the job that the window's creation starts next.
-    while (!pendingIntake_.empty()) {
-        TIntakeRequest next = std::move(pendingIntake_.front());
-        pendingIntake_.erase(pendingIntake_.begin());
-        if (!CollectIntake(next, paths))
+    while (!pending_.empty()) {
+        TRequest next = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        if (!Collect(next, paths))
             return;
     }
-    if (Closing() || !FileList)
+    if (window_.Closing())
         return;
-    TLockGuard guard(*FileListLock);
-    FileList->AddStrings(paths);
+    jobs_.Append(paths);
 }
 
-void TFormMain::StartCommandLine(const std::vector<std::wstring>& Params) {
+void TMainIntake::StartCommandLine(const std::vector<std::wstring>& Params) {
     const TCommandLine line = ParseCommandLine(Params);
     if (!line.Verify) {
         QueueCommandLine(line.Paths);
         // The walk pumps messages: a close that came meanwhile has freed the list.
-        if (!Closing())
-            StartHash();
+        if (!window_.Closing())
+            jobs_.StartHash();
         return;
     }
     // The arguments a verification leaves aside are reported above its blocks, never dropped
     // in silence.
-    const std::vector<std::wstring> problems = CommandLineProblemBlocks(line);
-    if (!problems.empty()) {
-        ReadyView();
-        for (const std::wstring& block : problems)
-            SynchronizeResult(block);
-    }
+    jobs_.ShowBlocks(CommandLineProblemBlocks(line));
     if (!line.VerifyPath.empty())
-        StartVerify(line.VerifyPath);
+        jobs_.StartVerify(line.VerifyPath);
     else
-        EnableControls(); // nothing to verify: the window waits with its error block
+        jobs_.ShowIdle(); // nothing to verify: the window waits with its error block
 }
 
-void TFormMain::WMDropFiles(HDROP Drop) {
-    TIntakeRequest request;
+void TMainIntake::Drop(HDROP Drop) {
+    TRequest request;
     request.FromDrop = true;
     {
         TDropHandle release(Drop);
@@ -241,16 +217,16 @@ void TFormMain::WMDropFiles(HDROP Drop) {
             request.Paths.push_back(std::move(path));
         }
     }
-    RunIntake(std::move(request));
+    Run(std::move(request));
 }
 
-void TFormMain::Btn_BrowseClick() {
+void TMainIntake::Browse() {
     static const wchar_t BrowseFilter[] = L"所有文件\0*.*\0";
     std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
         OPENFILENAMEW ofn{};
         ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = Handle;
+        ofn.hwndOwner = window_.Handle();
         ofn.lpstrFilter = BrowseFilter;
         ofn.nFilterIndex = 1;
         ofn.lpstrFile = buffer.data();
@@ -259,17 +235,13 @@ void TFormMain::Btn_BrowseClick() {
         // still names the same file when the list is run again.
         ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
         DWORD error = 0;
-        bool confirmed = false;
-        {
-            TModalScope modal(*this);
-            confirmed = Dialogs.Open(ofn, error);
-        }
-        if (Closing())
+        const bool confirmed = window_.ShowOpenDialog(ofn, error);
+        if (window_.Closing())
             return;
         if (confirmed) {
-            TIntakeRequest request;
+            TRequest request;
             request.Paths = ChosenFiles(buffer);
-            RunIntake(std::move(request));
+            Run(std::move(request));
             return;
         }
         // A choice that did not fit: the dialog is shown again with room for it, never cut.

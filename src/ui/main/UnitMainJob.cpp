@@ -1,31 +1,101 @@
-// The window's side of a job: starting a hash or verification job, the controls' running state,
-// Stop/Start, the job's end step and the options the job reads.
-#include "UnitMain.h"
+// The job controller's list and jobs: starting a hash or verification job, Stop and Start, the
+// job's end step, the options the job reads and the taskbar button.
+#include "UnitMainJob.h"
 
-#include <richedit.h>
+#include <versionhelpers.h>
 
-#include <memory>
 #include <utility>
 
-#include "ResultView.h"
-#include "UnitMainDesign.h"
 #include "MainThread.h"
 
 namespace {
 
-constexpr wchar_t StopCaption[] = L"停止(&A)";
-constexpr wchar_t StartCaption[] = L"开始(&R)";
 constexpr wchar_t CancelText[] = L"取消操作！\r\n";
 
 } // namespace
 
-void TFormMain::StartHash() {
-    VerifyPath.clear();
+TJobController::TJobController(IJobWindow& Window)
+    : window_(Window), FileList(std::make_unique<TStringList>()), FileListLock(std::make_unique<TCriticalSection>()) {
+}
+
+bool TJobController::HandleMessage(UINT Msg, WPARAM WParam) {
+    switch (Msg) {
+    case MsgResultsQueued:
+        ResultsQueued();
+        return true;
+    case MsgProgressQueued:
+        ApplyQueuedProgress();
+        return true;
+    case WM_TIMER:
+        if (WParam != FlushTimer)
+            return false;
+        FlushResults();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TJobController::ConnectTaskbar() {
+    if (!IsWindowsVistaOrGreater())
+        return;
+    TComPtr<ITaskbarList3> taskbar;
+    if (SUCCEEDED(
+            CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, taskbar.OutVoid())) &&
+        SUCCEEDED(taskbar->HrInit()))
+        TaskbarList = std::move(taskbar);
+}
+
+// --- The list ------------------------------------------------------------------------------------------
+
+std::vector<std::wstring> TJobController::Queued() const {
+    if (!FileList)
+        return {};
+    TLockGuard guard(*FileListLock);
+    return FileList->Items();
+}
+
+void TJobController::Append(const TStringList& Paths) {
+    if (!FileList)
+        return;
+    // The job reads the list's count again after every block and file; its end step runs on
+    // this thread, so it sees these paths.
+    TLockGuard guard(*FileListLock);
+    FileList->AddStrings(Paths);
+}
+
+void TJobController::TakeUp(const TStringList& Paths) {
+    // A cancelled job takes up no more paths; let it end so that these start a job of their own.
+    if (HashTask && HashTask->IsCanceled())
+        ProcessMessagesUntil([this] { return window_.Closing() || !HashTask || !HashTask->IsCanceled(); });
+    if (window_.Closing() || !FileList)
+        return;
+    if (HashTask) {
+        Append(Paths);
+        return;
+    }
+    {
+        TLockGuard guard(*FileListLock);
+        FileList->Clear();
+        FileList->AddStrings(Paths);
+    }
+    StartHash();
+}
+
+void TJobController::FreeList() {
+    FileList.reset();
+    FileListLock.reset();
+}
+
+// --- Jobs ------------------------------------------------------------------------------------------------
+
+void TJobController::StartHash() {
+    verifyPath_.clear();
     StartJob(std::make_shared<THashJob>(*this, *FileList, *FileListLock));
 }
 
-void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
-    // Copied first: ChecksumPath may be VerifyPath itself.
+void TJobController::StartVerify(const std::wstring& ChecksumPath) {
+    // Copied first: ChecksumPath may be verifyPath_ itself.
     std::wstring path = ChecksumPath;
     {
         TLockGuard guard(*FileListLock);
@@ -33,74 +103,64 @@ void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
     }
     auto job = std::make_shared<THashJob>(*this, *FileList, *FileListLock);
     job->VerifyChecksumFile(path);
-    VerifyPath = std::move(path);
+    verifyPath_ = std::move(path);
     StartJob(std::move(job));
 }
 
-void TFormMain::ReadyView() {
-    if (!IsWindowEnabled(RichEdit1)) {
-        SetWindowTextW(RichEdit1, L"");
-        ResultViewSetAlignment(RichEdit1, PFA_LEFT);
-        FileRecords.clear();
-    }
-    EnableWindow(RichEdit1, TRUE);
-    EnableWindow(Btn_ComText, TRUE);
+void TJobController::StartAgain() {
+    if (HashTask)
+        return;
+    if (!verifyPath_.empty())
+        StartVerify(verifyPath_);
+    else
+        StartHash();
 }
 
-void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
-    Job->Io = JobIo;
-    ReadyView();
+void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
+    Job->Io = jobIo_;
+    if (window_.ReadyView())
+        records_.clear();
     verifyVerdict_ = TVerifyVerdict::Clean;
-    if (TaskbarVerifyState != TBPF_NORMAL)
+    if (taskbarVerifyState_ != TBPF_NORMAL)
         SetTaskbarVerifyState(TBPF_NORMAL);
-    DisableControls();
+    window_.ShowJobState(true);
     try {
         HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
     } catch (...) {
         // No job runs: the controls must not stay in their running state.
-        EnableControls();
+        window_.ShowJobState(false);
         throw;
     }
 }
 
-void TFormMain::DisableControls() {
-    // The stop button may have been greyed by the window's start; a job always offers it.
-    EnableWindow(Btn_Stop, TRUE);
-    SetJobControls(true);
+void TJobController::Stop() {
+    if (!HashTask)
+        return;
+    HashTask->Cancel();
+    SynchronizeResult(CancelText);
 }
 
-void TFormMain::EnableControls() {
-    SetJobControls(false);
-}
-
-void TFormMain::SetJobControls(bool Running) {
-    const BOOL idle = Running ? FALSE : TRUE;
-    EnableWindow(Btn_Clear, idle);
-    EnableWindow(Btn_Copy, idle);
-    EnableWindow(Btn_Save, idle);
-    SetWindowTextW(Btn_Stop, Running ? StopCaption : StartCaption);
-    Btn_StopTag = Running ? 0 : 1;
-    UpdateWindow(Btn_Stop);
-    for (HWND box : OptionBoxes())
-        EnableWindow(box, idle);
-    EnableVerifyCommand(!Running);
-}
-
-void TFormMain::Btn_StopClick() {
-    if (Btn_StopTag != 0) {
-        if (!HashTask) {
-            if (!VerifyPath.empty())
-                StartVerify(VerifyPath);
-            else
-                StartHash();
-        }
-    } else if (HashTask) {
+void TJobController::CancelAndWait() {
+    if (HashTask) {
         HashTask->Cancel();
-        SynchronizeResult(CancelText);
+        // The job's hand-offs and its end step need the main thread: keep serving them.
+        ProcessMessages();
+        ProcessMessagesUntil([this] { return HashTask == nullptr; });
     }
 }
 
-bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
+void TJobController::ShowBlocks(const std::vector<std::wstring>& Blocks) {
+    if (Blocks.empty())
+        return;
+    if (window_.ReadyView())
+        records_.clear();
+    for (const std::wstring& block : Blocks)
+        SynchronizeResult(block);
+}
+
+// --- The job's end step and its options -----------------------------------------------------------
+
+bool TJobController::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
     bool goOn = false;
     Synchronize([&] {
         // Intake runs on this thread too, so nothing can be appended between this look at
@@ -115,7 +175,7 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
                 return;
             }
         }
-        EnableControls();
+        window_.ShowJobState(false);
         HashTask = nullptr;
         // Files that differ or cannot be read are an error; files that are only missing may
         // have been left out on purpose, and ask for a look without alarm.
@@ -133,36 +193,14 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
     return goOn;
 }
 
-void TFormMain::SetTaskbarVerifyState(TBPFLAG State) {
-    TaskbarVerifyState = State;
+void TJobController::SetTaskbarVerifyState(TBPFLAG State) {
+    taskbarVerifyState_ = State;
     if (TaskbarList)
-        TaskbarList->SetProgressState(Handle, State);
+        TaskbarList->SetProgressState(window_.Handle(), State);
 }
 
-THashOptions TFormMain::ReadOptions() {
-    THashOptions o;
-    Synchronize([&] {
-        auto on = [](HWND Box) {
-            return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        };
-        o.MD5 = on(CB_MD5);
-        o.SHA1 = on(CB_SHA1);
-        o.SHA256 = on(CB_SHA256);
-        o.CRC32 = on(CB_CRC32);
-        o.Path = on(CB_Path);
-        o.Size = on(CB_Size);
-        o.Ver = on(CB_Ver);
-        o.Time = on(CB_Time);
-        o.CalcTime = on(CB_CalcTime);
-        o.Upcase = on(CB_Upcase);
-    });
-    return o;
-}
-
-std::vector<HWND> TFormMain::OptionBoxes() const {
-    std::vector<HWND> boxes;
-    for (int i = 0; i < FormMainDesignCount; ++i)
-        if (FormMainDesign[i].Class == TControlClass::CheckBox)
-            boxes.push_back(this->*(FormMainDesign[i].Field));
-    return boxes;
+THashOptions TJobController::ReadOptions() {
+    THashOptions options;
+    Synchronize([&] { options = window_.Options(); });
+    return options;
 }
