@@ -14,7 +14,6 @@
 #include "FileAccess.h"
 #include "FileDialogs.h"
 #include "CommandLine.h"
-#include "HashJob.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "Utils.h"
@@ -23,6 +22,7 @@
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/HeldRead.h"
 #include "support/windows/UnixSide.h"
 
 namespace {
@@ -76,11 +76,26 @@ struct TExampleTree {
     }
 };
 
-// A file of four blocks: a job over it runs long enough for input to arrive meanwhile.
-const std::wstring& BigFile() {
+// The name line and the digests of "abc".
+std::wstring AbcBlock(const std::wstring& Path) {
+    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(AbcDigests);
+}
+
+// A file of "abc" whose read a test holds (THeldRead), so that the job over it runs until the
+// test lets it go or the job is cancelled.
+const std::wstring& HeldFile() {
     static TempDir dir;
-    static const std::wstring path = W(dir.WriteFile(L"big.bin", 4ull * HashBlockSize, 'b'));
+    static const std::wstring path = W(dir.WriteFile(L"held.txt", "abc"));
     return path;
+}
+
+// Drops HeldFile with its read held: the job it starts runs while the test drops, browses,
+// stops or closes.
+void DropHeldJob(TFormMain& Form, THeldRead& Read) {
+    Read.Install(TFormMainProbe(Form).JobIo());
+    Drop(Form, {HeldFile()});
+    ASSERT_TRUE(Form.JobRunning());
+    ASSERT_TRUE(Read.WaitUntilHeld());
 }
 
 // --- The open dialog's stand-in --------------------------------------------------------------------
@@ -157,19 +172,18 @@ TEST(Drop, DuringAJobAppendsAndStartsNothing) {
     const std::wstring a = W(dir.WriteFile(L"a.txt", "abc"));
     TFormHarness h;
     UseShortBlocks(h.Form());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
     const ITask job = TFormMainProbe(h.Form()).HashTask();
     Drop(h.Form(), {a, a}); // the same file twice is hashed twice
     EXPECT_EQ(TFormMainProbe(h.Form()).HashTask(), job);
-    EXPECT_EQ(Queued(h.Form()), (Paths{BigFile(), a, a}));
+    EXPECT_EQ(Queued(h.Form()), (Paths{HeldFile(), a, a}));
 
+    read.Resume();
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
-    EXPECT_EQ(BlocksOf(text, BigFile()), 1);
-    EXPECT_EQ(BlocksOf(text, a), 2);
-    EXPECT_LT(text.find(BigFile()), text.find(a));
+    EXPECT_EQ(text, AbcBlock(HeldFile()) + L"\r\n" + AbcBlock(a) + L"\r\n" + AbcBlock(a) + L"\r\n") << Narrow(text);
 }
 
 TEST(Drop, WhatIsQueuedForEachKindOfItem) {
@@ -299,11 +313,6 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
 }
 
 // --- Every entry once, every folder accounted for, disk files only ---------------------------------
-
-// The name line and the digests of "abc".
-std::wstring AbcBlock(const std::wstring& Path) {
-    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(AbcDigests);
-}
 
 std::wstring OpenErrorBlock(const std::wstring& Path, DWORD Code) {
     return L"打开失败：" + Path + L"\r\n错误原因：" + SysErrorMessage(Code) + L"\r\n";
@@ -507,8 +516,8 @@ TEST(Browse, AChoiceTooLargeForTheBufferIsAskedForAgainNeverCut) {
     TFormHarness h;
     UseShortBlocks(h.Form());
     // During a job the choice is appended; the job is stopped before it reaches the names.
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
     TFakeOpenDialog fake;
     UseOpenDialog(h.Form(), fake);
@@ -523,6 +532,7 @@ TEST(Browse, AChoiceTooLargeForTheBufferIsAskedForAgainNeverCut) {
 
     TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_TRUE(read.Cancelled());
 }
 
 // --- Input that arrives while a walk pumps messages -----------------------------------------------
@@ -561,11 +571,11 @@ TEST(IntakeReentrancy, ClosingDuringAWalkEndsTheWalkWithoutTouchingTheFreedList)
         TExampleTree tree;
         TFormHarness h;
         UseShortBlocks(h.Form());
+        THeldRead read;
         if (jobRunning) {
             // The job needs FileListLock after every block: a walk holding it would keep the
             // close waiting for the job forever.
-            Drop(h.Form(), {BigFile()});
-            ASSERT_TRUE(h.Form().JobRunning());
+            DropHeldJob(h.Form(), read);
         }
         PostMessageW(h.Form().Handle(), WM_CLOSE, 0, 0);
         Drop(h.Form(), {tree.A});
@@ -573,6 +583,7 @@ TEST(IntakeReentrancy, ClosingDuringAWalkEndsTheWalkWithoutTouchingTheFreedList)
         EXPECT_FALSE(h.Form().JobRunning());
         EXPECT_FALSE(h.Form().Jobs().HasList());
         EXPECT_EQ(h.Form().Handle(), nullptr);
+        EXPECT_EQ(read.Cancelled(), jobRunning) << "the close did not stop the job";
     }
 }
 
@@ -580,8 +591,8 @@ TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
     TExampleTree tree;
     TFormHarness h;
     UseShortBlocks(h.Form());
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
     // The job is cancelled in the middle of the walk; a cancelled job takes no more paths, so
     // the dropped files get a job of their own.
@@ -591,6 +602,7 @@ TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_NE(text.find(L"取消操作！"), std::wstring::npos);
+    EXPECT_EQ(BlocksOf(text, HeldFile()), 0);
     for (const auto& p : tree.Files(tree.A))
         EXPECT_EQ(BlocksOf(text, p), 1) << std::string(p.begin(), p.end());
 }
@@ -602,8 +614,8 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
     const std::wstring a = W(dir.WriteFile(L"a.txt", "a"));
     TFormHarness h;
     UseShortBlocks(h.Form());
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
     const ITask cancelled = TFormMainProbe(h.Form()).HashTask();
     TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     Drop(h.Form(), {a});
@@ -615,20 +627,24 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
 
 TEST(IntakeReentrancy, StartDuringAWalkRunsTheOldListAndTheDropJoinsThatJob) {
     TExampleTree tree;
-    // Large enough that the job it starts is still hashing when the walk hands its paths over,
-    // however slow the machine: the drop must find that job running.
-    const std::wstring a = W(tree.Dir.WriteFile(L"a.bin", 4ull * HashBlockSize, 'a'));
+    const std::wstring a = W(tree.Dir.WriteFile(L"a.txt", "abc"));
     TFormHarness h;
     UseShortBlocks(h.Form());
     Drop(h.Form(), {a});
     ASSERT_TRUE(h.WaitForJobEnd());
 
+    // The job that Start begins is held at its read of a: it still runs when the walk hands its
+    // paths over, so the drop must find it running.
+    THeldRead read;
+    read.Install(TFormMainProbe(h.Form()).JobIo());
     PostClick(h.Form(), IDC_Btn_Stop); // now the start button
     Drop(h.Form(), {tree.A});
     Paths expected{a};
     const Paths walked = tree.Files(tree.A);
     expected.insert(expected.end(), walked.begin(), walked.end());
     EXPECT_EQ(Queued(h.Form()), expected);
+    ASSERT_TRUE(read.WaitUntilHeld());
+    read.Resume();
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_EQ(BlocksOf(text, a), 2);

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "MainThread.h"
-#include "HashJob.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/HeldRead.h"
 #include "support/windows/StalledRead.h"
 
 namespace {
@@ -169,29 +169,32 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
 
 TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     TempDir dir;
-    auto big = dir.WriteFile("big.bin", 3 * HashBlockSize, 'x').wstring();
+    auto held = dir.WriteFile("held.txt", "abc").wstring();
     auto small = dir.WriteFile("small.txt", "abc").wstring();
     TFormHarness h;
     TFormMain& form = h.Form();
     UseShortBlocks(form);
-    Queue(form, {big, small});
+    THeldRead read;
+    read.Install(TFormMainProbe(form).JobIo());
+    Queue(form, {held, small});
     form.Jobs().StartHash();
-    // Clicked before the job has read anything: the cancellation text shows at once, and the
-    // job stops before its first read, so the big file gets no block.
+    ASSERT_TRUE(read.WaitUntilHeld());
+    // Clicked while the job reads its first file: the cancellation text shows at once, and the
+    // file being read gets no block.
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
     // A second click before the job has ended writes the text once more and nothing else.
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_TRUE(read.Cancelled());
     EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n");
     ExpectJobControls(form, false);
 
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(form.JobRunning());
     ASSERT_TRUE(h.WaitForJobEnd());
-    const std::wstring text = h.Text();
-    EXPECT_NE(text.find(L"文件名称: " + big + L"\r\n"), std::wstring::npos);
-    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + AbcDigestLines), std::wstring::npos);
+    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n文件名称: " + held + L"\r\n" + AbcDigestLines +
+                            L"\r\n文件名称: " + small + L"\r\n" + AbcDigestLines + L"\r\n");
 }
 
 TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
@@ -208,13 +211,6 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
     EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
-}
-
-size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
-        ++n;
-    return n;
 }
 
 // Keeps the view's last text when the window's close destroys it.
@@ -237,25 +233,27 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     TempDir dir;
     std::vector<std::wstring> paths;
     for (int i = 0; i < 3; ++i)
-        paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * HashBlockSize, 'y').wstring());
+        paths.push_back(dir.WriteFile("file" + std::to_string(i) + ".txt", "abc").wstring());
     TFormHarness h;
+    UseShortBlocks(h.Form());
     TViewAtClose view{&h.Form(), L"", false};
     ASSERT_TRUE(SetWindowSubclass(Controls(h.Form()).RichEdit1.Handle(), &KeepTextAtDestroy, 1,
                                   reinterpret_cast<DWORD_PTR>(&view)));
+    // The job reads each file at once; it is held at the second.
+    THeldRead read(2);
+    read.Install(TFormMainProbe(h.Form()).JobIo());
     Queue(h.Form(), paths);
     h.Form().Jobs().StartHash();
-    h.Pump(50); // let the job get into its blocks
-    h.Form().Jobs().FlushResults();
-    const size_t blocksBefore = CountOf(h.Text(), L"文件名称: ");
-    ASSERT_LT(blocksBefore, 3u) << "the job ended before the close";
+    ASSERT_TRUE(read.WaitUntilHeld());
     ULONGLONG start = GetTickCount64();
     h.Close();
     EXPECT_TRUE(h.Closed());
     EXPECT_LT(GetTickCount64() - start, 60000u);
     ASSERT_TRUE(view.Destroyed);
-    // The close waited for the current block only: at most the file of that block got its
-    // report, the later files none.
-    EXPECT_LE(CountOf(view.Text, L"文件名称: "), blocksBefore + 1) << std::string(view.Text.begin(), view.Text.end());
+    // The close cancelled the read under way and waited for the job: the view, as the close
+    // left it, holds the file read before, and nothing of the file being read or of the next.
+    EXPECT_TRUE(read.Cancelled());
+    EXPECT_EQ(view.Text, L"文件名称: " + paths[0] + L"\r\n" + AbcDigestLines + L"\r\n") << Narrow(view.Text);
 }
 
 // A read that never ends by itself (a stalled share or device) must not hold the window: Stop

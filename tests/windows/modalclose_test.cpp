@@ -17,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "HashJob.h"
 #include "MainThread.h"
 #include "ScopedHandle.h"
 #include "UnitMainDesign.h"
@@ -25,6 +24,7 @@
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/HeldRead.h"
 #include "support/windows/SettingsSandbox.h"
 
 namespace {
@@ -255,12 +255,15 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     if (c.Modal == TModal::SaveErrorBox)
         lock.emplace(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 
-    std::wstring big;
+    // A job that is still reading when the request arrives, however fast the machine.
+    std::wstring held;
+    THeldRead read;
     if (c.JobRuns) {
-        // Long enough to be still hashing when the request arrives, however fast the machine.
-        big = W(dir.WriteFile(L"big.bin", 16ull * HashBlockSize, 'b'));
-        SendDrop(wnd, {big});
+        held = W(dir.WriteFile(L"held.txt", "abc"));
+        read.Install(TFormMainProbe(*form).JobIo());
+        SendDrop(wnd, {held});
         ASSERT_TRUE(form->JobRunning());
+        ASSERT_TRUE(read.WaitUntilHeld());
     }
     const std::wstring viewBefore = form->ResultText();
 
@@ -334,8 +337,9 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
         EXPECT_EQ(report.UpcaseAfterSessionEnd, std::optional<DWORD>(1));
     }
     EXPECT_EQ(TestRegGetDword(Key, L"Upcase"), std::optional<DWORD>(1));
-    if (c.JobRuns) { // cancelled by the close: the big file got no report block
-        EXPECT_EQ(form->ResultText().find(big), std::wstring::npos);
+    if (c.JobRuns) { // cancelled by the close: the file being read got no report block
+        EXPECT_TRUE(read.Cancelled());
+        EXPECT_EQ(form->ResultText().find(held), std::wstring::npos);
     }
 
     if (c.Target != TSaveTarget::None) {
