@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,16 @@
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/windows/ClipboardText.h"
+#include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/HeldRead.h"
+#include "support/windows/MessageBoxCatcher.h"
 #include "support/windows/StalledRead.h"
 
 namespace {
 
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
-
-TControl& ControlOf(TFormMain& Form, const TControlDesign& Design) {
-    return Design.Of(Controls(Form));
-}
 
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
     TFormMainProbe(Form).Queue(Paths);
@@ -62,34 +62,153 @@ RECT ClientRectOf(HWND Parent, HWND Control) {
     return rc;
 }
 
+// A control as the user sees it: its caption, a check box's mark, "(greyed)" when disabled.
+std::wstring Look(HWND Control) {
+    wchar_t cls[64] = {};
+    GetClassNameW(Control, cls, 64);
+    std::wstring look;
+    if (_wcsicmp(cls, L"Edit") == 0) {
+        look = L"<edit>" + ControlText(Control);
+    } else if (_wcsicmp(cls, PROGRESS_CLASSW) == 0) {
+        look = L"<progress " + std::to_wstring(SendMessageW(Control, PBM_GETPOS, 0, 0)) + L"/" +
+               std::to_wstring(SendMessageW(Control, PBM_GETRANGE, FALSE, 0)) + L">";
+    } else if (_wcsicmp(cls, L"Button") == 0 &&
+               (GetWindowLongPtrW(Control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+        look = (SendMessageW(Control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"[x] " : L"[ ] ") + ControlText(Control);
+    } else if (_wcsicmp(cls, L"Static") == 0 || _wcsicmp(cls, L"Button") == 0) {
+        look = ControlText(Control);
+    } else {
+        look = std::wstring(L"<") + cls + L">";
+    }
+    return IsWindowEnabled(Control) ? look : look + L" (greyed)";
+}
+
+// The window's controls in rows from top to bottom, each row left to right: a control joins the
+// row of the first control whose height it shares.
+std::vector<std::wstring> Rows(HWND Form) {
+    struct TPlaced {
+        RECT Rc;
+        HWND Control;
+    };
+    std::vector<TPlaced> placed;
+    for (HWND w = GetWindow(Form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        placed.push_back({ClientRectOf(Form, w), w});
+    std::sort(placed.begin(), placed.end(), [](const TPlaced& A, const TPlaced& B) { return A.Rc.top < B.Rc.top; });
+    std::vector<std::vector<TPlaced>> rows;
+    for (const TPlaced& p : placed) {
+        if (rows.empty() || p.Rc.top >= rows.back().front().Rc.bottom)
+            rows.emplace_back();
+        rows.back().push_back(p);
+    }
+    std::vector<std::wstring> looks;
+    for (std::vector<TPlaced>& row : rows) {
+        std::sort(row.begin(), row.end(), [](const TPlaced& A, const TPlaced& B) { return A.Rc.left < B.Rc.left; });
+        std::wstring look;
+        for (const TPlaced& p : row)
+            look += (look.empty() ? L"" : L" | ") + Look(p.Control);
+        looks.push_back(look);
+    }
+    return looks;
+}
+
+// The window as the user first sees it, against its designed captions, order and states written
+// out here (not read from the table the window is built from).
 TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     TFormHarness h;
     TFormMain& form = h.Form();
     EXPECT_EQ(ControlText(form.Handle()), L"Hash校验工具 1.4.2");
-    for (const TControlDesign& d : FormMainDesign()) {
-        SCOPED_TRACE(d.Name);
-        TControl& ctl = ControlOf(form, d);
-        ASSERT_NE(ctl.Handle(), nullptr);
-        EXPECT_EQ(GetDlgCtrlID(ctl.Handle()), d.Id);
-        EXPECT_EQ(ctl.Enabled(), d.Enabled);
-        if (d.Class() == TControlClass::CheckBox) {
-            EXPECT_EQ(static_cast<TCheckBox&>(ctl).Checked(), d.Checked);
-        }
-        if (d.Class() == TControlClass::Label || d.Class() == TControlClass::Button ||
-            d.Class() == TControlClass::CheckBox) {
-            EXPECT_EQ(ctl.Text(), d.Caption);
-        }
-    }
+    const std::vector<std::wstring> expected = {
+        L"<VeskarResultView> (greyed)",
+        L"设置： | [x] 文件路径 | [x] 文件大小 | [x] 文件版本 | [x] 修改时间 | [ ] 计算时间 | [ ] 结果大写",
+        L"算法： | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32",
+        L"进度： | <progress 0/100>",
+        L"比较： | <edit> | 查找(&F) (greyed)",
+        // The stop button is greyed until the first job.
+        L"浏览(&B)... | 清除(&E) (greyed) | 复制(&C) (greyed) | 保存(&S) (greyed) | 停止(&A) (greyed) | 退出(&X)",
+    };
+    const std::vector<std::wstring> rows = Rows(form.Handle());
+    EXPECT_EQ(rows, expected) << Narrow(rows.empty() ? L"" : rows[0]);
     EXPECT_EQ(h.Text(), L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...");
-    EXPECT_EQ(SendMessageW(Controls(form).ProgressBar.Handle(), PBM_GETPOS, 0, 0), 0);
-    EXPECT_EQ(SendMessageW(Controls(form).ProgressBar.Handle(), PBM_GETRANGE, FALSE, 0), 100);
-    EXPECT_EQ(TFormMainProbe(form).StopButtonRole(), TStopButtonRole::Stop);
     EXPECT_FALSE(form.JobRunning());
-    // The option boxes in the window's component order, as the settings store walks them.
-    TFormMainControls& c = Controls(form);
-    const std::vector<TCheckBox*> expected{&c.CB_MD5,  &c.CB_SHA1, &c.CB_CRC32, &c.CB_SHA256,   &c.CB_Path,
-                                           &c.CB_Size, &c.CB_Ver,  &c.CB_Time,  &c.CB_CalcTime, &c.CB_Upcase};
-    EXPECT_EQ(c.OptionBoxes(), expected);
+}
+
+// The child whose caption is Caption, found as a user finds it.
+HWND ChildWithText(HWND Parent, const wchar_t* Caption) {
+    for (HWND w = GetWindow(Parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (ControlText(w) == Caption)
+            return w;
+    return nullptr;
+}
+
+// A click on each button reaches that button's own command: the id a control carries is the one
+// its command is handled under.
+TEST(MainWindow, EachButtonRunsItsOwnCommand) {
+    TempDir dir;
+    const std::wstring a = dir.WriteFile("a.txt", "abc").wstring();
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    UseShortBlocks(form);
+    int opened = 0, saved = 0;
+    TFormMainProbe(form).Dialogs().Open = [&](OPENFILENAMEW&, DWORD& Error) {
+        ++opened;
+        Error = 0;
+        return false;
+    };
+    TFormMainProbe(form).Dialogs().Save = [&](OPENFILENAMEW&, DWORD& Error) {
+        ++saved;
+        Error = 0;
+        return false;
+    };
+    TMessageBoxCatcher boxes;
+    SendDrop(form.Handle(), {a});
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring block = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
+    ASSERT_EQ(h.Text(), block);
+    SetWindowTextW(Controls(form).Ed_ComText.Handle(), L"A9993E36");
+    SetClipboard(L"earlier contents");
+
+    const struct {
+        const wchar_t* Caption;
+        std::function<bool()> Ran;
+    } cases[] = {
+        {L"浏览(&B)...",
+         [&] {
+             return opened == 1;
+         }},
+        {L"保存(&S)",
+         [&] {
+             return saved == 1;
+         }},
+        {L"复制(&C)",
+         [&] {
+             return ClipboardText() == block;
+         }},
+        {L"查找(&F)",
+         [&] {
+             return Controls(form).RichEdit1.SelectedText() == L"a9993e36";
+         }},
+        {L"开始(&R)",
+         [&] {
+             return form.JobRunning() && h.WaitForJobEnd() && h.Text() == block + block;
+         }},
+        {L"清除(&E)",
+         [&] {
+             return h.Text().empty();
+         }},
+        {L"退出(&X)",
+         [&] {
+             return form.Closing();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.Caption));
+        const HWND button = ChildWithText(form.Handle(), c.Caption);
+        ASSERT_NE(button, nullptr);
+        SendMessageW(button, BM_CLICK, 0, 0);
+        h.Pump();
+        EXPECT_TRUE(c.Ran());
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << Narrow(boxes.Boxes().empty() ? L"" : boxes.Boxes()[0].Text);
 }
 
 TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
@@ -346,28 +465,28 @@ TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
     }
 }
 
-// A caption is never clipped, whatever font the system substitutes for the designed one, and
-// no label or box is narrower than designed. A check box's caption starts after its mark (13
-// pixels at 96 DPI) and a gap of at least 4.
+// A caption is never clipped, whatever font the system substitutes for the designed one. A check
+// box's caption starts after its mark (13 pixels at 96 DPI) and a gap of at least 4.
 TEST(MainWindow, LabelsAndCheckBoxesAreAtLeastAsWideAsTheirText) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    for (const TControlDesign& d : FormMainDesign()) {
-        if (d.Class() != TControlClass::Label && d.Class() != TControlClass::CheckBox)
+    for (HWND ctl = GetWindow(form.Handle(), GW_CHILD); ctl; ctl = GetWindow(ctl, GW_HWNDNEXT)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(ctl, cls, 64);
+        const bool checkBox = (GetWindowLongPtrW(ctl, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+        if (_wcsicmp(cls, L"Static") != 0 && (_wcsicmp(cls, L"Button") != 0 || !checkBox))
             continue;
-        SCOPED_TRACE(d.Name);
-        HWND ctl = ControlOf(form, d).Handle();
+        const std::wstring caption = ControlText(ctl);
+        SCOPED_TRACE(Narrow(caption));
         HDC dc = GetDC(ctl);
         const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(ctl, WM_GETFONT, 0, 0)));
         SIZE text{};
-        ASSERT_TRUE(GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &text));
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text));
         SelectObject(dc, old);
         ReleaseDC(ctl, dc);
-        const int dpi = static_cast<int>(form.Dpi());
-        const int mark = d.Class() == TControlClass::CheckBox ? MulDiv(13 + 4, dpi, 96) : 0;
+        const int mark = checkBox ? MulDiv(13 + 4, static_cast<int>(form.Dpi()), 96) : 0;
         const RECT rc = ClientRectOf(form.Handle(), ctl);
         EXPECT_GE(rc.right - rc.left, text.cx + mark) << "caption " << text.cx << " px";
-        EXPECT_GE(rc.right - rc.left, MulDiv(d.Width, dpi, 96));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "VerifyReport.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/windows/ClipboardText.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
@@ -68,30 +69,6 @@ protected:
 
 bool SameRange(const CHARRANGE& A, const CHARRANGE& B) {
     return A.cpMin == B.cpMin && A.cpMax == B.cpMax;
-}
-
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr))
-        return L"<clipboard not opened>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = p;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void SetClipboard(const std::wstring& Text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
-    memcpy(GlobalLock(memory), Text.c_str(), (Text.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
 }
 
 std::wstring SystemText(DWORD Code) {
@@ -389,6 +366,28 @@ TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
 
 // --- Context menu ---------------------------------------------------------------------------------
 
+// The id of Menu's item with this caption, as the user knows the item; 0 when there is none.
+UINT ItemId(HMENU Menu, const wchar_t* Caption) {
+    for (int i = 0; i < GetMenuItemCount(Menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(Menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        if (wcscmp(text, Caption) == 0)
+            return GetMenuItemID(Menu, i);
+    }
+    return 0;
+}
+
+// Menu's captions in their order, "-" for a separator.
+std::vector<std::wstring> Captions(HMENU Menu) {
+    std::vector<std::wstring> captions;
+    for (int i = 0; i < GetMenuItemCount(Menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(Menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        captions.push_back((GetMenuState(Menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) ? L"-" : text);
+    }
+    return captions;
+}
+
 // Opens the view's context menu as a right-click does and notes, from inside the menu's own
 // loop, whether it showed and how its items stood; then closes it.
 struct TMenuLook {
@@ -402,9 +401,9 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR Id, DWORD) {
     KillTimer(nullptr, Id);
     HWND menuWindow = FindWindowW(L"#32768", nullptr);
     g_look->Shown = menuWindow && IsWindowVisible(menuWindow);
-    g_look->Copy = GetMenuState(g_menu, IDM_Pop_Copy, MF_BYCOMMAND);
-    g_look->Clear = GetMenuState(g_menu, IDM_Pop_Clear, MF_BYCOMMAND);
-    g_look->All = GetMenuState(g_menu, IDM_Pop_All, MF_BYCOMMAND);
+    g_look->Copy = GetMenuState(g_menu, ItemId(g_menu, L"复制(&C)"), MF_BYCOMMAND);
+    g_look->Clear = GetMenuState(g_menu, ItemId(g_menu, L"删除(&D)"), MF_BYCOMMAND);
+    g_look->All = GetMenuState(g_menu, ItemId(g_menu, L"全选(&S)"), MF_BYCOMMAND);
     EndMenu();
 }
 
@@ -445,18 +444,27 @@ TEST_F(ResultView, ContextMenuOffersCopyAndDeleteOnlyWithASelection) {
     }
 }
 
+// Each item runs its own command: the commands are chosen by the ids the menu's items carry.
 TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
+    const HMENU menu = TFormMainProbe(Form()).PopupMenu1();
+    EXPECT_EQ(Captions(menu),
+              (std::vector<std::wstring>{L"复制(&C)", L"删除(&D)", L"-", L"全选(&S)", L"-", L"验证校验文件(&V)..."}));
+    auto choose = [&](const wchar_t* Caption) {
+        const UINT id = ItemId(menu, Caption);
+        ASSERT_NE(id, 0u) << Narrow(Caption);
+        SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    };
     SetViewText(L"abcdef\r\nsecond\r\n");
     Select(1, 4);
     SetClipboard(L"earlier contents");
-    SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDM_Pop_Copy, 0), 0);
+    choose(L"复制(&C)");
     EXPECT_EQ(ClipboardText(), L"bcd");
 
-    SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
+    choose(L"删除(&D)");
     EXPECT_EQ(harness_.Text(), L"aef\r\nsecond\r\n");
     EXPECT_TRUE(GetWindowLongW(Controls(Form()).RichEdit1.Handle(), GWL_STYLE) & ES_READONLY);
 
-    SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDM_Pop_All, 0), 0);
+    choose(L"全选(&S)");
     const CHARRANGE all = Selection();
     EXPECT_EQ(all.cpMin, 0);
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
