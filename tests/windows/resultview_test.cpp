@@ -17,7 +17,6 @@
 #include "ResultView.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
-#include "VerifyReport.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/ClipboardText.h"
@@ -31,9 +30,9 @@ namespace {
 class ResultView : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (HWND box :
-             {Controls(Form()).CB_Size.Handle(), Controls(Form()).CB_Ver.Handle(), Controls(Form()).CB_Time.Handle()})
-            SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+        TFormMainControls& c = Controls(Form());
+        for (TCheckBox* box : {&c.CB_Size, &c.CB_Ver, &c.CB_Time})
+            box->SetChecked(false);
         DropFile(W(dir_.WriteFile(L"abc.txt", "abc")));
     }
     TFormMain& Form() { return harness_.Form(); }
@@ -316,10 +315,11 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
     SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0);
     if (contrast.dwFlags & HCF_HIGHCONTRASTON)
         GTEST_SKIP() << "high contrast keeps the system's colours";
-    const std::wstring text = VerifyResultLine(false, L"900150983cd24fb0d6963f7d28e17f72") +
-                              VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72") +
-                              L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n" +
-                              VerifySummaryBlock(L"C:\\sums.md5", TVerifySummary{TVerifyTally{1, 1, 1}, {}, 0, false});
+    const std::wstring text = L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"
+                              L"校验结果: 一致\r\n"
+                              L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n"
+                              L"校验文件: C:\\sums.md5\r\n"
+                              L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 1 个，未找到 0 个\r\n";
     SetViewText(text);
     EXPECT_EQ(harness_.Text(), text);
     const std::vector<TRowHues> rows = PaintedRowHues(Controls(Form()).RichEdit1.Handle(), 6);
