@@ -902,6 +902,30 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
 }
 
+// Entries that leave the checksum file's folder are verified as listed and counted apart.
+TEST_F(HashJobTest, EntriesOutsideTheChecksumFilesFolderAreVerifiedAndCounted) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    Write("list/in.txt", "abc");
+    const std::string md5 = "900150983cd24fb0d6963f7d28e17f72  ";
+    std::string absolute(abc.begin(), abc.end()); // the scratch folder's path is ASCII
+    const std::wstring sumsPath =
+        Write("list/sums.md5", md5 + "in.txt\n" + md5 + "../abc.txt\n" + md5 + absolute + "\n");
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Host.Options.Path = true; // the whole path shows which file was checked
+    rig.Job.VerifyChecksumFile(sumsPath);
+    rig.Run();
+    TVerifySummary summary;
+    summary.Tally = {3, 0, 0, 0};
+    summary.OutsideFolder = 2;
+    const std::vector<std::wstring> results = rig.Host.Results();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1], NameLine(abc) + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n");
+    EXPECT_EQ(results[3], VerifySummaryBlock(sumsPath, summary));
+    EXPECT_NE(results[3].find(L"2 个条目位于校验文件所在文件夹之外\r\n"), std::wstring::npos);
+    EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Clean});
+}
+
 TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
     const std::wstring missing = (dir_.Path() / L"none.sha256").wstring();
     auto problem = [&](const wchar_t* Name, TChecksumFileProblem Problem, const std::string& Bytes) {

@@ -180,7 +180,7 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     EXPECT_EQ(dialog_.Shown, 1);
     EXPECT_EQ(dialog_.Owner, Form().Handle);
     EXPECT_EQ(dialog_.SeenFilter, L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)|*.sha256;*.sha1;*.md5;*.sfv|"
-                                  L"SUMS 文件 (*SUMS)|*SUMS|所有文件|*.*|");
+                                  L"SUMS 文件 (*SUMS;*CHECKSUM)|*SUMS;*CHECKSUM|所有文件|*.*|");
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
     TVerifySummary summary;
     summary.Tally = {1, 1, 0, 1};

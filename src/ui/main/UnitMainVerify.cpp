@@ -11,7 +11,7 @@
 namespace {
 
 constexpr wchar_t VerifyFilter[] = L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)\0*.sha256;*.sha1;*.md5;*.sfv\0"
-                                   L"SUMS 文件 (*SUMS)\0*SUMS\0"
+                                   L"SUMS 文件 (*SUMS;*CHECKSUM)\0*SUMS;*CHECKSUM\0"
                                    L"所有文件\0*.*\0";
 constexpr DWORD VerifyNameChars = 32768;
 
