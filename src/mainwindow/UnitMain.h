@@ -26,6 +26,7 @@
 #include "mainwindow/StringList.h"
 #include "platform/ScopedHandle.h"
 #include "platform/Tasks.h"
+#include "platform/WholeFile.h"
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
 constexpr wchar_t AppName[] = L"Hash校验工具";
@@ -158,6 +159,7 @@ public:
     void Btn_BrowseClick();
 
     // --- Result view ------------------------------------------------------------------------------
+    TWholeFileIo SaveIo; // how Save writes its file
     void Btn_ComTextClick();
     void Btn_ClearClick();
     void Btn_CopyClick();
