@@ -25,8 +25,8 @@ double MiB(SIZE_T Bytes) {
     return double(Bytes) / (1024.0 * 1024.0);
 }
 
-PROCESS_MEMORY_COUNTERS_EX Memory() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+PROCESS_MEMORY_COUNTERS Memory() {
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
     return counters;
@@ -47,28 +47,28 @@ int wmain(int argc, wchar_t** argv) {
     for (HWND box : {form->CB_Size, form->CB_Ver, form->CB_Time})
         SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
     ProcessMessages();
-    const PROCESS_MEMORY_COUNTERS_EX start = Memory();
-    std::printf("before the walk: private %.1f MiB, working set %.1f MiB\n", MiB(start.PrivateUsage),
+    const PROCESS_MEMORY_COUNTERS start = Memory();
+    std::printf("before the walk: committed %.1f MiB, working set %.1f MiB\n", MiB(start.PagefileUsage),
                 MiB(start.WorkingSetSize));
 
     std::atomic<bool> walkEnded{false};
     std::atomic<ULONGLONG> stopTick{0};
-    SIZE_T peakPrivate = start.PrivateUsage;
+    SIZE_T peakCommitted = start.PagefileUsage;
     std::thread sampler([&] {
         for (int s = 1; s <= seconds && !walkEnded; ++s) {
             for (int i = 0; i < 10 && !walkEnded; ++i)
                 Sleep(100);
-            const PROCESS_MEMORY_COUNTERS_EX now = Memory();
-            peakPrivate = std::max(peakPrivate, now.PrivateUsage);
+            const PROCESS_MEMORY_COUNTERS now = Memory();
+            peakCommitted = std::max(peakCommitted, now.PagefileUsage);
             int count = 0, waiting = 0;
             {
                 TLockGuard guard(*form->FileListLock);
                 count = form->FileList->Count();
                 waiting = form->FileList->WaitingCount();
             }
-            std::printf("%3d s: private %7.1f MiB, working set %7.1f MiB, paths handed over %8d, waiting for the "
+            std::printf("%3d s: committed %7.1f MiB, working set %7.1f MiB, paths handed over %8d, waiting for the "
                         "job %6d\n",
-                        s, MiB(now.PrivateUsage), MiB(now.WorkingSetSize), count, waiting);
+                        s, MiB(now.PagefileUsage), MiB(now.WorkingSetSize), count, waiting);
             std::fflush(stdout);
         }
         if (!walkEnded) {
@@ -85,8 +85,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("Stop ended the walk after %llu ms\n", static_cast<unsigned long long>(walkEnd - stopTick));
     else
         std::printf("the walk ended by itself after %.1f s\n", double(walkEnd - walkStart) / 1000.0);
-    std::printf("peak private bytes during the walk: %.1f MiB (%.1f MiB above the start)\n", MiB(peakPrivate),
-                MiB(peakPrivate - start.PrivateUsage));
+    std::printf("peak committed memory during the walk: %.1f MiB (%.1f MiB above the start)\n", MiB(peakCommitted),
+                MiB(peakCommitted - start.PagefileUsage));
 
     const ULONGLONG closeStart = GetTickCount64();
     SendMessageW(form->Handle, WM_CLOSE, 0, 0);
