@@ -163,6 +163,8 @@ bool TFormMain::HandOver(bool Last) {
     } else {
         if (Closing() || FeedStopped())
             return false;
+        if (feed.Found.Count() == 0)
+            return true; // nothing new: the job need not look again
         TLockGuard guard(*FileListLock);
         FileList->AddStrings(feed.Found);
     }
