@@ -68,12 +68,14 @@ private:
 
 // The files of a tree as the window's walk finds them, and their total size.
 void CollectFiles(const std::wstring& Folder, std::vector<std::wstring>& Files, int64_t& Bytes) {
-    struct TNoStop : IWalkObserver {
+    struct TCollect : IWalkObserver {
+        TStringList Paths;
         bool EntryListed() override { return true; }
         bool GoOn() const override { return true; }
+        void PathFound(const std::wstring& Path, uint32_t Code) override { Paths.Add(Path, Code); }
     } observer;
-    TStringList paths;
-    WalkFolder(Folder, paths, TWalkIo{}, observer);
+    WalkFolder(Folder, TWalkIo{}, observer);
+    const TStringList& paths = observer.Paths;
     for (const std::wstring& path : paths.Items()) {
         WIN32_FILE_ATTRIBUTE_DATA data;
         // A folder that could not be listed stands in the list too; it is no file to hash.

@@ -206,6 +206,7 @@ void THashJob::Execute(TTask& Task) {
                     TLockGuard lock(FileListLock);
                     path = FileList[i];
                     listError = FileList.Code(i);
+                    FileList.MarkTaken(i + 1);
                 }
                 iCount = i;
                 ++i;

@@ -56,8 +56,9 @@ public:
     virtual void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) { (void)Verdict; }
     // The job's end step, one main-thread step. When MayContinue is true (the job was neither
     // cancelled nor failed) and FileList has grown beyond FileCountSeen, the host returns true
-    // and the job takes the new paths up. Otherwise the host runs EnableControls, clears
-    // HashTask and returns false; the job then ends. A job let go on that then finds its cancel
+    // and the job takes the new paths up. While more paths are on their way (a walk still feeds
+    // the job) the host may hold the call until they come. Otherwise the host runs
+    // EnableControls, clears HashTask and returns false; the job then ends. A job let go on that then finds its cancel
     // mark set (Stop came just before this step) calls it once more with MayContinue false.
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
 };

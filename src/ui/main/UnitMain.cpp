@@ -102,7 +102,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     form->CreateControls();
     form->ApplyDpi(form->dpi_);
-    form->FormCreate(Params);
+    form->FormCreate();
 
     // Centred on the screen the window is on, with the size the settings left it.
     RECT rc;
@@ -124,6 +124,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     ShowWindow(wnd, CmdShow);
     form->shown_ = true;
     UpdateWindow(wnd);
+    if (!Params.empty())
+        form->StartCommandLine(Params);
     return form;
 }
 
@@ -401,12 +403,15 @@ void TFormMain::OnCommand(int Id, int Code) {
 
 // --- Lifecycle ----------------------------------------------------------------------------------------
 
-void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
+void TFormMain::FormCreate() {
     std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
     SetWindowTextW(Handle, caption.c_str());
     FileList = std::make_unique<TStringList>();
     DragAcceptFiles(Handle, TRUE);
     FileListLock = std::make_unique<TCriticalSection>();
+    jobWake_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!jobWake_.Valid())
+        throw EPlatformError::FromCode(L"无法创建事件对象", GetLastError());
     if (IsWindowsVistaOrGreater()) {
         TComPtr<ITaskbarList3> taskbar;
         if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
@@ -420,8 +425,6 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     SettingsSignature = MakeSettingsSignature();
     FindShellIntegration();
     BuildSystemMenu();
-    if (!Params.empty())
-        StartCommandLine(Params);
 }
 
 void TFormMain::FormClose() {
@@ -432,9 +435,15 @@ void TFormMain::FormClose() {
     SaveSettingsOnClose();
 }
 
+void TFormMain::CancelJob() {
+    HashTask->Cancel();
+    // A job that waits at its end step for an intake's paths must see the mark.
+    WakeJob();
+}
+
 void TFormMain::CancelJobAndWait() {
     if (HashTask) {
-        HashTask->Cancel();
+        CancelJob();
         // The job's hand-offs and its end step need the main thread: keep serving them.
         ProcessMessages();
         ProcessMessagesUntil([this] { return HashTask == nullptr; });
