@@ -30,8 +30,8 @@ struct TChecksumFile {
     std::vector<int> BadLines; // numbers of the lines that are neither entries, comments nor blank
 };
 
-// The algorithm that a checksum file's name announces: its extension (.sha256, .sha1, .md5,
-// .sfv) or a name such as SHA256SUMS or MD5SUMS; nullopt when the name tells nothing.
+// The algorithm that a checksum file's name announces: its extension (.sha512, .sha256, .sha1,
+// .md5, .sfv) or a name such as SHA256SUMS or MD5SUMS; nullopt when the name tells nothing.
 std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view ChecksumPath);
 
 // The file's text by its byte order mark, else UTF-8 when the bytes are valid UTF-8, else the

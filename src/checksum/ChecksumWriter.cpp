@@ -6,18 +6,6 @@
 #include "TextCodec.h"
 #include "VeskarVersion.h"
 
-const std::vector<TChecksumFormatInfo> ChecksumFormats = {
-    {TChecksumFormat::SHA256, TChecksumAlgorithm::SHA256, L"SHA256 校验文件", L"sha256"},
-    {TChecksumFormat::SHA1, TChecksumAlgorithm::SHA1, L"SHA1 校验文件", L"sha1"},
-    {TChecksumFormat::MD5, TChecksumAlgorithm::MD5, L"MD5 校验文件", L"md5"},
-    {TChecksumFormat::SFV, TChecksumAlgorithm::CRC32, L"SFV 校验文件 (CRC32)", L"sfv"},
-};
-
-const TChecksumFormatInfo& FormatInfo(TChecksumFormat Format) {
-    return *std::find_if(ChecksumFormats.begin(), ChecksumFormats.end(),
-                         [&](const TChecksumFormatInfo& info) { return info.Format == Format; });
-}
-
 namespace {
 
 bool Holds(const TFileRecord& Record, TChecksumAlgorithm Algorithm) {
@@ -70,9 +58,9 @@ std::wstring LowerHex(std::wstring Hex) {
 
 std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records) {
     std::vector<TChecksumFormat> formats;
-    for (const auto& info : ChecksumFormats) {
-        if (std::any_of(Records.begin(), Records.end(), [&](const TFileRecord& r) { return Holds(r, info.Algorithm); }))
-            formats.push_back(info.Format);
+    for (TChecksumAlgorithm algorithm : ChecksumFileOrder()) {
+        if (std::any_of(Records.begin(), Records.end(), [&](const TFileRecord& r) { return Holds(r, algorithm); }))
+            formats.push_back(algorithm);
     }
     return formats;
 }
@@ -81,7 +69,7 @@ std::wstring SaveDialogFilter(const std::vector<TChecksumFormat>& Formats) {
     std::wstring filter;
     AppendFilter(filter, L"文体文件", L"*.txt");
     for (TChecksumFormat format : Formats)
-        AppendFilter(filter, FormatInfo(format).FilterName, std::wstring(L"*.") + FormatInfo(format).Extension);
+        AppendFilter(filter, AlgorithmInfo(format).FilterName, std::wstring(L"*.") + AlgorithmInfo(format).Extension);
     AppendFilter(filter, L"所有文件", L"*.*");
     filter.push_back(L'\0');
     return filter;
@@ -100,32 +88,32 @@ std::wstring SfvCommentLine() {
 
 TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath,
                                 wchar_t Separator) {
-    const TChecksumFormatInfo& info = FormatInfo(Format);
+    const bool sfv = AlgorithmInfo(Format).Style == TChecksumStyle::Sfv;
     const std::wstring folder = FolderOf(ChecksumPath);
     TChecksumText text;
     std::wstring lines;
     for (const auto& record : Records) {
-        if (!Holds(record, info.Algorithm))
+        if (!Holds(record, Format))
             continue;
         std::wstring path = PathForChecksumFile(record.Path, folder, Separator);
         // Some readers trim a name's leading blanks, and SFV readers take a line that starts
         // with ";" for a comment; the same file after "." reads back unchanged.
-        if (path.front() == L' ' || (Format == TChecksumFormat::SFV && path.front() == L';'))
+        if (path.front() == L' ' || (sfv && path.front() == L';'))
             path = std::wstring(L".") + Separator + path;
-        if (Format == TChecksumFormat::SFV) {
+        if (sfv) {
             if (NeedsEscape(path))
                 continue;
-            lines += path + L" " + UpperHex(record.Digest(info.Algorithm)) + L"\n";
+            lines += path + L" " + UpperHex(record.Digest(Format)) + L"\n";
         } else if (NeedsEscape(path)) {
-            lines += L"\\" + LowerHex(record.Digest(info.Algorithm)) + L"  " + EscapedName(path) + L"\n";
+            lines += L"\\" + LowerHex(record.Digest(Format)) + L"  " + EscapedName(path) + L"\n";
         } else {
-            lines += LowerHex(record.Digest(info.Algorithm)) + L"  " + path + L"\n";
+            lines += LowerHex(record.Digest(Format)) + L"  " + path + L"\n";
         }
         ++text.Files;
     }
     if (text.Files == 0)
         return text;
-    if (Format == TChecksumFormat::SFV)
+    if (sfv)
         lines.insert(0, SfvCommentLine() + L"\n");
     text.Bytes = ToUtf8(lines);
     return text;

@@ -75,13 +75,8 @@ std::wstring DecodeAnsi(std::string_view Bytes) {
 
 } // namespace
 
-// In the order of the report lines; the digests are begun in this order too.
-const THashJob::TAlgorithm THashJob::Algorithms[4] = {
-    {L"MD5: ", CALG_MD5, &THashJob::CalcMD5, &THashJob::Md5Ctx, TChecksumAlgorithm::MD5, 20},
-    {L"SHA1: ", CALG_SHA1, &THashJob::CalcSHA1, &THashJob::Sha1Ctx, TChecksumAlgorithm::SHA1, 45},
-    {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx, TChecksumAlgorithm::SHA256, 100},
-    {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx, TChecksumAlgorithm::CRC32, 10},
-};
+// Our CRC-32 stands in DigestTable under HashLib's own id.
+static_assert(OwnCrc32AlgId == HashTypeCrc32);
 
 // The digests begun for one file. Each is finished exactly once: into its report line, or, on
 // any other way out of the file's processing, finished with its text thrown away, so that no
@@ -93,9 +88,9 @@ public:
     TFileDigests(const TFileDigests&) = delete;
     TFileDigests& operator=(const TFileDigests&) = delete;
 
-    void Begin(const TAlgorithm& Algorithm, THashContext& Ctx) {
-        HashInit(Ctx, Algorithm.AlgId);
-        entries_[count_++] = {&Algorithm, &Ctx, false};
+    void Begin(const TDigestInfo& Digest, THashContext& Ctx) {
+        HashInit(Ctx, Digest.AlgId);
+        entries_[count_++] = {&Digest, &Ctx, false};
     }
 
     // The digest lines in the order the digests were begun; each digest also into Record.
@@ -107,8 +102,8 @@ public:
                 continue;
             entry.Finished = true;
             const std::wstring digest = HashFinal(*entry.Ctx, Upper);
-            Record.Digests[static_cast<size_t>(entry.Algorithm->Checksum)] = LowerHex(digest);
-            lines += entry.Algorithm->Label + digest + LineBreak;
+            Record.Digests[static_cast<size_t>(entry.Digest->Algorithm)] = LowerHex(digest);
+            lines += std::wstring(entry.Digest->Name) + L": " + digest + LineBreak;
         }
         return lines;
     }
@@ -125,11 +120,11 @@ public:
 
 private:
     struct TEntry {
-        const TAlgorithm* Algorithm;
+        const TDigestInfo* Digest;
         THashContext* Ctx;
         bool Finished;
     };
-    TEntry entries_[4] = {};
+    TEntry entries_[ChecksumAlgorithmCount] = {};
     int count_ = 0;
 };
 
@@ -169,11 +164,7 @@ void THashJob::Execute(TTask& Task) {
     bool endStepRun = false;
     TBufferRelease bufferRelease(BufferMemory);
     try {
-        const THashOptions options = Host.ReadOptions();
-        CalcMD5 = options.MD5;
-        CalcSHA1 = options.SHA1;
-        CalcSHA256 = options.SHA256;
-        CalcCRC32 = options.CRC32;
+        Calc = Host.ReadOptions().Digests;
 
         // A verification comes before the paths of the list (dropped while it ran).
         const bool verified = VerifyPath.empty() || RunVerification(Task);
@@ -287,20 +278,15 @@ bool THashJob::RunVerification(TTask& Task) {
     }
 
     // Each entry is checked with its own algorithm only; the option boxes keep their states.
-    bool* const calc[] = {&CalcMD5, &CalcSHA1, &CalcSHA256, &CalcCRC32};
-    bool saved[4];
-    for (int a = 0; a < 4; ++a)
-        saved[a] = *calc[a];
     struct TRestore {
-        bool* const* Calc;
-        const bool* Saved;
+        TDigestChoice& Calc;
+        const TDigestChoice Saved;
         bool& Verifying;
         ~TRestore() {
-            for (int a = 0; a < 4; ++a)
-                *Calc[a] = Saved[a];
+            Calc = Saved;
             Verifying = false;
         }
-    } restore{calc, saved, Verifying};
+    } restore{Calc, Calc, Verifying};
 
     Verifying = true;
     FileCount = static_cast<int32_t>(parsed.Entries.size());
@@ -308,8 +294,8 @@ bool THashJob::RunVerification(TTask& Task) {
     for (size_t e = 0; e < parsed.Entries.size(); ++e) {
         const TChecksumEntry& entry = parsed.Entries[e];
         iCount = static_cast<int32_t>(e);
-        for (const TAlgorithm& algorithm : Algorithms)
-            this->*algorithm.Calc = algorithm.Checksum == entry.Algorithm;
+        Calc = TDigestChoice();
+        Calc[entry.Algorithm] = true;
         const TFileOutcome outcome = HashFile(Task, entry.Path, &entry);
         if (outcome == TFileOutcome::Canceled)
             return false;
@@ -348,7 +334,7 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
     const THashOptions options = Host.ReadOptions();
     std::wstring block = DescribeFile(openPath, file.Get(), Path, options);
 
-    if (!(CalcMD5 || CalcSHA1 || CalcSHA256 || CalcCRC32)) {
+    if (!Calc.Any()) {
         TFileRecord record;
         record.Path = FullPath(Path);
         Host.SynchronizeRecord(record);
@@ -356,10 +342,11 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
         return TFileOutcome::Done;
     }
 
+    // Begun, and their lines written, in the table's order.
     TFileDigests digests;
-    for (const TAlgorithm& algorithm : Algorithms)
-        if (this->*algorithm.Calc)
-            digests.Begin(algorithm, this->*algorithm.Ctx);
+    for (const TDigestInfo& digest : DigestTable)
+        if (Calc[digest.Algorithm])
+            digests.Begin(digest, Contexts[static_cast<size_t>(digest.Algorithm)]);
 
     if (!BufferMemory) {
         BufferMemory =

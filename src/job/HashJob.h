@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -17,9 +18,9 @@
 #include "StringList.h"
 #include "Tasks.h"
 
-// The ten option check boxes as the job sees them.
+// The option check boxes as the job sees them: one per digest, and the six line options.
 struct THashOptions {
-    bool MD5 = true, SHA1 = true, SHA256 = true, CRC32 = true;
+    TDigestChoice Digests = DesignedDigests();
     bool Path = true, Size = true, Ver = true, Time = true, CalcTime = false, Upcase = false;
 };
 
@@ -79,9 +80,9 @@ struct THashJobIo {
 };
 
 // One job: one report block per path of FileList, taken by index from 0 (the list is only read,
-// never changed). Owns its four digest contexts and its read buffer, committed at the first file
-// that needs it and released before the job's end step; for the file being processed it owns the
-// file handle, closed on every way out of that file.
+// never changed). Owns a digest context per row of DigestTable and its read buffer, committed at
+// the first file that needs it and released before the job's end step; for the file being
+// processed it owns the file handle, closed on every way out of that file.
 class THashJob {
 public:
     THashJob(IHashJobHost& Host, TStringList& FileList, TCriticalSection& FileListLock);
@@ -109,20 +110,8 @@ public:
 private:
     // Done: the file's block was handed over; Failed: its error block was.
     enum class TFileOutcome { Done, Failed, Canceled };
-    // One digest as the job runs it: its report label, its algorithm, its switch and context.
-    struct TAlgorithm {
-        const wchar_t* Label;
-        uint32_t AlgId;
-        bool THashJob::*Calc;
-        THashContext THashJob::*Ctx;
-        TChecksumAlgorithm Checksum;
-        // Time per byte against the others' (bench_digest's figures under Wine, rounded); what the
-        // lanes are planned by.
-        double Cost;
-    };
     class TDigestLanes;
     class TFileDigests;
-    static const TAlgorithm Algorithms[4];
 
     int ReadFileCount();
     // Expected, when given, is the entry of a checksum file that the file is checked against.
@@ -151,8 +140,9 @@ private:
     TStringList& FileList;
     TCriticalSection& FileListLock;
 
-    THashContext Md5Ctx{}, Sha1Ctx{}, Sha256Ctx{}, Crc32Ctx{};
-    bool CalcMD5 = false, CalcSHA1 = false, CalcSHA256 = false, CalcCRC32 = false;
+    // Indexed by TChecksumAlgorithm, like DigestTable.
+    std::array<THashContext, ChecksumAlgorithmCount> Contexts{};
+    TDigestChoice Calc;       // the digests of this job, or of the entry being verified
     std::wstring VerifyPath;  // the checksum file of a verification, empty for a hash job
     bool Verifying = false;   // while the entries of the checksum file are worked through
     bool LastMatched = false; // the outcome of the last file checked against an entry

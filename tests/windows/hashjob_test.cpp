@@ -25,6 +25,8 @@
 
 namespace {
 
+using A = TChecksumAlgorithm;
+
 // ---- The host -------------------------------------------------------------------------------
 
 // Stands in for the window. The hooks run on the job's thread where the window's main-thread
@@ -206,14 +208,16 @@ std::wstring DigestLines(const TDigests& D, const THashOptions& O) {
         return O.Upcase ? Upper(Text) : std::wstring(Text);
     };
     std::wstring lines;
-    if (O.MD5)
+    if (O.Digests[A::MD5])
         lines += L"MD5: " + hex(D.Md5) + L"\r\n";
-    if (O.SHA1)
+    if (O.Digests[A::SHA1])
         lines += L"SHA1: " + hex(D.Sha1) + L"\r\n";
-    if (O.SHA256)
+    if (O.Digests[A::SHA256])
         lines += L"SHA256: " + hex(D.Sha256) + L"\r\n";
-    if (O.CRC32)
+    if (O.Digests[A::CRC32])
         lines += L"CRC32: " + hex(D.Crc32) + L"\r\n";
+    if (O.Digests[A::SHA512])
+        lines += L"SHA512: " + (D.Sha512 ? hex(D.Sha512) : L"(not known)") + L"\r\n";
     return lines;
 }
 
@@ -346,10 +350,16 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
     const std::wstring folder = dir_.MakeDir("folder").wstring();
     // Python's hashlib and zlib.crc32 on Linux.
     constexpr TDigests BigDigests = {L"5f8282e83b33c39a7991fe83a3369b0d", L"19b5e8eb0c142c63a4db24b67e0e6c7550a4eedf",
-                                     L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275"};
+                                     L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275",
+                                     L"ecbbfced93dced61a38c4109b9249c4a87ae7746f889e6a9acc33cdf0f11d6670d82ea3e302d33a9"
+                                     L"fb34b76645df67f6b38a85507bc5ce5ba072a4cf66f1ce5b"};
     constexpr TDigests LateDigests = {L"f2c67381db28fa11c59fe7a6df0f2587", L"5d6200f8cf98af475edcac2c97f966ad156ed51f",
-                                      L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95"};
+                                      L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95",
+                                      L"6d5fdda2f632833342af0373384774859de0644a47fae66edb0d33414aec83b9788a753623db7c1"
+                                      L"94ce0f8c700ed83661e1e4764aabb406e9abdefd38cd6d518"};
+    // All five digests.
     THashOptions o = PlainOptions();
+    o.Digests[A::SHA512] = true;
     o.Size = o.Ver = o.Upcase = true;
     // Each block followed by the line break the window adds, as the view shows them.
     const std::wstring expected =
@@ -371,7 +381,8 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
         {"every block on the job's thread", HashBlockSize, DefaultRingSlots, 0},
         {"every block on lanes, one lane", 0, DefaultRingSlots, 1},
         {"every block on lanes, two lanes", 0, DefaultRingSlots, 2},
-        {"every block on lanes, a lane per digest", 0, DefaultRingSlots, 4},
+        {"every block on lanes, four lanes", 0, DefaultRingSlots, 4},
+        {"every block on lanes, a lane per digest", 0, DefaultRingSlots, 5},
         {"a ring of one block", 0, 1, 4},
         {"a ring of two blocks", 0, 2, 2},
     };
@@ -416,6 +427,7 @@ TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {
     struct TCase {
         const char* Name;
         bool MD5, SHA1, SHA256, CRC32, Path, Size, Ver, Time, Upcase;
+        bool SHA512 = false;
     };
     const TCase cases[] = {
         {"name only", true, true, true, true, false, false, false, false, false},
@@ -429,11 +441,15 @@ TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {
         {"SHA1 and CRC32", false, true, false, true, false, true, false, false, true},
         {"SHA256 alone", false, false, true, false, false, false, false, false, false},
         {"CRC32 alone", false, false, false, true, false, false, false, false, true},
+        {"all five digests, SHA512 last", true, true, true, true, false, false, false, false, false, true},
+        {"SHA512 alone, upper case", false, false, false, false, false, false, false, false, true, true},
+        {"SHA1 and SHA512", false, true, false, false, false, true, false, false, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         THashOptions o;
-        o.MD5 = c.MD5, o.SHA1 = c.SHA1, o.SHA256 = c.SHA256, o.CRC32 = c.CRC32;
+        o.Digests[A::MD5] = c.MD5, o.Digests[A::SHA1] = c.SHA1, o.Digests[A::SHA256] = c.SHA256;
+        o.Digests[A::CRC32] = c.CRC32, o.Digests[A::SHA512] = c.SHA512;
         o.Path = c.Path, o.Size = c.Size, o.Ver = c.Ver, o.Time = c.Time, o.CalcTime = false, o.Upcase = c.Upcase;
         TJobRig rig;
         rig.Host.Options = o;
@@ -456,7 +472,8 @@ TEST_F(HashJobTest, VersionLineFollowsNameLine) {
     TJobRig rig;
     THashOptions o = PlainOptions();
     o.Ver = true;
-    o.MD5 = o.SHA1 = o.SHA256 = false; // the test program is large; one digest is enough here
+    o.Digests[A::MD5] = o.Digests[A::SHA1] = o.Digests[A::SHA256] =
+        false; // the test program is large; one digest is enough here
     rig.Host.Options = o;
     rig.Add(self);
     rig.Run();
@@ -476,7 +493,7 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
     TJobRig rig;
     THashOptions o = PlainOptions();
     o.CalcTime = true;
-    o.SHA1 = o.SHA256 = false;
+    o.Digests[A::SHA1] = o.Digests[A::SHA256] = false;
     rig.Host.Options = o;
     rig.Add(abc);
     rig.Add(empty);
@@ -484,7 +501,7 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
 
     TJobRig none;
     THashOptions noAlgorithm = o;
-    noAlgorithm.MD5 = noAlgorithm.CRC32 = false;
+    noAlgorithm.Digests = TDigestChoice();
     none.Host.Options = noAlgorithm;
     none.Add(abc);
     none.Run();
@@ -509,7 +526,7 @@ TEST_F(HashJobTest, NoAlgorithmGivesDescriptiveLinesOnlyAndNoProgress) {
     const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
     TJobRig rig;
     THashOptions o = PlainOptions();
-    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false;
+    o.Digests = TDigestChoice();
     o.Size = o.CalcTime = true;
     rig.Host.Options = o;
     rig.Job.Io.ReadFile = &CountingReadFile;
@@ -670,7 +687,7 @@ TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
     const std::wstring late = Write("late.txt", "abc");
     TJobRig rig;
     THashOptions o = PlainOptions();
-    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false;
+    o.Digests = TDigestChoice();
     rig.Host.Options = o;
     rig.Add(abc);
     rig.Add(L"Z:\\no\\such\\file");
@@ -719,7 +736,7 @@ TEST_F(HashJobTest, StopBeforeTheEndStepKeepsTheJobFromTakingUpNewPaths) {
     const std::wstring late = Write("late.txt", "abc");
     TJobRig rig;
     THashOptions o = PlainOptions();
-    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false; // a job that never reads never sees the mark itself
+    o.Digests = TDigestChoice(); // a job that never reads never sees the mark itself
     rig.Host.Options = o;
     rig.Add(abc);
     // The job has looked at the mark and the count; then an intake appends and Stop is pressed,
@@ -763,7 +780,7 @@ TEST_F(HashJobTest, ExceptionInDigestEndsJobAndReleasesEverything) {
         gLastBuffer = nullptr;
         TJobRig rig;
         THashOptions o = PlainOptions();
-        o.SHA1 = o.SHA256 = false; // MD5 throws, CRC32 runs beside it
+        o.Digests[A::SHA1] = o.Digests[A::SHA256] = false; // MD5 throws, CRC32 runs beside it
         rig.Host.Options = o;
         rig.Job.Processors = 2;
         rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
@@ -827,7 +844,7 @@ TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
     TJobRig rig;
     rig.Host.Options = PlainOptions();
     rig.Host.Options.Upcase = true;
-    rig.Host.Options.SHA1 = false;
+    rig.Host.Options.Digests[A::SHA1] = false;
     const std::wstring abc = Write("abc.txt", "abc");
     const std::wstring missing = (dir_.Path() / L"missing.txt").wstring();
     rig.Add(abc);
@@ -857,10 +874,11 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
                              "SHA256 (abc.txt) = " + std::string(AbcDigests.Sha256, AbcDigests.Sha256 + 64) + "\n" +
                              "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" + // the digest of "abc", in upper case
                              "not a checksum line\n" + "00000000  missing.txt\n" + "\n" +
-                             "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n";
+                             "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n" + // SHA512 by its length:
+                             std::string(AbcDigests.Sha512, AbcDigests.Sha512 + 128) + "  abc.txt\n";
     const std::wstring sumsPath = Write("sums.txt", sums);
     TJobRig rig;
-    rig.Host.Options = PlainOptions(); // all four boxes on: each entry still gets only its own
+    rig.Host.Options = PlainOptions(); // four boxes on: each entry still gets only its own
     rig.Job.VerifyChecksumFile(sumsPath);
     rig.Run();
     const std::wstring folder = dir_.Path().wstring();
@@ -870,13 +888,14 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
             L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
         ErrorBlock(L"打开失败：", folder + L"\\missing.txt", ERROR_FILE_NOT_FOUND),
         NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
-        VerifySummaryBlock(sumsPath, TVerifyTally{2, 1, 1}, {4}),
+        NameLine(L"abc.txt") + L"SHA512: " + AbcDigests.Sha512 + L"\r\n校验结果: 一致\r\n",
+        VerifySummaryBlock(sumsPath, TVerifyTally{3, 1, 1}, {4}),
     };
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(results.size(), expected.size());
     // The verdict names the expected digest as the checksum file writes it.
     EXPECT_EQ(results, expected);
-    EXPECT_NE(results[4].find(L"共 4 个文件：一致 2 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
+    EXPECT_NE(results[5].find(L"共 5 个文件：一致 3 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
     EXPECT_EQ(rig.Host.Faults.load(), 1);
     EXPECT_EQ(rig.Host.Progress().back(), 100);
     EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));

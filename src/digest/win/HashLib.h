@@ -1,5 +1,5 @@
-// One running digest behind every checksum: MD5, SHA1 and SHA256 through CryptoAPI, CRC32 by
-// our own tables. Start with HashInit, feed with HashUpdate, finish into text with HashFinal.
+// One running digest behind every checksum: MD5, SHA1, SHA256 and SHA512 through CryptoAPI,
+// CRC32 by our own tables. Start with HashInit, feed with HashUpdate, finish into text with HashFinal.
 // Nothing here fails loudly: a digest that cannot be computed renders as empty text.
 #pragma once
 
@@ -24,7 +24,7 @@ struct THashContext {
     uint32_t HashValue;
 };
 
-// True only for MD5, SHA1 and SHA256 when the service call succeeded. Whatever the result, the
+// True only for MD5, SHA1, SHA256 and SHA512 when the service call succeeded. Whatever the result, the
 // context names AlgId afterwards, so a failed start renders as empty text under AlgId.
 bool HashInit(THashContext& Ctx, uint32_t AlgId);
 // True when the service took the data. False for CRC32 although its value moved on: the result

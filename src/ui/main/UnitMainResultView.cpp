@@ -192,7 +192,7 @@ void TFormMain::Btn_SaveClick() {
         WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())));
         return;
     }
-    const TChecksumFormatInfo& info = FormatInfo(*format);
+    const TDigestInfo& info = AlgorithmInfo(*format);
     if (!HasExtension(SaveFileName))
         SaveFileName += std::wstring(L".") + info.Extension;
     const TChecksumText text = WriteChecksumText(FileRecords, *format, SaveFileName);
