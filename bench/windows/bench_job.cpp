@@ -255,22 +255,34 @@ int BigFile(const std::wstring& Path) {
     for (const TDigestInfo& digest : DigestTable)
         options.Digests[digest.Algorithm] = true;
 
-    // Which digest is the slowest alone: each over the file's first 256 MiB.
+    // Which digest is the slowest alone: each over the file's first 256 MiB. Their processor
+    // times, summed and spread over the processors, are the least the job can take against the
+    // slowest alone, however its lanes are planned.
     const TDigestInfo* slowest = nullptr;
     {
         constexpr int64_t sample = int64_t(256) << 20;
         std::vector<BYTE> buffer(HashBlockSize);
-        double slowestSeconds = 0;
-        std::printf("each digest alone over the first %.0f MiB (one thread):", MiB(SIZE_T(std::min(sample, bytes))));
+        double slowestSeconds = 0, slowestCpu = 0, sumCpu = 0;
+        std::printf("each digest alone over the first %.0f MiB (one thread):\n", MiB(SIZE_T(std::min(sample, bytes))));
         for (const TDigestInfo& digest : DigestTable) {
+            const double cpuBefore = ProcessCpuSeconds();
             const double seconds = DigestAlone(Path, digest, buffer, sample);
-            std::printf("  %ls %.1f MB/s", digest.Name, double(std::min(sample, bytes)) / seconds / 1e6);
+            const double cpu = ProcessCpuSeconds() - cpuBefore;
+            std::printf("  %-6ls MB/s %7.1f  processor seconds %6.2f\n", digest.Name,
+                        double(std::min(sample, bytes)) / seconds / 1e6, cpu);
+            sumCpu += cpu;
             if (seconds > slowestSeconds) {
                 slowestSeconds = seconds;
+                slowestCpu = cpu;
                 slowest = &digest;
             }
         }
-        std::printf("\n");
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        std::printf("  least ratio on %lu processors: %.2f (processor seconds of all, spread evenly, against the "
+                    "slowest's)\n",
+                    system.dwNumberOfProcessors,
+                    std::max(1.0, sumCpu / system.dwNumberOfProcessors / std::max(slowestCpu, 1e-9)));
     }
     // The slowest alone just before and just after the job, so that a change of the machine's
     // speed during the run (other work, a virtual machine's neighbours) shows in the baseline too.
