@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ git googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine wine64 xvfb xauth x11-utils fonts-wqy-microhei imagemagick rhash zip
+  wine wine64 xvfb xauth x11-utils fonts-wqy-microhei imagemagick rhash gnupg zip
 )
 
 missing=()

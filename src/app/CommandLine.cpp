@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <string_view>
+
 std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine) {
     const wchar_t* p = CommandLine ? CommandLine : L"";
     auto next = [&p] {
@@ -30,4 +32,64 @@ std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine) {
     for (std::wstring param = next(); !param.empty(); param = next())
         params.push_back(std::move(param));
     return params;
+}
+
+namespace {
+
+// Letters compared by their ASCII lower case: the switch is ASCII, and a path that merely
+// resembles it in other scripts stays a path.
+bool IsVerifySwitch(const std::wstring& Param) {
+    constexpr std::wstring_view Name = L"verify";
+    if (Param.size() != 1 + Name.size() || (Param[0] != L'/' && Param[0] != L'-'))
+        return false;
+    for (size_t i = 0; i < Name.size(); ++i) {
+        wchar_t c = Param[i + 1];
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != Name[i])
+            return false;
+    }
+    return true;
+}
+
+constexpr wchar_t ReasonLabel[] = L"错误原因：";
+
+} // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::wstring>& Params) {
+    TCommandLine line;
+    size_t switchAt = Params.size();
+    for (size_t i = 0; i < Params.size(); ++i) {
+        if (IsVerifySwitch(Params[i])) {
+            switchAt = i;
+            break;
+        }
+    }
+    if (switchAt == Params.size()) {
+        line.Paths = Params;
+        return line;
+    }
+    line.Verify = true;
+    line.VerifySwitch = Params[switchAt];
+    // Whatever follows the switch is its checksum file, even a second switch: a file may be
+    // named "-verify".
+    const size_t fileAt = switchAt + 1;
+    if (fileAt < Params.size())
+        line.VerifyPath = Params[fileAt];
+    for (size_t i = 0; i < Params.size(); ++i)
+        if (i != switchAt && i != fileAt)
+            line.Ignored.push_back(Params[i]);
+    return line;
+}
+
+std::vector<std::wstring> CommandLineProblemBlocks(const TCommandLine& Line) {
+    std::vector<std::wstring> blocks;
+    if (!Line.Verify)
+        return blocks;
+    if (Line.VerifyPath.empty())
+        blocks.push_back(L"参数错误：" + Line.VerifySwitch + L"\r\n" + ReasonLabel + L"其后缺少要验证的校验文件\r\n");
+    for (const std::wstring& path : Line.Ignored)
+        blocks.push_back(L"未处理的参数：" + path + L"\r\n" + ReasonLabel + L"验证校验文件时只接受 " +
+                         Line.VerifySwitch + L" 之后的一个校验文件\r\n");
+    return blocks;
 }

@@ -220,31 +220,104 @@ std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi,
         if (Encoding)
             *Encoding = e;
     };
-    if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        report(TChecksumEncoding::Utf8Bom);
-        // Invalid sequences after the mark still give a text, so that good lines stay usable.
-        if (auto text = FromUtf8(Bytes.substr(3)))
-            return *text;
-        return DecodeAnsi(Bytes.substr(3));
+    if (Bytes.substr(0, 2) == "\xFF\xFE" || Bytes.substr(0, 2) == "\xFE\xFF") {
+        const bool bigEndian = Bytes[0] == '\xFE';
+        report(bigEndian ? TChecksumEncoding::Utf16BeBom : TChecksumEncoding::Utf16LeBom);
+        return FromUtf16(Bytes.substr(2), bigEndian);
     }
-    if (Bytes.substr(0, 2) == "\xFF\xFE") {
-        report(TChecksumEncoding::Utf16LeBom);
-        return FromUtf16Le(Bytes.substr(2));
-    }
+    const bool bom = Bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom)
+        Bytes.remove_prefix(3);
     if (auto text = FromUtf8(Bytes)) {
-        report(TChecksumEncoding::Utf8);
+        report(bom ? TChecksumEncoding::Utf8Bom : TChecksumEncoding::Utf8);
         return *text;
     }
-    report(TChecksumEncoding::Ansi);
-    return DecodeAnsi(Bytes);
+    // Line by line: a line feed byte is a line feed in UTF-8 and in every ANSI code page, also
+    // inside the double-byte ones, whose trailing bytes are never below 0x40.
+    std::wstring text;
+    text.reserve(Bytes.size());
+    bool anyAnsi = false;
+    std::size_t start = 0;
+    while (start < Bytes.size()) {
+        std::size_t end = Bytes.find('\n', start);
+        if (end == std::string_view::npos)
+            end = Bytes.size();
+        const std::string_view line = Bytes.substr(start, end - start);
+        if (auto decoded = FromUtf8(line)) {
+            text += *decoded;
+        } else {
+            text += DecodeAnsi(line);
+            anyAnsi = true;
+        }
+        if (end < Bytes.size())
+            text.push_back(L'\n');
+        start = end + 1;
+    }
+    report(bom ? TChecksumEncoding::Utf8Bom : anyAnsi ? TChecksumEncoding::Ansi : TChecksumEncoding::Utf8);
+    return text;
 }
 
-TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi) {
+namespace {
+
+constexpr std::wstring_view SignedMessageBegin = L"-----BEGIN PGP SIGNED MESSAGE-----";
+constexpr std::wstring_view SignatureBegin = L"-----BEGIN PGP SIGNATURE-----";
+constexpr std::wstring_view SignatureEnd = L"-----END PGP SIGNATURE-----";
+
+// Where a line stands in an OpenPGP clear-signed file (RFC 4880, section 7): outside any frame,
+// in the armor headers that run to the first blank line, in the signed text, in the signature.
+enum class TSignedPart { Outside, Headers, Text, Signature };
+
+// False when the line belongs to the frame of a clear-signed message; otherwise Line is the line
+// to read, its dash escape undone. Part moves on with the frame's lines.
+bool ReadThroughSignature(std::wstring_view& Line, TSignedPart& Part, bool& Signed) {
+    const std::wstring_view trimmed = TrimBlanks(Line);
+    switch (Part) {
+    case TSignedPart::Headers:
+        if (trimmed.empty())
+            Part = TSignedPart::Text;
+        return false;
+    case TSignedPart::Signature:
+        if (trimmed == SignatureEnd)
+            Part = TSignedPart::Outside;
+        return false;
+    case TSignedPart::Outside:
+        if (trimmed == SignedMessageBegin) {
+            Part = TSignedPart::Headers;
+            Signed = true;
+            return false;
+        }
+        break;
+    case TSignedPart::Text:
+        if (Line.substr(0, 2) == L"- ") {
+            Line.remove_prefix(2);
+            return true;
+        }
+        break;
+    }
+    if (trimmed == SignatureBegin) {
+        Part = TSignedPart::Signature;
+        Signed = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi,
+                                const TChecksumLimits& Limits) {
     TChecksumFile file;
     const std::wstring text = DecodeChecksumText(Bytes, DecodeAnsi, &file.Encoding);
     const std::optional<TChecksumAlgorithm> fileAlgorithm = AlgorithmOfChecksumName(ChecksumPath);
     const std::wstring folder = FolderOf(ChecksumPath);
+    auto refuse = [&file](TChecksumLimit Limit, int Line) {
+        file.Entries.clear();
+        file.BadLines.clear();
+        file.Exceeded = Limit;
+        file.ExceededLine = Line;
+    };
 
+    TSignedPart part = TSignedPart::Outside;
     std::size_t start = 0;
     int number = 0;
     while (start < text.size()) {
@@ -256,7 +329,15 @@ TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& Chec
         ++number;
         if (!line.empty() && line.back() == L'\r')
             line.remove_suffix(1);
+        if (line.size() > Limits.LineLength) {
+            refuse(TChecksumLimit::LineLength, number);
+            return file;
+        }
 
+        if (!TrimBlanks(line).empty())
+            file.OnlyBlankLines = false;
+        if (!ReadThroughSignature(line, part, file.Signed))
+            continue;
         const std::wstring_view trimmed = TrimBlanks(line);
         if (trimmed.empty() || trimmed.front() == L';' || trimmed.front() == L'#')
             continue;
@@ -270,8 +351,13 @@ TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& Chec
             file.BadLines.push_back(number);
             continue;
         }
+        if (file.Entries.size() == Limits.Entries) {
+            refuse(TChecksumLimit::Entries, number);
+            return file;
+        }
         entry->Line = number;
         entry->Path = ResolveChecksumName(entry->Name, folder);
+        entry->OutsideFolder = !LiesBelow(entry->Path, folder);
         file.Entries.push_back(std::move(*entry));
     }
     return file;

@@ -60,6 +60,20 @@ std::size_t NextSeparator(std::wstring_view Text, std::size_t From) {
 
 } // namespace
 
+namespace {
+
+// The same root, and Folder's names followed by at least one more of File's.
+bool NamesBelow(const TPathParts& File, const TPathParts& Folder) {
+    if (!SameName(File.Root, Folder.Root) || File.Names.size() <= Folder.Names.size())
+        return false;
+    for (std::size_t i = 0; i < Folder.Names.size(); ++i)
+        if (!SameName(File.Names[i], Folder.Names[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool SameName(std::wstring_view A, std::wstring_view B) {
     if (A.size() != B.size())
         return false;
@@ -140,19 +154,20 @@ std::wstring PathForChecksumFile(std::wstring_view Path, std::wstring_view Folde
     const auto rooted = [](const TPathParts& p) {
         return !p.Root.empty() && !p.DriveRelative;
     };
-    const bool below =
-        rooted(file) && rooted(folder) && SameName(file.Root, folder.Root) && file.Names.size() > folder.Names.size();
-    if (below) {
-        std::size_t i = 0;
-        while (i < folder.Names.size() && SameName(file.Names[i], folder.Names[i]))
-            ++i;
-        if (i == folder.Names.size()) {
-            TPathParts relative;
-            relative.Names.assign(file.Names.begin() + static_cast<std::ptrdiff_t>(i), file.Names.end());
-            return JoinPath(relative, Separator);
-        }
+    if (rooted(file) && rooted(folder) && NamesBelow(file, folder)) {
+        TPathParts relative;
+        relative.Names.assign(file.Names.begin() + static_cast<std::ptrdiff_t>(folder.Names.size()), file.Names.end());
+        return JoinPath(relative, Separator);
     }
     return JoinPath(file, Separator);
+}
+
+bool LiesBelow(std::wstring_view Path, std::wstring_view Folder) {
+    const TPathParts file = SplitPath(Path);
+    const TPathParts folder = SplitPath(Folder);
+    // ".." is kept only at the start of a relative path: one after Folder's names climbs out.
+    return file.DriveRelative == folder.DriveRelative && NamesBelow(file, folder) &&
+           file.Names[folder.Names.size()] != L"..";
 }
 
 std::wstring ResolveChecksumName(std::wstring_view Name, std::wstring_view Folder) {

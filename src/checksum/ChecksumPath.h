@@ -36,6 +36,10 @@ std::wstring FolderOf(std::wstring_view Path);
 // the file's), else the whole path; either way with Separator between names.
 std::wstring PathForChecksumFile(std::wstring_view Path, std::wstring_view Folder, wchar_t Separator);
 
+// True when the file at Path lies below Folder: the same root and Folder's names followed by at
+// least one more. Both are taken as SplitPath takes them.
+bool LiesBelow(std::wstring_view Path, std::wstring_view Folder);
+
 // The path to open for a name read from a checksum file in Folder: an absolute name as it is,
 // a name from the root of the drive on Folder's drive, anything else below Folder; backslash
 // separators, "." and ".." applied, no extended-length prefix (the opener adds it).

@@ -18,7 +18,7 @@ using TChecksumFormat = TChecksumAlgorithm;
 // (ChecksumFileOrder).
 std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records);
 
-// The save dialog's filter list: "文体文件" first, then one filter per format given, then
+// The save dialog's filter list: "文本文件" first, then one filter per format given, then
 // "所有文件"; pairs of NUL-terminated texts closed by one more NUL, as the dialog takes them.
 std::wstring SaveDialogFilter(const std::vector<TChecksumFormat>& Formats);
 
@@ -37,8 +37,9 @@ struct TChecksumText {
 
 // The checksum file of Format for the records that hold its digest, in their order; error
 // records and records without that digest are left out. Paths of files below the folder of
-// ChecksumPath are written relative to it. A path that no line can hold (a line break in a
-// name) takes the escaped GNU form, and is left out of an SFV file, which has none. A relative
-// path that starts with a blank, or in an SFV file with ";", is written after ".\".
-TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath,
-                                wchar_t Separator = L'\\');
+// ChecksumPath are written relative to it, other paths whole; names are separated by "/", which
+// every reader takes, on Windows and elsewhere. A path that no plain line can hold (a line break
+// or a backslash in a name) takes the escaped GNU form, and is left out of an SFV file, which has
+// none. A relative path that a reader would misread is written after "./": one that starts with a
+// blank (some readers trim it), and in an SFV file one that starts with ";" or "#" (a comment).
+TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath);

@@ -105,12 +105,13 @@ std::optional<std::wstring> FromUtf8(std::string_view Bytes) {
     return out;
 }
 
-std::wstring FromUtf16Le(std::string_view Bytes) {
+std::wstring FromUtf16(std::string_view Bytes, bool BigEndian) {
     std::wstring out;
     out.reserve(Bytes.size() / 2);
+    const std::size_t low = BigEndian ? 1 : 0;
     auto unit = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<unsigned char>(Bytes[2 * k]) |
-                                     (static_cast<unsigned char>(Bytes[2 * k + 1]) << 8));
+        return static_cast<char32_t>(static_cast<unsigned char>(Bytes[2 * k + low]) |
+                                     (static_cast<unsigned char>(Bytes[2 * k + 1 - low]) << 8));
     };
     const std::size_t units = Bytes.size() / 2;
     for (std::size_t k = 0; k < units; ++k) {

@@ -13,5 +13,6 @@ std::string ToUtf8(std::wstring_view Text);
 // bytes are not UTF-8, so that the caller can try another encoding.
 std::optional<std::wstring> FromUtf8(std::string_view Bytes);
 
-// UTF-16 little-endian. A trailing odd byte is dropped, an unpaired surrogate becomes U+FFFD.
-std::wstring FromUtf16Le(std::string_view Bytes);
+// UTF-16 in either byte order. A trailing odd byte is dropped, an unpaired surrogate becomes
+// U+FFFD.
+std::wstring FromUtf16(std::string_view Bytes, bool BigEndian);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "FileAccess.h"
 #include "ScopedHandle.h"
 #include "LocaleFormat.h"
 #include "Utils.h"
+#include "VisibleName.h"
 
 namespace {
 
@@ -17,26 +19,21 @@ constexpr wchar_t SizeFailedLabel[] = L"获取文件大小失败：";
 // A read that broke off, or a buffer that could not be committed: the digests would describe
 // only part of the file, so the file gets an error block instead.
 constexpr wchar_t ReadFailedLabel[] = L"读取失败：";
+// A digest that could not be started, fed or finished: the same, for the same reason.
+constexpr wchar_t DigestFailedLabel[] = L"计算校验值失败：";
 constexpr wchar_t ReasonLabel[] = L"错误原因：";
 constexpr wchar_t CalcTimeLabel[] = L"计算时间: ";
 
-// Releases the job's read buffer before its end step, or on any other way out of the job.
-class TBufferRelease {
-public:
-    explicit TBufferRelease(void*& Buffer) : buffer_(Buffer) {}
-    ~TBufferRelease() { Release(); }
-    TBufferRelease(const TBufferRelease&) = delete;
-    TBufferRelease& operator=(const TBufferRelease&) = delete;
-
-    void Release() {
-        if (buffer_)
-            VirtualFree(buffer_, 0, MEM_RELEASE);
-        buffer_ = nullptr;
-    }
-
-private:
-    void*& buffer_;
-};
+// The system's text for Code; its number where the system has no text (CryptoAPI's codes
+// under some systems).
+std::wstring ReasonText(DWORD Code) {
+    std::wstring text = SysErrorMessage(Code);
+    if (!text.empty())
+        return text;
+    wchar_t number[16];
+    swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(Code));
+    return number;
+}
 
 // A record's digests are lower-case whatever case the report's lines use.
 std::wstring LowerHex(std::wstring Hex) {
@@ -46,18 +43,25 @@ std::wstring LowerHex(std::wstring Hex) {
     return Hex;
 }
 
-// The full path of a queued path, as the record keeps it; the path itself when the system
-// cannot make one.
+// The full path of a queued path, as the record keeps it. Made from the extended form that the
+// file was opened by, not by GetFullPathNameW, which would cut a trailing dot or blank of the
+// name and so name another file in a checksum file.
 std::wstring FullPath(const std::wstring& Path) {
-    DWORD size = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return Path;
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(Path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return Path;
-    full.resize(length);
-    return full;
+    constexpr std::wstring_view extended = L"\\\\?\\";
+    constexpr std::wstring_view extendedUnc = L"\\\\?\\UNC\\";
+    if (Path.rfind(extended, 0) == 0)
+        return Path; // given in that form: kept as it was given
+    const std::wstring full = ExtendedLengthPath(Path);
+    if (full.rfind(extendedUnc, 0) == 0)
+        return L"\\\\" + full.substr(extendedUnc.size());
+    if (full.rfind(extended, 0) == 0)
+        return full.substr(extended.size());
+    return Path;
+}
+
+// A listed file that is not there: counted and listed apart from the files that are.
+bool IsMissingFileError(DWORD Code) {
+    return Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
 }
 
 // Checksum files in the system's ANSI code page.
@@ -88,24 +92,34 @@ public:
     TFileDigests(const TFileDigests&) = delete;
     TFileDigests& operator=(const TFileDigests&) = delete;
 
-    void Begin(const TDigestInfo& Digest, THashContext& Ctx) {
-        HashInit(Ctx, Digest.AlgId);
+    // False, with Failure set, when the digest could not start.
+    bool Begin(const TDigestInfo& Digest, THashContext& Ctx, TDigestFailure& Failure) {
         entries_[count_++] = {&Digest, &Ctx, false};
+        if (HashInit(Ctx, Digest.AlgId))
+            return true;
+        Failure = {&Digest, Ctx.Error};
+        return false;
     }
 
-    // The digest lines in the order the digests were begun; each digest also into Record.
-    std::wstring Lines(bool Upper, TFileRecord& Record) {
-        std::wstring lines;
+    // Finishes every digest. The digest lines in the order the digests were begun, and each
+    // digest into Record; false, with the first failure in Failure, when any digest failed on
+    // the way or at its finish.
+    bool Finish(bool Upper, std::wstring& Lines, TFileRecord& Record, TDigestFailure& Failure) {
         for (int i = 0; i < count_; ++i) {
             TEntry& entry = entries_[i];
             if (entry.Finished)
                 continue;
             entry.Finished = true;
             const std::wstring digest = HashFinal(*entry.Ctx, Upper);
+            if (entry.Ctx->Error != ERROR_SUCCESS) {
+                if (!Failure.Digest)
+                    Failure = {entry.Digest, entry.Ctx->Error};
+                continue;
+            }
             Record.Digests[static_cast<size_t>(entry.Digest->Algorithm)] = LowerHex(digest);
-            lines += std::wstring(entry.Digest->Name) + L": " + digest + LineBreak;
+            Lines += std::wstring(entry.Digest->Name) + L": " + digest + LineBreak;
         }
-        return lines;
+        return Failure.Digest == nullptr;
     }
 
     void Discard() {
@@ -162,7 +176,11 @@ int THashJob::ReadFileCount() {
 
 void THashJob::Execute(TTask& Task) {
     bool endStepRun = false;
-    TBufferRelease bufferRelease(BufferMemory);
+    // The read buffer goes before the end step, and on any other way out of the job.
+    struct TBufferRelease {
+        THashJob& Job;
+        ~TBufferRelease() { Job.ReleaseBuffer(); }
+    } bufferRelease{*this};
     try {
         Calc = Host.ReadOptions().Digests;
 
@@ -197,7 +215,7 @@ void THashJob::Execute(TTask& Task) {
             const bool mayContinue = !canceled && Task.Status() != TTaskStatus::Canceled;
             // The end step and the intake both run on the main thread: the host looks at the
             // count once more there, so a path queued after our last look is not left behind.
-            bufferRelease.Release();
+            ReleaseBuffer();
             endStepRun = true;
             if (!Host.SynchronizeJobEnd(FileCount, mayContinue))
                 return;
@@ -224,38 +242,48 @@ void THashJob::VerifyChecksumFile(std::wstring ChecksumPath) {
     VerifyPath = std::move(ChecksumPath);
 }
 
-bool THashJob::ReadChecksumFile(std::string& Bytes) {
+THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes) {
     const std::wstring openPath = ExtendedLengthPath(VerifyPath);
     DWORD openError = ERROR_SUCCESS;
     TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
         ReportError(OpenFailedLabel, VerifyPath, openError);
-        return false;
+        return TReadResult::Failed;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) {
         ReportError(SizeFailedLabel, VerifyPath, GetLastError());
-        return false;
+        return TReadResult::Failed;
     }
     if (static_cast<uint64_t>(size.QuadPart) > MaxChecksumFileSize) {
-        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, TChecksumFileProblem::TooLarge, {}));
-        return false;
+        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, TChecksumFileProblem::TooLarge));
+        return TReadResult::Failed;
     }
-    Bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < Bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, HashBlockSize));
+    // Read through the job's buffer: a read that outlives a cancel must not write into Bytes.
+    DWORD error = ERROR_SUCCESS;
+    if (!CommitBuffer(error)) {
+        ReportError(ReadFailedLabel, VerifyPath, error);
+        return TReadResult::Failed;
+    }
+    Bytes.clear();
+    Bytes.reserve(static_cast<size_t>(size.QuadPart));
+    BYTE* const block = static_cast<BYTE*>(BufferMemory);
+    // Up to the size read above and no further: the file shrank if it ends before.
+    while (Bytes.size() < static_cast<size_t>(size.QuadPart)) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size_t(size.QuadPart) - Bytes.size(), HashBlockSize));
         DWORD read = 0;
-        if (!Io.ReadFile(file.Get(), Bytes.data() + done, chunk, &read, nullptr)) {
-            ReportError(ReadFailedLabel, VerifyPath, GetLastError());
-            return false;
+        const TReadResult result = ReadAt(Task, file.Get(), block, chunk, int64_t(Bytes.size()), read, error);
+        if (result == TReadResult::Canceled)
+            return result;
+        if (result == TReadResult::Failed) {
+            ReportError(ReadFailedLabel, VerifyPath, error);
+            return result;
         }
         if (read == 0)
-            break; // the file shrank since its size was read
-        done += read;
+            break;
+        Bytes.append(reinterpret_cast<const char*>(block), read);
     }
-    Bytes.resize(done);
-    return true;
+    return TReadResult::Done;
 }
 
 bool THashJob::RunVerification(TTask& Task) {
@@ -263,17 +291,18 @@ bool THashJob::RunVerification(TTask& Task) {
     FileCount = 1;
     iCount = 0;
     std::string bytes;
-    if (!ReadChecksumFile(bytes)) {
-        Host.SynchronizeVerifyFault();
+    const TReadResult read = ReadChecksumFile(Task, bytes);
+    if (read == TReadResult::Canceled)
+        return false;
+    if (read == TReadResult::Failed) {
+        Host.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
         return true;
     }
     const TChecksumFile parsed = ParseChecksumFile(bytes, VerifyPath, &DecodeAnsi);
     bytes = std::string();
-    if (parsed.Entries.empty()) {
-        const TChecksumFileProblem problem =
-            parsed.BadLines.empty() ? TChecksumFileProblem::Empty : TChecksumFileProblem::NoUsableLine;
-        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, problem, parsed.BadLines));
-        Host.SynchronizeVerifyFault();
+    if (const TChecksumFileProblem problem = ProblemOf(parsed); problem != TChecksumFileProblem::None) {
+        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, problem, parsed));
+        Host.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
         return true;
     }
 
@@ -290,7 +319,10 @@ bool THashJob::RunVerification(TTask& Task) {
 
     Verifying = true;
     FileCount = static_cast<int32_t>(parsed.Entries.size());
-    TVerifyTally tally;
+    TVerifySummary summary;
+    summary.BadLines = parsed.BadLines;
+    summary.Signed = parsed.Signed;
+    std::vector<std::wstring> missing;
     for (size_t e = 0; e < parsed.Entries.size(); ++e) {
         const TChecksumEntry& entry = parsed.Entries[e];
         iCount = static_cast<int32_t>(e);
@@ -299,15 +331,21 @@ bool THashJob::RunVerification(TTask& Task) {
         const TFileOutcome outcome = HashFile(Task, entry.Path, &entry);
         if (outcome == TFileOutcome::Canceled)
             return false;
-        tally.Add(outcome == TFileOutcome::Failed ? TVerifyOutcome::Unreadable
-                  : LastMatched                   ? TVerifyOutcome::Equal
-                                                  : TVerifyOutcome::Different);
+        if (entry.OutsideFolder)
+            ++summary.OutsideFolder;
+        if (outcome == TFileOutcome::Missing)
+            missing.push_back(entry.Path);
+        summary.Tally.Add(outcome == TFileOutcome::Missing  ? TVerifyOutcome::Missing
+                          : outcome == TFileOutcome::Failed ? TVerifyOutcome::Unreadable
+                          : LastMatched                     ? TVerifyOutcome::Equal
+                                                            : TVerifyOutcome::Different);
     }
-    Host.SynchronizeResult(VerifySummaryBlock(VerifyPath, tally, parsed.BadLines));
+    if (!missing.empty())
+        Host.SynchronizeResult(MissingFilesBlock(missing));
+    Host.SynchronizeResult(VerifySummaryBlock(VerifyPath, summary));
     // Done, also when the last entries were empty files, which show no progress of their own.
     Host.SynchronizeProgress(100);
-    if (tally.AnyFault())
-        Host.SynchronizeVerifyFault();
+    Host.SynchronizeVerifyVerdict(summary.Tally.Verdict());
     return true;
 }
 
@@ -320,6 +358,10 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
     DWORD openError = ERROR_SUCCESS;
     TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
+        if (Expected && IsMissingFileError(openError)) {
+            Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
+            return TFileOutcome::Missing;
+        }
         ReportError(OpenFailedLabel, Path, openError);
         return TFileOutcome::Failed;
     }
@@ -332,53 +374,63 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
 
     // The line options are read per file; the algorithms were fixed at the job's start.
     const THashOptions options = Host.ReadOptions();
-    std::wstring block = DescribeFile(openPath, file.Get(), Path, options);
 
     if (!Calc.Any()) {
         TFileRecord record;
         record.Path = FullPath(Path);
         Host.SynchronizeRecord(record);
-        Host.SynchronizeResult(block);
+        Host.SynchronizeResult(DescribeFile(openPath, file.Get(), Path, nFileSize, options));
         return TFileOutcome::Done;
     }
 
     // Begun, and their lines written, in the table's order.
     TFileDigests digests;
+    TDigestFailure failure;
     for (const TDigestInfo& digest : DigestTable)
-        if (Calc[digest.Algorithm])
-            digests.Begin(digest, Contexts[static_cast<size_t>(digest.Algorithm)]);
-
-    if (!BufferMemory) {
-        BufferMemory =
-            Io.VirtualAlloc(nullptr, std::max(RingSlots, 1) * SIZE_T(HashBlockSize), MEM_COMMIT, PAGE_READWRITE);
-        if (!BufferMemory) {
-            const DWORD code = GetLastError();
+        if (Calc[digest.Algorithm] &&
+            !digests.Begin(digest, Contexts[static_cast<size_t>(digest.Algorithm)], failure)) {
             digests.Discard();
-            ReportError(ReadFailedLabel, Path, code);
+            ReportDigestError(Path, failure);
             return TFileOutcome::Failed;
         }
+
+    DWORD bufferError = ERROR_SUCCESS;
+    if (!CommitBuffer(bufferError)) {
+        digests.Discard();
+        ReportError(ReadFailedLabel, Path, bufferError);
+        return TFileOutcome::Failed;
     }
     const DWORD startTick = GetTickCount();
 
     DWORD readError = ERROR_SUCCESS;
-    bool canceled = false;
-    const bool readOk = ReadBlocks(Task, file.Get(), readError, canceled);
-    if (canceled)
+    const TReadResult read = ReadBlocks(Task, file.Get(), readError);
+    if (read == TReadResult::Canceled)
         return TFileOutcome::Canceled;
-    if (!readOk) {
+    if (read == TReadResult::Failed) {
         digests.Discard();
         ReportError(ReadFailedLabel, Path, readError);
         return TFileOutcome::Failed;
     }
-    FinishBlock(block, digests, Path, options, startTick, Expected);
+    std::wstring lines;
+    TFileRecord record;
+    if (!digests.Finish(options.Upcase, lines, record, failure)) {
+        ReportDigestError(Path, failure);
+        return TFileOutcome::Failed;
+    }
+    // Tick counts wrap after 49.7 days; the unsigned difference is right across the wrap.
+    const DWORD elapsedMs = GetTickCount() - startTick;
+    // The file may have shrunk or grown since its size was read: the block tells what was read.
+    std::wstring block = DescribeFile(openPath, file.Get(), Path, nProgressPos, options);
+    record.Path = FullPath(Path);
+    FinishBlock(block, lines, record, options, elapsedMs, nProgressPos, Expected);
     return TFileOutcome::Done;
 }
 
-std::wstring THashJob::DescribeFile(const std::wstring& OpenPath, HANDLE File, const std::wstring& Path,
+std::wstring THashJob::DescribeFile(const std::wstring& OpenPath, HANDLE File, const std::wstring& Path, int64_t Size,
                                     const THashOptions& Options) {
     std::wstring block = GetFileNameLine(Path, Options.Path);
     if (Options.Size)
-        block += GetFileSizeLine(nFileSize);
+        block += GetFileSizeLine(Size);
     if (Options.Ver)
         block += GetFileVersionLine(OpenPath, File);
     if (Options.Time)
@@ -386,22 +438,16 @@ std::wstring THashJob::DescribeFile(const std::wstring& OpenPath, HANDLE File, c
     return block;
 }
 
-void THashJob::FinishBlock(std::wstring& Block, TFileDigests& Digests, const std::wstring& Path,
-                           const THashOptions& Options, DWORD StartTick, const TChecksumEntry* Expected) {
-    TFileRecord record;
-    record.Path = FullPath(Path);
-    Block += Digests.Lines(Options.Upcase, record);
-    if (Options.CalcTime) {
-        // Tick counts wrap after 49.7 days; the unsigned difference is right across the wrap.
-        const DWORD elapsedMs = GetTickCount() - StartTick;
-        Block +=
-            CalcTimeLabel + FormatFixed2(elapsedMs / 1000.0) + L"s" + GetSpeedText(nFileSize, elapsedMs) + LineBreak;
-    }
+void THashJob::FinishBlock(std::wstring& Block, const std::wstring& Lines, TFileRecord& Record,
+                           const THashOptions& Options, DWORD ElapsedMs, int64_t Size, const TChecksumEntry* Expected) {
+    Block += Lines;
+    if (Options.CalcTime)
+        Block += CalcTimeLabel + FormatFixed2(ElapsedMs / 1000.0) + L"s" + GetSpeedText(Size, ElapsedMs) + LineBreak;
     if (Expected) {
-        LastMatched = SameDigest(record.Digest(Expected->Algorithm), Expected->Expected);
+        LastMatched = SameDigest(Record.Digest(Expected->Algorithm), Expected->Expected);
         Block += VerifyResultLine(LastMatched, Expected->Expected);
     }
-    Host.SynchronizeRecord(record);
+    Host.SynchronizeRecord(Record);
     Host.SynchronizeResult(Block);
 }
 
@@ -411,6 +457,18 @@ void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD
     record.Failed = true;
     record.Error = SysErrorMessage(Code);
     Host.SynchronizeRecord(record);
-    Host.SynchronizeResult(Label + Path + LineBreak + ReasonLabel + SysErrorMessage(Code) + LineBreak);
+    Host.SynchronizeResult(Label + VisibleName(Path) + LineBreak + ReasonLabel + SysErrorMessage(Code) + LineBreak);
+    Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
+}
+
+void THashJob::ReportDigestError(const std::wstring& Path, const TDigestFailure& Failure) {
+    // The digest's name, as its report line starts, before the system's text.
+    const std::wstring reason = std::wstring(Failure.Digest->Name) + L": " + ReasonText(Failure.Code);
+    TFileRecord record;
+    record.Path = FullPath(Path);
+    record.Failed = true;
+    record.Error = reason;
+    Host.SynchronizeRecord(record);
+    Host.SynchronizeResult(DigestFailedLabel + Path + LineBreak + ReasonLabel + reason + LineBreak);
     Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
 }

@@ -1,5 +1,6 @@
 // The hash job's block loop: a file read block by block into the ring of the read buffer, its
-// blocks fed to the digests on the job's own thread or on lanes of their own.
+// blocks fed to the digests on the job's own thread or on lanes of their own; the job's reads,
+// each of which a cancel can end.
 #include "HashJob.h"
 
 #include <algorithm>
@@ -69,9 +70,16 @@ private:
             uint32_t length = 0;
             while (Ring.Take(Lane, slot, length)) {
                 const BYTE* data = Buffer + SIZE_T(HashBlockSize) * slot;
+                bool fed = true;
                 for (THashContext* ctx : Contexts)
-                    HashUpdate(*ctx, data, length);
+                    fed = HashUpdate(*ctx, data, length) && fed;
                 Ring.Done(Lane);
+                // The file ends with an error block: reading on would be wasted. The context
+                // keeps why.
+                if (!fed) {
+                    Ring.Abort();
+                    return;
+                }
             }
         } catch (...) {
             // The reader must not wait for this lane any more.
@@ -93,31 +101,23 @@ private:
     int64_t published_ = 0;
 };
 
-bool THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canceled) {
+THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError) {
     // Every way out aborts the lanes and waits for them before the caller's guards finish the
     // digests and close the file.
     TDigestLanes lanes(static_cast<BYTE*>(BufferMemory), RingSlots);
-    const auto readBlock = [&](BYTE* Into) {
-        BytesRead = 0;
-        if (Io.ReadFile(File, Into, HashBlockSize, &BytesRead, nullptr))
-            return true;
-        ReadError = GetLastError();
-        return false;
-    };
 
-    // The job looks at the cancel mark before each read, and nowhere else; a cancelled file gets
-    // no block.
-    if (Task.Status() == TTaskStatus::Canceled) {
-        Canceled = true;
-        return true;
-    }
+    // The job looks at the cancel mark before each read; a read under way ends when the mark is
+    // set. A cancelled file gets no block.
+    if (Task.Status() == TTaskStatus::Canceled)
+        return TReadResult::Canceled;
     BYTE* block = lanes.NextBlock();
-    bool readFailed = !readBlock(block);
-    while (!readFailed && BytesRead > 0) {
+    TReadResult read = ReadAt(Task, File, block, HashBlockSize, nProgressPos, BytesRead, ReadError);
+    while (read == TReadResult::Done && BytesRead > 0) {
         // Once lanes run, every later block goes to them too, so that each digest takes its
         // blocks in order.
         if (!lanes.Started() && BytesRead <= InlineBlockLimit) {
-            FeedInline(block, BytesRead);
+            if (!FeedInline(block, BytesRead))
+                break; // a digest failed: the digests tell why
         } else {
             if (!lanes.Started())
                 lanes.Start(LaneContexts());
@@ -131,28 +131,132 @@ bool THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError, bool& Canc
         Host.SynchronizeProgress(BlockProgress(FileCount, iCount, nFileSize, nProgressPos));
         if (BytesRead < HashBlockSize)
             break;
-        if (Task.Status() == TTaskStatus::Canceled) {
-            Canceled = true;
-            return true;
-        }
-        // A lane that failed stops the reading; Finish below passes on why.
+        if (Task.Status() == TTaskStatus::Canceled)
+            return TReadResult::Canceled;
+        // A lane that failed stops the reading; Finish below passes on an exception, the
+        // digests tell of a failed update.
         if (lanes.Started() && !lanes.WaitForFreeSlot())
             break;
         block = lanes.NextBlock();
-        readFailed = !readBlock(block);
+        read = ReadAt(Task, File, block, HashBlockSize, nProgressPos, BytesRead, ReadError);
     }
-    if (readFailed) {
+    if (read != TReadResult::Done) {
         lanes.Abort();
-        return false;
+        return read;
     }
     lanes.Finish();
-    return true;
+    return TReadResult::Done;
 }
 
-void THashJob::FeedInline(const void* Data, DWORD Length) {
+THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, BYTE* Into, DWORD Size, int64_t Offset, DWORD& Read,
+                                       DWORD& Error) {
+    Read = 0;
+    if (Request && Request->Pending) {
+        // The last read never ended: its buffer cannot be read into again.
+        Error = ERROR_IO_PENDING;
+        return TReadResult::Failed;
+    }
+    if (!Request) {
+        auto request = std::make_unique<TReadRequest>();
+        request->Event.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!request->Event.Valid()) {
+            Error = GetLastError();
+            return TReadResult::Failed;
+        }
+        Request = std::move(request);
+    }
+    OVERLAPPED& overlapped = Request->Overlapped;
+    overlapped = OVERLAPPED{};
+    overlapped.hEvent = Request->Event.Get();
+    overlapped.Offset = static_cast<DWORD>(static_cast<uint64_t>(Offset));
+    overlapped.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(Offset) >> 32);
+
+    if (!Io.ReadFile(File, Into, Size, nullptr, &overlapped)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF)
+            return TReadResult::Done;
+        if (code != ERROR_IO_PENDING) {
+            Error = code;
+            return TReadResult::Failed;
+        }
+        Request->Pending = true;
+        const HANDLE waits[] = {overlapped.hEvent, Task.CancelEvent()};
+        const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        if (waited != WAIT_OBJECT_0) {
+            const bool canceled = waited == WAIT_OBJECT_0 + 1;
+            const DWORD waitError = GetLastError();
+            // The read must end before its buffer may be used again or released. Asked to end
+            // for a cancel it is given a moment: one that outlasts it stays pending with the
+            // buffer (see ReleaseBuffer), and the job ends.
+            Io.CancelIoEx(File, &overlapped);
+            if (WaitForSingleObject(overlapped.hEvent, canceled ? CancelledReadGraceMs : INFINITE) == WAIT_OBJECT_0)
+                Request->Pending = false;
+            if (canceled)
+                return TReadResult::Canceled;
+            Error = waitError;
+            return TReadResult::Failed;
+        }
+        Request->Pending = false;
+    }
+    if (!GetOverlappedResult(File, &overlapped, &Read, FALSE)) {
+        const DWORD code = GetLastError();
+        Read = 0;
+        if (code == ERROR_HANDLE_EOF)
+            return TReadResult::Done;
+        Error = code;
+        return TReadResult::Failed;
+    }
+    return TReadResult::Done;
+}
+
+bool THashJob::CommitBuffer(DWORD& Error) {
+    if (BufferMemory)
+        return true;
+    BufferMemory = Io.VirtualAlloc(nullptr, std::max(RingSlots, 1) * SIZE_T(HashBlockSize), MEM_COMMIT, PAGE_READWRITE);
+    if (BufferMemory)
+        return true;
+    Error = GetLastError();
+    return false;
+}
+
+// A read that a cancel could not end, with the buffer it reads into: both are released by a
+// pool wait once the read's event tells that the system is done with them.
+struct THashJob::TLeftRead {
+    void* Buffer;
+    std::unique_ptr<TReadRequest> Request;
+};
+
+void CALLBACK THashJob::ReleaseLeftRead(PTP_CALLBACK_INSTANCE, void* Context, PTP_WAIT Wait, TP_WAIT_RESULT) {
+    std::unique_ptr<TLeftRead> left(static_cast<TLeftRead*>(Context));
+    VirtualFree(left->Buffer, 0, MEM_RELEASE);
+    CloseThreadpoolWait(Wait);
+}
+
+void THashJob::ReleaseBuffer() {
+    if (Request && Request->Pending && BufferMemory) {
+        auto left = std::make_unique<TLeftRead>(TLeftRead{BufferMemory, std::move(Request)});
+        BufferMemory = nullptr;
+        const HANDLE event = left->Request->Event.Get();
+        if (PTP_WAIT wait = CreateThreadpoolWait(&THashJob::ReleaseLeftRead, left.get(), nullptr)) {
+            SetThreadpoolWait(wait, event, nullptr);
+            (void)left.release();
+        } else {
+            // Kept until the process ends rather than released under a read that may still
+            // write into them.
+            (void)left->Request.release();
+        }
+        return;
+    }
+    if (BufferMemory)
+        VirtualFree(BufferMemory, 0, MEM_RELEASE);
+    BufferMemory = nullptr;
+}
+
+bool THashJob::FeedInline(const void* Data, DWORD Length) {
     for (const TDigestInfo& digest : DigestTable)
-        if (Calc[digest.Algorithm])
-            HashUpdate(Contexts[static_cast<size_t>(digest.Algorithm)], Data, Length);
+        if (Calc[digest.Algorithm] && !HashUpdate(Contexts[static_cast<size_t>(digest.Algorithm)], Data, Length))
+            return false;
+    return true;
 }
 
 std::vector<std::vector<THashContext*>> THashJob::LaneContexts() {

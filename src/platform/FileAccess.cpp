@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "ScopedHandle.h"
@@ -10,8 +12,9 @@ constexpr wchar_t ExtendedPrefix[] = L"\\\\?\\";
 constexpr wchar_t ExtendedUncPrefix[] = L"\\\\?\\UNC\\";
 constexpr wchar_t DevicePrefix[] = L"\\\\.\\";
 
-// FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL: the file is read once from start to end.
-constexpr DWORD HashOpenFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL;
+// The file is read once from start to end, by overlapped reads that a cancel can end.
+constexpr DWORD HashOpenFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL;
+constexpr wchar_t NtPrefix[] = L"\\??\\";
 
 bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
     return Text.rfind(Prefix, 0) == 0;
@@ -19,6 +22,40 @@ bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
 
 bool IsDriveLetter(wchar_t C) {
     return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z');
+}
+
+wchar_t AsciiUpper(wchar_t C) {
+    return (C >= L'a' && C <= L'z') ? wchar_t(C - L'a' + L'A') : C;
+}
+
+// Case-insensitive for ASCII letters, which is all the names compared here hold.
+bool SameName(std::wstring_view A, std::wstring_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (AsciiUpper(A[i]) != AsciiUpper(B[i]))
+            return false;
+    return true;
+}
+
+bool StartsWithName(std::wstring_view Text, std::wstring_view Prefix) {
+    return Text.size() >= Prefix.size() && SameName(Text.substr(0, Prefix.size()), Prefix);
+}
+
+// The port digits of COM and LPT: 0-9 and the superscripts 1, 2 and 3.
+bool IsPortDigit(wchar_t C) {
+    return (C >= L'0' && C <= L'9') || C == L'\u00B9' || C == L'\u00B2' || C == L'\u00B3';
+}
+
+// "\\server\share\..." with backslashes only: true with the share name, also for a path
+// that ends after it.
+bool UncShare(std::wstring_view Unc, std::wstring_view& Share) {
+    const size_t server = Unc.find(L'\\');
+    if (server == std::wstring_view::npos)
+        return false;
+    Share = Unc.substr(server + 1);
+    Share = Share.substr(0, Share.find(L'\\'));
+    return true;
 }
 
 // Splits Rest at backslashes into Names, resolving "." and ".." and dropping empty names. A ".."
@@ -121,12 +158,63 @@ std::wstring ExtendedLengthPath(const std::wstring& Path) {
     return ExtendedLengthPath(Path, FullPathName(driveRelative ? Path.substr(0, 2).c_str() : L"."));
 }
 
+bool IsDeviceName(const std::wstring& Path) {
+    std::wstring_view name(Path);
+    const size_t last = name.find_last_of(L"\\/");
+    if (last != std::wstring_view::npos)
+        name.remove_prefix(last + 1);
+    if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == L':')
+        name.remove_prefix(2); // "C:nul"
+    // The system looks at the name before its extension or a colon, blanks at its end dropped.
+    name = name.substr(0, name.find_first_of(L".:"));
+    while (!name.empty() && name.back() == L' ')
+        name.remove_suffix(1);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (SameName(name, device))
+            return true;
+    return name.size() == 4 && (StartsWithName(name, L"COM") || StartsWithName(name, L"LPT")) && IsPortDigit(name[3]);
+}
+
+DWORD CheckPathNamesAFile(const std::wstring& Path) {
+    std::wstring path = Path;
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    if (IsDeviceName(path) || StartsWith(path, NtPrefix) || StartsWith(path, DevicePrefix))
+        return ErrorNotADiskFile;
+    std::wstring_view unc;
+    if (StartsWith(path, ExtendedPrefix)) {
+        const std::wstring_view rest = std::wstring_view(path).substr(4);
+        if (StartsWithName(rest, L"UNC\\"))
+            unc = rest.substr(4);
+        else if (!(rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == L':') && !StartsWithName(rest, L"Volume{"))
+            return ErrorNotADiskFile; // GLOBALROOT and the rest of the object namespace
+    } else if (StartsWith(path, L"\\\\")) {
+        unc = std::wstring_view(path).substr(2);
+    }
+    std::wstring_view share;
+    if (!unc.empty() && UncShare(unc, share) && (SameName(share, L"pipe") || SameName(share, L"mailslot")))
+        return ErrorNotADiskFile;
+    return ERROR_SUCCESS;
+}
+
 bool IsExistingFile(const std::wstring& Path) {
     const DWORD attributes = GetFileAttributesW(Path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 HANDLE OpenFileForHashing(const std::wstring& ExtendedPath, DWORD& Error) {
+    // Whatever a path names, it is looked at before it is opened: opening a device or a pipe
+    // may already wait, and reading one may never end.
+    Error = CheckPathNamesAFile(ExtendedPath);
+    if (Error != ERROR_SUCCESS)
+        return INVALID_HANDLE_VALUE;
+    // Attributes that cannot be read leave the question to the open.
+    const DWORD attributes = GetFileAttributesW(ExtendedPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Error = ErrorNotADiskFile;
+        return INVALID_HANDLE_VALUE;
+    }
     TFileHandle file(CreateFileW(ExtendedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  HashOpenFlags, nullptr));
     if (!file.Valid()) {

@@ -33,13 +33,29 @@ bool IsExistingFile(const std::wstring& Path);
 // Path and Name joined by one backslash, also when Path is a root that ends in one.
 std::wstring JoinPath(const std::wstring& Path, const std::wstring& Name);
 
-// What the hash job reports for a path that opens as something other than a file on a disk
-// (a pipe, a character device): it would read forever or as empty data.
+// What the hash job reports for a path that names something other than a file on a disk (a
+// device, a pipe, a folder): it would read forever, as endless or as empty data, or not at all.
 constexpr DWORD ErrorNotADiskFile = ERROR_UNSUPPORTED_TYPE;
 
-// Opens the file at ExtendedPath for reading from start to end. Returns the handle, which the
-// caller closes; or INVALID_HANDLE_VALUE with the reason in Error: the system's code when the
-// open failed, ErrorNotADiskFile when what opened is not a disk file (it is closed again).
+// True when the last name of Path is one that Windows keeps for a device, in any folder and
+// with any extension: CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 (with the superscript digits
+// 1-3 too), CONIN$ and CONOUT$, in any case, blanks before the extension or a colon ignored
+// ("nul.txt", "Com1 .log", "con:").
+bool IsDeviceName(const std::wstring& Path);
+
+// ErrorNotADiskFile when Path, by its name alone, leads somewhere else than to a file on a
+// disk: a device name (see IsDeviceName), the device or object namespace ("\\.\",
+// "\\?\GLOBALROOT", "\??\", any extended form other than a drive, a share or a volume) or
+// a share that is a server's pipes or mailslots ("\\server\pipe\..."); ERROR_SUCCESS
+// otherwise. Nothing is opened or asked of the file system.
+DWORD CheckPathNamesAFile(const std::wstring& Path);
+
+// Opens the file at ExtendedPath for reading from start to end, for overlapped reads (each read
+// gives its offset), sharing it with other readers only. Returns the handle, which the caller
+// closes; or INVALID_HANDLE_VALUE with the reason in Error. Before anything is opened, a path
+// that CheckPathNamesAFile refuses, and a folder, get ErrorNotADiskFile; then the system's code
+// when the open fails, and ErrorNotADiskFile again when what opened is no disk file after all
+// (it is closed again).
 HANDLE OpenFileForHashing(const std::wstring& ExtendedPath, DWORD& Error);
 
 // Attributes of what ExtendedPath names, links followed; INVALID_FILE_ATTRIBUTES when nothing is

@@ -10,8 +10,10 @@ std::system_error LastErrorException(const char* What) {
 
 } // namespace
 
-TTask::TTask(TBody Body) : body_(std::move(Body)), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    if (!done_.Valid())
+TTask::TTask(TBody Body)
+    : body_(std::move(Body)), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      canceledEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (!done_.Valid() || !canceledEvent_.Valid())
         throw LastErrorException("CreateEventW");
 }
 
@@ -49,6 +51,7 @@ void CALLBACK TTask::Callback(PTP_CALLBACK_INSTANCE Instance, void* Context) {
 
 void TTask::Cancel() {
     canceled_ = true;
+    SetEvent(canceledEvent_.Get());
 }
 
 bool TTask::IsCanceled() const {

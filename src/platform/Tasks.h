@@ -34,9 +34,13 @@ public:
     TTask(const TTask&) = delete;
     TTask& operator=(const TTask&) = delete;
 
-    // Marks the task; a body that looks at Status or IsCanceled sees the mark from then on.
+    // Marks the task; a body that looks at Status or IsCanceled sees the mark from then on, and
+    // CancelEvent is set.
     void Cancel();
     bool IsCanceled() const;
+    // Manual-reset, set by Cancel: a body that waits for something else (a read, for instance)
+    // waits for this too, so that a cancel ends the wait.
+    HANDLE CancelEvent() const { return canceledEvent_.Get(); }
     // Canceled as soon as the task is marked, whatever its body is doing; otherwise the stage
     // of its run. Exception: the body ended by throwing.
     TTaskStatus Status() const;
@@ -51,7 +55,8 @@ private:
     void WaitDone() const;
 
     TBody body_;
-    TEventHandle done_; // manual-reset, set when the body has returned
+    TEventHandle done_;          // manual-reset, set when the body has returned
+    TEventHandle canceledEvent_; // manual-reset, set by Cancel
     std::atomic<TTaskStatus> stage_{TTaskStatus::Created};
     std::atomic<bool> canceled_{false};
     std::exception_ptr error_; // written by the body's thread before done_ is set

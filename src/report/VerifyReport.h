@@ -1,5 +1,6 @@
 // The texts of a verification against a checksum file and the tally behind its summary. Every
-// line ends with CR LF, like the lines of report blocks.
+// line ends with CR LF, like the lines of report blocks; every name in them is shown through
+// VisibleName, so that a checksum file cannot add lines of its own.
 #pragma once
 
 #include <cstddef>
@@ -7,18 +8,36 @@
 #include <string>
 #include <vector>
 
-enum class TVerifyOutcome { Equal, Different, Unreadable };
+#include "ChecksumParser.h"
+
+// Missing: the listed file does not exist; Unreadable: it exists (or cannot be told apart from
+// one that does) and could not be read.
+enum class TVerifyOutcome { Equal, Different, Unreadable, Missing };
+
+// What the taskbar button shows once a verification has ended. Fault: a file differs or cannot be
+// read, the checksum file is of no use, or not one listed file exists. MissingOnly: every file
+// found is equal, some listed ones are missing.
+enum class TVerifyVerdict { Clean, MissingOnly, Fault };
 
 // Files verified so far, by outcome.
 struct TVerifyTally {
     int64_t Equal = 0;
     int64_t Different = 0;
     int64_t Unreadable = 0;
+    int64_t Missing = 0;
 
     void Add(TVerifyOutcome Outcome);
-    int64_t Total() const { return Equal + Different + Unreadable; }
-    // A mismatch or an unreadable file: the taskbar button shows its error state.
-    bool AnyFault() const { return Different != 0 || Unreadable != 0; }
+    int64_t Total() const { return Equal + Different + Unreadable + Missing; }
+    bool NoneExists() const { return Missing != 0 && Missing == Total(); }
+    TVerifyVerdict Verdict() const;
+};
+
+// Everything the summary block tells besides the checksum file's path.
+struct TVerifySummary {
+    TVerifyTally Tally;
+    std::vector<int> BadLines;
+    int64_t OutsideFolder = 0; // entries whose file does not lie below the checksum file's folder
+    bool Signed = false;
 };
 
 // Shown at most, of the lines that could not be understood, by number.
@@ -32,17 +51,23 @@ std::wstring VerifyResultLine(bool Equal, const std::wstring& Expected);
 // Empty when every line was understood.
 std::wstring BadLinesLine(const std::vector<int>& BadLines);
 
-// The block that closes a verification: the checksum file, the counts and the bad lines.
-std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifyTally& Tally,
-                                const std::vector<int>& BadLines);
+// The one block of the listed files that do not exist, after the blocks of the files verified:
+// "未找到的文件 (N 个):" and one path a line. Empty when none is missing.
+std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths);
 
-// Why a checksum file gives nothing to verify, when it could be read.
-enum class TChecksumFileProblem { Empty, NoUsableLine, TooLarge };
+// The block that closes a verification: the checksum file, the counts, whether any file was
+// found, the entries outside the checksum file's folder, the bad lines and the signature.
+std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifySummary& Summary);
 
-// Larger checksum files are refused rather than read into memory.
-constexpr uint64_t MaxChecksumFileSize = 256ull * 1024 * 1024;
+// Why a checksum file gives nothing to verify, when it could be read. Empty: no line holds
+// anything; NoChecksumLine: only comments (or a signature's frame); NoUsableLine: lines, none
+// understood; the others: beyond one of the limits in ChecksumParser.h.
+enum class TChecksumFileProblem { None, Empty, NoChecksumLine, NoUsableLine, TooLarge, LineTooLong, TooManyEntries };
+
+// The problem of a parsed checksum file; None when it has entries to verify.
+TChecksumFileProblem ProblemOf(const TChecksumFile& File);
 
 // The one error block for a checksum file that gives nothing to verify: the file, the reason
-// and, when it has lines, which could not be understood.
+// and what File tells more (the lines not understood, the line beyond the limit, the signature).
 std::wstring ChecksumFileProblemBlock(const std::wstring& ChecksumPath, TChecksumFileProblem Problem,
-                                      const std::vector<int>& BadLines);
+                                      const TChecksumFile& File = {});

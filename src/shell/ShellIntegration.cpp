@@ -18,6 +18,9 @@ const wchar_t SendToLinkName[] = L"计算Hash值.lnk";
 namespace {
 
 const wchar_t VerbCaption[] = L"计算Hash值";
+const wchar_t VerifyVerbCaption[] = L"验证Hash值";
+const wchar_t VerifyVerbParent[] = L"Software\\Classes\\SystemFileAssociations\\";
+const wchar_t VerifyVerbName[] = L"\\shell\\VeskarVerify";
 const wchar_t ProgramDescription[] = L"Hash校验工具";
 
 // The folder part of a path, with its trailing delimiter.
@@ -26,7 +29,34 @@ std::wstring FolderOf(const std::wstring& Path) {
     return separator == std::wstring::npos ? std::wstring() : Path.substr(0, separator + 1);
 }
 
+// Writes a verb's caption and its command below Key; false when a key cannot be opened or made.
+bool WriteVerb(const std::wstring& Key, const wchar_t* Caption, const std::wstring& CommandLine) {
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(Key, true))
+        return false;
+    registry.WriteString(L"MUIVerb", Caption);
+    if (!registry.OpenKey(L"command", true))
+        return false;
+    registry.WriteString(L"", CommandLine);
+    return true;
+}
+
+// Deletes the key below HKEY_CURRENT_USER when it has neither subkeys nor values.
+void DeleteKeyIfEmpty(const std::wstring& Key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return;
+    const TRegKey key(opened);
+    DWORD subkeys = 0, values = 0;
+    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) == ERROR_SUCCESS &&
+        subkeys == 0 && values == 0)
+        RegDeleteKeyW(HKEY_CURRENT_USER, Key.c_str());
+}
+
 } // namespace
+
+const wchar_t* const VerifyVerbExtensions[5] = {L".sha256", L".sha1", L".md5", L".sfv", L".sha512"};
 
 std::wstring VerbCommandLine(const std::wstring& ProgramPath) {
     return L"\"" + ProgramPath + L"\" \"%1\"";
@@ -38,19 +68,46 @@ bool VerbKeyExists() {
 }
 
 bool AddVerbKey(const std::wstring& ProgramPath) {
-    TRegistry registry(HKEY_CURRENT_USER);
-    if (!registry.OpenKey(VerbKeyPath, true))
-        return false;
-    registry.WriteString(L"MUIVerb", VerbCaption);
-    if (!registry.OpenKey(L"command", true))
-        return false;
-    registry.WriteString(L"", VerbCommandLine(ProgramPath));
-    return true;
+    return WriteVerb(VerbKeyPath, VerbCaption, VerbCommandLine(ProgramPath));
 }
 
 bool RemoveVerbKey() {
     TRegistry registry(HKEY_CURRENT_USER);
     return registry.DeleteKey(VerbKeyPath);
+}
+
+std::wstring VerifyVerbKeyPath(const wchar_t* Extension) {
+    return VerifyVerbParent + std::wstring(Extension) + VerifyVerbName;
+}
+
+std::wstring VerifyVerbCommandLine(const std::wstring& ProgramPath) {
+    return L"\"" + ProgramPath + L"\" /verify \"%1\"";
+}
+
+bool AddVerifyVerbKeys(const std::wstring& ProgramPath) {
+    for (const wchar_t* extension : VerifyVerbExtensions)
+        if (!WriteVerb(VerifyVerbKeyPath(extension), VerifyVerbCaption, VerifyVerbCommandLine(ProgramPath)))
+            return false;
+    return true;
+}
+
+bool RemoveVerifyVerbKeys() {
+    bool allGone = true;
+    TRegistry registry(HKEY_CURRENT_USER);
+    for (const wchar_t* extension : VerifyVerbExtensions) {
+        const std::wstring verb = VerifyVerbKeyPath(extension);
+        if (!registry.KeyExists(verb))
+            continue;
+        if (!registry.DeleteKey(verb)) {
+            allGone = false;
+            continue;
+        }
+        // Keys this verb needed and nothing else uses go with it.
+        const std::wstring extensionKey = VerifyVerbParent + std::wstring(extension);
+        DeleteKeyIfEmpty(extensionKey + L"\\shell");
+        DeleteKeyIfEmpty(extensionKey);
+    }
+    return allGone;
 }
 
 std::wstring SpecialFolderPath(int Csidl) {

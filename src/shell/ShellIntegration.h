@@ -1,6 +1,6 @@
 // The program's footholds in the shell: the Explorer verb for all files and folders under
-// HKEY_CURRENT_USER, and the shortcut in the user's Send To folder. Both start the program with
-// the chosen items as arguments.
+// HKEY_CURRENT_USER with its sibling that verifies checksum files, and the shortcut in the user's
+// Send To folder. They start the program with the chosen items as arguments.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,22 @@ bool VerbKeyExists();
 bool AddVerbKey(const std::wstring& ProgramPath);
 // Deletes the verb key with its subkeys; false when that fails (also when it is missing).
 bool RemoveVerbKey();
+
+// --- Explorer verb on checksum files ------------------------------------------------------------
+
+// The checksum files that get a verb of their own, which verifies them: ".sha256" ....
+extern const wchar_t* const VerifyVerbExtensions[5];
+// The verb's key for one extension, below HKEY_CURRENT_USER's SystemFileAssociations, so that
+// whichever program the extension belongs to keeps its own association.
+std::wstring VerifyVerbKeyPath(const wchar_t* Extension);
+// "<program path>" /verify "%1".
+std::wstring VerifyVerbCommandLine(const std::wstring& ProgramPath);
+// Writes the verb for every extension; false as soon as a key cannot be opened or created (a
+// refused value write throws EPlatformError). What was written is left as it is.
+bool AddVerifyVerbKeys(const std::wstring& ProgramPath);
+// Deletes the verb for every extension, and the extension's "shell" key and the extension's key
+// when the verb was all they held. True when no verb is left, also when there was none.
+bool RemoveVerifyVerbKeys();
 
 // --- Send To shortcut -------------------------------------------------------------------------
 

@@ -95,7 +95,9 @@ TVerifyTally Verify(const TChecksumFile& File) {
     TVerifyTally tally;
     for (const auto& entry : File.Entries) {
         const fs::path path = PathOf(entry.Path);
-        if (!fs::is_regular_file(path))
+        if (!fs::exists(path))
+            tally.Add(TVerifyOutcome::Missing);
+        else if (!fs::is_regular_file(path))
             tally.Add(TVerifyOutcome::Unreadable);
         else
             tally.Add(SameDigest(DigestOf(path, entry.Algorithm), entry.Expected) ? TVerifyOutcome::Equal
@@ -104,8 +106,8 @@ TVerifyTally Verify(const TChecksumFile& File) {
     return tally;
 }
 
-// Files with blanks, CJK and a line break in their names, one in a sub-folder, and names that
-// a careless SFV line would turn into a comment or trim.
+// Files with blanks, CJK and a line break in their names, in two levels of sub-folders, and
+// names that a careless line would turn into a comment, trim or cut.
 class Interop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,10 +116,13 @@ protected:
         dir.WriteFile("a b.txt", "hello\n");
         dir.WriteFile(fs::path(u8"中文 名.txt"), "\xE4\xB8\x96\xE7\x95\x8C\n");
         dir.WriteFile(fs::path(u8"子目录/深 层.bin"), std::string("\0\x01\xFF binary", 10));
+        dir.WriteFile(fs::path(u8"子目录/第 二 层/文件 3.txt"), "three");
         dir.WriteFile("empty", "");
         dir.WriteFile("line\nbreak.txt", "x");
         dir.WriteFile(";semicolon.txt", "s");
+        dir.WriteFile("#hash.txt", "h");
         dir.WriteFile(" leading blank.txt", "b");
+        dir.WriteFile("trail.", "t");
     }
 
     std::vector<std::string> Names(bool WithLineBreak) const {
@@ -183,7 +188,7 @@ TEST_F(Interop, FilesTheToolsWriteVerifyAsAllEqual) {
         }
         const TVerifyTally tally = Verify(file);
         EXPECT_EQ(tally.Equal, static_cast<int64_t>(file.Entries.size()));
-        EXPECT_FALSE(tally.AnyFault());
+        EXPECT_EQ(tally.Verdict(), TVerifyVerdict::Clean);
     }
 }
 
@@ -201,9 +206,9 @@ TEST_F(Interop, ChangedByteMissingFileAndMalformedLineShowInTheCounts) {
         const TVerifyTally tally = Verify(file);
         EXPECT_EQ(tally.Equal, 2);
         EXPECT_EQ(tally.Different, 1);
-        EXPECT_EQ(tally.Unreadable, 1);
+        EXPECT_EQ(tally.Missing, 1);
         ASSERT_EQ(file.BadLines.size(), 1u);
-        EXPECT_TRUE(tally.AnyFault());
+        EXPECT_EQ(tally.Verdict(), TVerifyVerdict::Fault);
         dir.WriteFile("a b.txt", "hello\n");
         fs::rename(dir.Path() / "moved", dir.Path() / "empty");
     }
@@ -227,50 +232,93 @@ TFileRecords RecordsOf(const fs::path& Folder, const std::vector<std::string>& N
     return records;
 }
 
+// Lines of a check's output that report a file as OK ("name: OK" from coreutils, "name  OK"
+// from rhash, which closes with "Everything OK").
+std::size_t OkLines(const std::string& Output) {
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (start < Output.size()) {
+        std::size_t end = Output.find('\n', start);
+        if (end == std::string::npos)
+            end = Output.size();
+        std::string line = Output.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, "OK") == 0 && line != "Everything OK")
+            ++count;
+    }
+    return count;
+}
+
 TEST_F(Interop, FilesWeWritePassTheToolsChecks) {
     struct Case {
         TChecksumFormat Format;
         std::string Check;
-        wchar_t Separator;
-        bool WithSeparators;
-        bool WithLineBreak;
+        bool WithLineBreak; // the escaped GNU line
     };
-    // GNU tools on Linux take a backslash as part of a name, so names that need a separator go
-    // to them with slashes; rhash takes either separator.
     const std::vector<Case> cases = {
-        {TChecksumFormat::SHA512, "sha512sum -c --strict", L'\\', false, true},
-        {TChecksumFormat::SHA512, "sha512sum -c --strict", L'/', true, true},
-        {TChecksumFormat::SHA256, "sha256sum -c --strict", L'\\', false, true},
-        {TChecksumFormat::SHA256, "sha256sum -c --strict", L'/', true, true},
-        {TChecksumFormat::SHA1, "sha1sum -c --strict", L'\\', false, true},
-        {TChecksumFormat::SHA1, "sha1sum -c --strict", L'/', true, false},
-        {TChecksumFormat::MD5, "md5sum -c --strict", L'\\', false, true},
-        {TChecksumFormat::MD5, "md5sum -c --strict", L'/', true, false},
-        {TChecksumFormat::SHA256, "rhash -c", L'\\', true, false},
-        {TChecksumFormat::SHA1, "rhash -c", L'\\', true, false},
-        {TChecksumFormat::MD5, "rhash -c", L'\\', true, false},
-        {TChecksumFormat::SHA512, "rhash -c", L'\\', true, false},
-        {TChecksumFormat::CRC32, "rhash -c", L'\\', true, false},
+        {TChecksumFormat::SHA512, "sha512sum -c --strict", true},
+        {TChecksumFormat::SHA256, "sha256sum -c --strict", true},
+        {TChecksumFormat::SHA1, "sha1sum -c --strict", true},
+        {TChecksumFormat::MD5, "md5sum -c --strict", true},
+        {TChecksumFormat::SHA256, "rhash -c", true},
+        {TChecksumFormat::SHA1, "rhash -c", true},
+        {TChecksumFormat::MD5, "rhash -c", true},
+        {TChecksumFormat::SHA512, "rhash -c", true},
+        {TChecksumFormat::CRC32, "rhash -c", false},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> names = {"a b.txt", "中文 名.txt", "empty", ";semicolon.txt"};
-        if (c.WithSeparators) {
-            names.push_back("子目录/深 层.bin");
-            names.push_back(" leading blank.txt"); // written after "." and a separator
-        }
+        std::vector<std::string> names = {"a b.txt",        "中文 名.txt",      "empty",
+                                          ";semicolon.txt", "#hash.txt",        " leading blank.txt",
+                                          "trail.",         "子目录/深 层.bin", "子目录/第 二 层/文件 3.txt"};
         if (c.WithLineBreak)
             names.push_back("line\nbreak.txt");
         const std::string checksumName = std::string("out.") + ToUtf8(AlgorithmInfo(c.Format).Extension);
-        SCOPED_TRACE(c.Check + " " + checksumName + (c.Separator == L'/' ? " with /" : " with \\"));
+        SCOPED_TRACE(c.Check + " " + checksumName);
 
-        const TChecksumText text =
-            WriteChecksumText(RecordsOf(dir.Path(), names), c.Format,
-                              FromUtf8(Utf8(dir.Path() / checksumName)).value_or(L""), c.Separator);
+        const TChecksumText text = WriteChecksumText(RecordsOf(dir.Path(), names), c.Format,
+                                                     FromUtf8(Utf8(dir.Path() / checksumName)).value_or(L""));
         EXPECT_EQ(text.Files, names.size());
         dir.WriteFile(checksumName, text.Bytes);
         const RunResult r = RunShell(dir.Path(), c.Check + " " + checksumName);
         EXPECT_EQ(r.Status, 0) << text.Bytes << "\n" << r.Output;
+        // Every file checked: a line a reader skipped as a comment would not fail the check.
+        EXPECT_EQ(OkLines(r.Output), names.size()) << r.Output;
     }
+}
+
+// A checksum file clear-signed by gpg (a throwaway key in a scratch GNUPGHOME) reads as the file
+// it signs: the frame's lines are neither entries nor bad lines, and the summary says plainly
+// that the signature was not checked.
+TEST_F(Interop, ClearSignedChecksumFileReadsAsTheFileItSigns) {
+    RequireTool("gpg");
+    const std::string home = Utf8(dir.MakeDir("gnupg"));
+    const std::string gpg = "GNUPGHOME='" + home + "' gpg --batch --quiet --pinentry-mode loopback --passphrase ''";
+    RunResult r =
+        RunShell(dir.Path(), gpg + " --quick-generate-key 'Veskar Test <test@example.invalid>' ed25519 sign never");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+    r = RunShell(dir.Path(), "sha256sum --tag" + QuotedNames(false) + " > CHECKSUM.plain && " + gpg +
+                                 " --clearsign --output CHECKSUM CHECKSUM.plain && " + gpg + " --verify CHECKSUM");
+    RunShell(dir.Path(), "GNUPGHOME='" + home + "' gpgconf --kill gpg-agent");
+    ASSERT_EQ(r.Status, 0) << r.Output;
+
+    const std::string bytes = ReadBytes(dir.Path() / "CHECKSUM");
+    ASSERT_EQ(bytes.rfind("-----BEGIN PGP SIGNED MESSAGE-----\n", 0), 0u) << bytes;
+    const TChecksumFile file = ParseChecksumFile(bytes, FromUtf8(Utf8(dir.Path() / "CHECKSUM")).value_or(L""), nullptr);
+    EXPECT_TRUE(file.Signed);
+    EXPECT_TRUE(file.BadLines.empty());
+    const auto names = Names(false);
+    ASSERT_EQ(file.Entries.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ToUtf8(file.Entries[i].Name), names[i]);
+
+    TVerifySummary summary;
+    summary.Tally = Verify(file);
+    summary.Signed = file.Signed;
+    EXPECT_EQ(summary.Tally.Equal, static_cast<int64_t>(names.size()));
+    const std::wstring block = VerifySummaryBlock(L"CHECKSUM", summary);
+    EXPECT_NE(block.find(L"签名: 校验文件带有 OpenPGP 签名，未验证签名\r\n"), std::wstring::npos);
 }
 
 } // namespace

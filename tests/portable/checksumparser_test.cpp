@@ -177,6 +177,12 @@ TEST(ParseChecksumFile, LineForms) {
          {},
          {1, 2, 3, 4}},
         {"a NUL inside a name never reaches the opener", L"C:\\d\\x.md5", Md5 + std::string("  a\0b\n", 6), {}, {1}},
+        {"names ending in a dot keep it in every form",
+         L"C:\\d\\list.txt",
+         Sha256 + "  trail.\n" + "MD5 (b.) = " + Md5 + "\n" + "c. DEADBEEF\n",
+         {{1, L"trail.", A::SHA256, W(Sha256)}, {2, L"b.", A::MD5, W(Md5)}, {3, L"c.", A::CRC32, L"DEADBEEF"}},
+         {}},
+        {"comments only: no entry and no bad line", L"C:\\d\\x.sha256", "# made by hand\n; another\n", {}, {}},
     };
     for (const auto& c : cases)
         ExpectParsed(c);
@@ -213,29 +219,46 @@ TEST(ParseChecksumFile, Encodings) {
     const std::wstring name = L"数据 \u00FC.txt";
     const std::string line = Sha256 + "  ";
     const std::string utf8Name = ToUtf8(name);
-    std::string utf16 = "\xFF\xFE";
-    for (wchar_t c : W(line) + name + L"\r\n") {
-        utf16.push_back(static_cast<char>(c & 0xFF));
-        utf16.push_back(static_cast<char>((c >> 8) & 0xFF));
-    }
+    auto utf16 = [&](bool BigEndian) {
+        std::string bytes = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (wchar_t c : W(line) + name + L"\r\n") {
+            const char low = static_cast<char>(c & 0xFF), high = static_cast<char>((c >> 8) & 0xFF);
+            bytes.push_back(BigEndian ? high : low);
+            bytes.push_back(BigEndian ? low : high);
+        }
+        return bytes;
+    };
+    const std::string ansiLine = line + "\xCA\xFD.txt\n";
+    const std::wstring ansiName = L"\u04CA\u04FD.txt";
     struct Case {
         const char* What;
         std::string Bytes;
         TChecksumEncoding Encoding;
-        std::wstring Name;
+        std::vector<std::wstring> Names;
     };
     const std::vector<Case> cases = {
-        {"UTF-8 with byte order mark", "\xEF\xBB\xBF" + line + utf8Name + "\n", TChecksumEncoding::Utf8Bom, name},
-        {"UTF-8 without", line + utf8Name + "\r\n", TChecksumEncoding::Utf8, name},
-        {"UTF-16 LE with byte order mark", utf16, TChecksumEncoding::Utf16LeBom, name},
-        {"not UTF-8: the ANSI code page", line + "\xCA\xFD.txt\n", TChecksumEncoding::Ansi, L"\u04CA\u04FD.txt"},
+        {"UTF-8 with byte order mark", "\xEF\xBB\xBF" + line + utf8Name + "\n", TChecksumEncoding::Utf8Bom, {name}},
+        {"UTF-8 without", line + utf8Name + "\r\n", TChecksumEncoding::Utf8, {name}},
+        {"UTF-16 LE with byte order mark", utf16(false), TChecksumEncoding::Utf16LeBom, {name}},
+        {"UTF-16 BE with byte order mark", utf16(true), TChecksumEncoding::Utf16BeBom, {name}},
+        {"not UTF-8: the ANSI code page", ansiLine, TChecksumEncoding::Ansi, {ansiName}},
+        // One stray byte costs only its own line: the lines around it stay UTF-8.
+        {"one line not UTF-8 among UTF-8 lines",
+         line + utf8Name + "\n" + ansiLine + line + utf8Name + "\r\n",
+         TChecksumEncoding::Ansi,
+         {name, ansiName, name}},
+        {"the same after a UTF-8 byte order mark",
+         "\xEF\xBB\xBF" + ansiLine + line + utf8Name,
+         TChecksumEncoding::Utf8Bom,
+         {ansiName, name}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const TChecksumFile file = ParseChecksumFile(c.Bytes, L"C:\\d\\x.sha256", FakeAnsi);
         EXPECT_EQ(file.Encoding, c.Encoding);
-        ASSERT_EQ(file.Entries.size(), 1u);
-        EXPECT_EQ(file.Entries[0].Name, c.Name);
+        ASSERT_EQ(file.Entries.size(), c.Names.size());
+        for (std::size_t i = 0; i < c.Names.size(); ++i)
+            EXPECT_EQ(file.Entries[i].Name, c.Names[i]) << i;
         EXPECT_TRUE(file.BadLines.empty());
     }
 }
@@ -250,7 +273,94 @@ TEST(TextCodec, Utf8BothWaysAndRejectsWhatIsNotUtf8) {
         SCOPED_TRACE(bad.size());
         EXPECT_FALSE(FromUtf8("ok" + bad).has_value());
     }
-    EXPECT_EQ(FromUtf16Le(std::string("a\0\x3D\xD8\x00\xDE\x00\xD8x", 9)), L"a\U0001F600\uFFFD");
+    EXPECT_EQ(FromUtf16(std::string("a\0\x3D\xD8\x00\xDE\x00\xD8x", 9), false), L"a\U0001F600\uFFFD");
+    EXPECT_EQ(FromUtf16(std::string("\0a\xD8\x3D\xDE\x00\xD8\x00x", 9), true), L"a\U0001F600\uFFFD");
+}
+
+// A clear-signed checksum file as Fedora publishes them (RFC 4880, section 7): the frame's lines
+// are neither entries nor bad lines, dash-escaped lines are read without the "- ".
+TEST(ParseChecksumFile, ClearSignedFiles) {
+    const std::string head = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n";
+    const std::string signature = "-----BEGIN PGP SIGNATURE-----\n\niQIzBAEBCAAdFiEE+ab/\n=Xy12\n"
+                                  "-----END PGP SIGNATURE-----\n";
+    const std::string tagLine = "SHA256 (Fedora-38.iso) = " + Sha256 + "\n";
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        std::vector<std::wstring> Names;
+        std::vector<int> BadLines;
+        bool Signed;
+    };
+    const std::vector<Case> cases = {
+        {"signed BSD tags with a comment",
+         head + "# Fedora-38.iso: 2098200576 bytes\n" + tagLine + signature,
+         {L"Fedora-38.iso"},
+         {},
+         true},
+        {"CR LF line ends and a dash-escaped line",
+         "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA512\r\n\r\n- " + Md5 + "  -dash.txt\r\n" + signature,
+         {L"-dash.txt"},
+         {},
+         true},
+        {"a bad line inside the signed text keeps its number",
+         head + "zz\n" + tagLine + signature,
+         {L"Fedora-38.iso"},
+         {4},
+         true},
+        {"an unterminated signature runs to the end",
+         head + tagLine + "-----BEGIN PGP SIGNATURE-----\nabc\n",
+         {L"Fedora-38.iso"},
+         {},
+         true},
+        {"a detached signature appended to plain lines", tagLine + signature, {L"Fedora-38.iso"}, {}, true},
+        {"no frame: a dash escape is no escape", "- " + tagLine, {}, {1}, false},
+        {"a signed frame with nothing in it", head + signature, {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TChecksumFile file = ParseChecksumFile(c.Bytes, L"C:\\d\\CHECKSUM", FakeAnsi);
+        ASSERT_EQ(file.Entries.size(), c.Names.size());
+        for (std::size_t i = 0; i < c.Names.size(); ++i)
+            EXPECT_EQ(file.Entries[i].Name, c.Names[i]);
+        EXPECT_EQ(file.BadLines, c.BadLines);
+        EXPECT_EQ(file.Signed, c.Signed);
+        EXPECT_FALSE(file.OnlyBlankLines);
+    }
+}
+
+// Limits lowered for the test: the line at the limit is read, the one beyond it refuses the file,
+// and so does the entry beyond the limit; nothing of a refused file is kept.
+TEST(ParseChecksumFile, LimitsRefuseTheWholeFile) {
+    const std::string at = Md5 + "  " + std::string(48 - Md5.size() - 2, 'n') + "\r\n"; // 48 before the line end
+    const std::string beyond = Md5 + "  " + std::string(48 - Md5.size() - 1, 'n') + "\n";
+    TChecksumLimits limits;
+    limits.LineLength = 48;
+    limits.Entries = 2;
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        TChecksumLimit Exceeded;
+        int Line;
+        std::size_t Entries;
+    };
+    const std::vector<Case> cases = {
+        {"lines at the limit", "zz\n" + at + at, TChecksumLimit::None, 0, 2},
+        {"a line beyond it", at + "zz\n" + beyond + at, TChecksumLimit::LineLength, 3, 0},
+        {"a last line beyond it, without line end", at + beyond.substr(0, beyond.size() - 1) + "n",
+         TChecksumLimit::LineLength, 2, 0},
+        {"an entry beyond the count; bad lines and comments do not count", "# c\nzz\n" + at + at + "zz\n" + at,
+         TChecksumLimit::Entries, 6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TChecksumFile file = ParseChecksumFile(c.Bytes, L"C:\\d\\x.md5", FakeAnsi, limits);
+        EXPECT_EQ(file.Exceeded, c.Exceeded);
+        EXPECT_EQ(file.ExceededLine, c.Line);
+        EXPECT_EQ(file.Entries.size(), c.Entries);
+        if (c.Exceeded != TChecksumLimit::None) {
+            EXPECT_TRUE(file.BadLines.empty());
+        }
+    }
 }
 
 struct ResolveCase {
@@ -287,12 +397,35 @@ TEST(ResolveChecksumName, RelativeNamesBelowTheFolderAbsoluteOnesKept) {
     }
 }
 
+// Where each entry's file is, and whether it leaves the checksum file's folder.
 TEST(ParseChecksumFile, EntriesCarryThePathToOpen) {
-    const TChecksumFile file =
-        ParseChecksumFile(Md5 + "  sub/a.txt\n" + Md5 + "  E:\\b.txt\n", L"C:\\sums\\x.md5", FakeAnsi);
-    ASSERT_EQ(file.Entries.size(), 2u);
-    EXPECT_EQ(file.Entries[0].Path, L"C:\\sums\\sub\\a.txt");
-    EXPECT_EQ(file.Entries[1].Path, L"E:\\b.txt");
+    struct Case {
+        const char* Name;
+        const wchar_t* Path;
+        bool Outside;
+    };
+    const std::vector<Case> cases = {
+        {"sub/a.txt", L"C:\\sums\\sub\\a.txt", false},
+        {"trail.", L"C:\\sums\\trail.", false},
+        {"sub/../b.txt", L"C:\\sums\\b.txt", false},
+        {"c:/SUMS/in.txt", L"c:\\SUMS\\in.txt", false},
+        {"E:\\b.txt", L"E:\\b.txt", true},
+        {"../up.txt", L"C:\\up.txt", true},
+        {"sub/../../up.txt", L"C:\\up.txt", true},
+        {"\\root.txt", L"C:\\root.txt", true},
+        {"//srv/sh/x.txt", L"\\\\srv\\sh\\x.txt", true},
+        {"C:rel.txt", L"C:rel.txt", true},
+    };
+    std::string bytes;
+    for (const auto& c : cases)
+        bytes += Md5 + "  " + c.Name + "\n";
+    const TChecksumFile file = ParseChecksumFile(bytes, L"C:\\sums\\x.md5", FakeAnsi);
+    ASSERT_EQ(file.Entries.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(file.Entries[i].Path, cases[i].Path);
+        EXPECT_EQ(file.Entries[i].OutsideFolder, cases[i].Outside);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The built program as a user starts it: paths on its command line, the window read from
-// outside once its job has ended, then closed.
+// The built program as a user starts it: paths on its command line, or the command of the
+// Explorer verb on checksum files; the window read from outside once its job has ended, then
+// closed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "ResultView.h"
+#include "VerifyReport.h"
+#include "ShellIntegration.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/windows/UnixSide.h"
@@ -109,6 +112,37 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     EXPECT_LT(missingAt, otherAt);
     EXPECT_NE(text.find(AbcDigestLines, abcAt), std::wstring::npos);
     EXPECT_NE(text.find(FoxDigestLines, foxAt), std::wstring::npos);
+}
+
+// Explorer runs the verb's command with the checksum file for %1: the program verifies it.
+TEST(EndToEnd, TheVerifyVerbsCommandVerifiesTheChecksumFile) {
+    TempDir dir;
+    const std::wstring fox = Native(dir.WriteFile("fox.txt", "The quick brown fox jumps over the lazy dog"));
+    dir.WriteFile("abc.txt", "abd"); // one byte changed since the sums were taken
+    const std::wstring sums = Native(
+        dir.WriteFile("my sums.sha256", "d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592  fox.txt\n"
+                                        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc.txt\n"));
+    std::wstring command = VerifyVerbCommandLine(ProgramPath());
+    command.replace(command.find(L"%1"), 2, sums);
+    const std::wstring program = L"\"" + ProgramPath() + L"\" ";
+    ASSERT_EQ(command.rfind(program, 0), 0u);
+
+    std::wstring caption, text;
+    RunProgram(command.substr(program.size()), caption, text);
+    if (HasFatalFailure())
+        return;
+    const size_t foxAt = text.find(L"文件名称: " + fox + L"\r\n");
+    ASSERT_NE(foxAt, std::wstring::npos) << text.c_str();
+    EXPECT_NE(
+        text.find(L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n校验结果: 一致\r\n",
+                  foxAt),
+        std::wstring::npos);
+    EXPECT_NE(
+        text.find(L"校验结果: 不一致（校验文件中为 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad）"),
+        std::wstring::npos);
+    const std::wstring summary = VerifySummaryBlock(sums, TVerifyTally{1, 1, 0}, {});
+    ASSERT_GE(text.size(), summary.size() + 2);
+    EXPECT_EQ(text.substr(text.size() - summary.size() - 2), summary + L"\r\n") << text.c_str();
 }
 
 // A tree as a Unix side can hold it: names that Windows would cut, a folder link back into the

@@ -19,9 +19,12 @@
 #include "HashJob.h"
 #include "LocaleFormat.h"
 #include "Utils.h"
+#include "ScopedHandle.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/windows/StalledRead.h"
+#include "support/windows/UnixSide.h"
 
 namespace {
 
@@ -55,8 +58,14 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         records_.push_back(Record);
     }
-    void SynchronizeVerifyFault() override { ++Faults; }
-    std::atomic<int> Faults{0};
+    void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        verdicts_.push_back(Verdict);
+    }
+    std::vector<TVerifyVerdict> Verdicts() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return verdicts_;
+    }
     void SynchronizeProgress(int Position) override {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -102,6 +111,7 @@ private:
     std::vector<int> progress_;
     std::vector<std::pair<int, bool>> ends_;
     TFileRecords records_;
+    std::vector<TVerifyVerdict> verdicts_;
 };
 
 // One job with its list, lock and host, as the window would set them up.
@@ -132,7 +142,8 @@ std::atomic<void*> gLastBuffer{nullptr};
 
 BOOL WINAPI CountingReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD Read, LPOVERLAPPED Overlapped) {
     if (++gReads == gFailingRead) {
-        *Read = 0;
+        if (Read)
+            *Read = 0;
         SetLastError(ERROR_CRC); // what a failing disk sector reports
         return FALSE;
     }
@@ -189,7 +200,9 @@ BOOL WINAPI ThrowingHashData(HCRYPTHASH, const BYTE*, DWORD, DWORD) {
 constexpr TDigests Pattern6553600 = {L"64c49220356531b7dd099907572d27fd", L"c65247ea89626da684566646a313fce1c16372ca",
                                      L"51fc877379fc055c53f980aea6e0d1905a8269540328d2bd5e789c9d9eb5628c", L"ef6be2c4"};
 constexpr TDigests Pattern6553601 = {L"ac301e3a88d99d15068836af67488291", L"b215161272e39a7e8e3c50a312eb830bbfbfeb41",
-                                     L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c"};
+                                     L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c",
+                                     L"f0cd22def7dcf584bc6fbd5bf86a70385804c98a890df490663c41094409f57b"
+                                     L"ed837a960d172a583c68c9ee3969838e64fdf0e736c58873ca313c0738309507"};
 
 // Bytes 0..250 repeating: a shifted or dropped block changes every digest.
 std::string Pattern(size_t Size) {
@@ -267,6 +280,7 @@ protected:
         CryptoApi().DestroyHash = &CountingDestroyHash;
     }
     void TearDown() override {
+        SetHashFault({});
         EXPECT_EQ(gHashesCreated.load(), gHashesDestroyed.load()) << "a digest was begun and never finished";
         HashReleaseProvider();
         CryptoApi() = savedCrypto_;
@@ -367,7 +381,7 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
         NameLine(L"abc.txt") + GetFileSizeLine(3) + DigestLines(AbcDigests, o) + L"\r\n" +
         ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND) + L"\r\n" + NameLine(L"empty.txt") +
         GetFileSizeLine(0) + DigestLines(EmptyDigests, o) + L"\r\n" +
-        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED) + L"\r\n" + NameLine(L"big.bin") +
+        ErrorBlock(L"打开失败：", folder, ErrorNotADiskFile) + L"\r\n" + NameLine(L"big.bin") +
         GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" + NameLine(L"late.txt") +
         GetFileSizeLine(4) + DigestLines(LateDigests, o) + L"\r\n";
 
@@ -587,7 +601,7 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
 
     const std::vector<std::wstring> expected = {
         ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND),
-        ErrorBlock(L"打开失败：", folder, ERROR_ACCESS_DENIED),
+        ErrorBlock(L"打开失败：", folder, ErrorNotADiskFile),
         ErrorBlock(L"打开失败：", pipe, ErrorNotADiskFile),
         NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
     };
@@ -870,49 +884,62 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     Write("abc.txt", "abc");
     Write("changed.txt", "abd");
     Write("empty.txt", "");
+    dir_.MakeDir("folder");
     const std::string sums = std::string("# a comment is no entry\n") +
                              "SHA256 (abc.txt) = " + std::string(AbcDigests.Sha256, AbcDigests.Sha256 + 64) + "\n" +
                              "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" + // the digest of "abc", in upper case
                              "not a checksum line\n" + "00000000  missing.txt\n" + "\n" +
-                             "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n" + // SHA512 by its length:
-                             std::string(AbcDigests.Sha512, AbcDigests.Sha512 + 128) + "  abc.txt\n";
+                             "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n" +
+                             std::string(AbcDigests.Sha512, AbcDigests.Sha512 + 128) + "  abc.txt\n" + // by length
+                             "00000000  gone/x.txt\n" + // its folder is missing too
+                             "00000000  folder\n";      // there, but no file to read
     const std::wstring sumsPath = Write("sums.txt", sums);
     TJobRig rig;
     rig.Host.Options = PlainOptions(); // four boxes on: each entry still gets only its own
     rig.Job.VerifyChecksumFile(sumsPath);
     rig.Run();
     const std::wstring folder = dir_.Path().wstring();
+    TVerifySummary summary;
+    summary.Tally = {3, 1, 1, 2};
+    summary.BadLines = {4};
     const std::vector<std::wstring> expected = {
         NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
         NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
             L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
-        ErrorBlock(L"打开失败：", folder + L"\\missing.txt", ERROR_FILE_NOT_FOUND),
         NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
         NameLine(L"abc.txt") + L"SHA512: " + AbcDigests.Sha512 + L"\r\n校验结果: 一致\r\n",
-        VerifySummaryBlock(sumsPath, TVerifyTally{3, 1, 1}, {4}),
+        ErrorBlock(L"打开失败：", folder + L"\\folder", ERROR_ACCESS_DENIED),
+        // The missing files together, after the files that are there.
+        L"未找到的文件 (2 个):\r\n" + folder + L"\\missing.txt\r\n" + folder + L"\\gone\\x.txt\r\n",
+        VerifySummaryBlock(sumsPath, summary),
     };
     const std::vector<std::wstring> results = rig.Host.Results();
-    ASSERT_EQ(results.size(), expected.size());
     // The verdict names the expected digest as the checksum file writes it.
     EXPECT_EQ(results, expected);
-    EXPECT_NE(results[5].find(L"共 5 个文件：一致 3 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
-    EXPECT_EQ(rig.Host.Faults.load(), 1);
+    EXPECT_NE(results.back().find(L"共 7 个文件：一致 3 个，不一致 1 个，无法读取 1 个，未找到 2 个"),
+              std::wstring::npos);
+    EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
     EXPECT_EQ(rig.Host.Progress().back(), 100);
     EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
 }
 
 TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
     const std::wstring missing = (dir_.Path() / L"none.sha256").wstring();
+    auto problem = [&](const wchar_t* Name, TChecksumFileProblem Problem, const std::string& Bytes) {
+        const std::wstring path = (dir_.Path() / Name).wstring();
+        return ChecksumFileProblemBlock(path, Problem, ParseChecksumFile(Bytes, path, nullptr));
+    };
     struct TCase {
         const char* What;
         std::wstring Path;
         std::wstring Block;
     } const cases[] = {
         {"missing", missing, ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND)},
-        {"empty", Write("empty.sha256", ""),
-         ChecksumFileProblemBlock((dir_.Path() / L"empty.sha256").wstring(), TChecksumFileProblem::Empty, {})},
+        {"empty", Write("empty.sha256", ""), problem(L"empty.sha256", TChecksumFileProblem::Empty, "")},
+        {"comments only", Write("notes.sha256", "# nothing yet\r\n"),
+         problem(L"notes.sha256", TChecksumFileProblem::NoChecksumLine, "# nothing yet\r\n")},
         {"no usable line", Write("bad.sha256", "abc  x\n\nzz\r\n"),
-         ChecksumFileProblemBlock((dir_.Path() / L"bad.sha256").wstring(), TChecksumFileProblem::NoUsableLine, {1, 3})},
+         problem(L"bad.sha256", TChecksumFileProblem::NoUsableLine, "abc  x\n\nzz\r\n")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -921,8 +948,341 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
         rig.Job.VerifyChecksumFile(c.Path);
         rig.Run();
         EXPECT_EQ(rig.Host.Results(), std::vector<std::wstring>{c.Block});
-        EXPECT_EQ(rig.Host.Faults.load(), 1);
+        EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
         EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
+    }
+    EXPECT_NE(cases[2].Block.find(L"错误原因：校验文件中没有校验行\r\n"), std::wstring::npos);
+}
+
+} // namespace
+
+namespace {
+
+// ---- A digest that fails --------------------------------------------------------------------
+
+struct TDigestCase {
+    uint32_t AlgId;
+    const wchar_t* Label;
+    const wchar_t* BigDigest; // of Pattern(HashBlockSize + 1)
+};
+const TDigestCase DigestCases[] = {
+    {CALG_MD5, L"MD5: ", Pattern6553601.Md5},           {CALG_SHA1, L"SHA1: ", Pattern6553601.Sha1},
+    {CALG_SHA_256, L"SHA256: ", Pattern6553601.Sha256}, {HashTypeCrc32, L"CRC32: ", Pattern6553601.Crc32},
+    {CALG_SHA_512, L"SHA512: ", Pattern6553601.Sha512},
+};
+struct TStepCase {
+    const char* What;
+    THashStep Step;
+    int Call;
+};
+// The update of the second block: a digest over the first block alone would otherwise come out.
+const TStepCase StepCases[] = {
+    {"start", THashStep::Init, 1},
+    {"update of the second block", THashStep::Update, 2},
+    {"finish", THashStep::Final, 1},
+};
+
+// The reason names the digest and quotes the system's text, or the code's number where the
+// system has no text (CryptoAPI's codes under Wine).
+std::wstring DigestErrorBlock(const std::wstring& Path, const wchar_t* Label, DWORD Code) {
+    std::wstring reason = SysErrorMessage(Code);
+    if (reason.empty()) {
+        wchar_t number[16];
+        swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(Code));
+        reason = number;
+    }
+    return L"计算校验值失败：" + Path + L"\r\n错误原因：" + Label + reason + L"\r\n";
+}
+
+TEST_F(HashJobTest, EachStepOfEachDigestFailingGivesAnErrorBlockAndTheJobGoesOn) {
+    const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
+    const std::wstring abc = Write("abc.txt", "abc");
+    const DWORD code = ERROR_NOT_ENOUGH_MEMORY;
+    ASSERT_FALSE(SysErrorMessage(code).empty());
+    const struct {
+        const char* What;
+        DWORD InlineBlockLimit;
+        unsigned Processors;
+    } modes[] = {{"on the job's thread", HashBlockSize, 0}, {"on a lane per digest", 0, 5}};
+    for (const TDigestCase& d : DigestCases)
+        for (const TStepCase& step : StepCases)
+            for (const auto& mode : modes) {
+                SCOPED_TRACE(Narrow(d.Label) + step.What + ", " + mode.What);
+                TJobRig rig;
+                THashOptions all = PlainOptions();
+                all.Digests[A::SHA512] = true;
+                rig.Host.Options = all;
+                rig.Job.InlineBlockLimit = mode.InlineBlockLimit;
+                rig.Job.Processors = mode.Processors;
+                rig.Add(big);
+                rig.Add(abc);
+                SetHashFault({d.AlgId, step.Step, step.Call, code});
+                rig.Run();
+                SetHashFault({});
+
+                const std::vector<std::wstring> expected = {DigestErrorBlock(big, d.Label, code),
+                                                            NameLine(L"abc.txt") + DigestLines(AbcDigests, all)};
+                EXPECT_EQ(expected, rig.Host.Results());
+                const TFileRecords records = rig.Host.Records();
+                ASSERT_EQ(2u, records.size());
+                EXPECT_TRUE(records[0].Failed);
+                EXPECT_EQ(std::wstring(d.Label) + SysErrorMessage(code), records[0].Error);
+                for (const std::wstring& digest : records[0].Digests)
+                    EXPECT_EQ(L"", digest);
+                EXPECT_FALSE(records[1].Failed);
+                EXPECT_EQ((TEnds{{2, true}}), rig.Host.Ends());
+                EXPECT_TRUE(FileIsClosed(big));
+            }
+}
+
+TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
+    Write("big.bin", Pattern(HashBlockSize + 1));
+    Write("abc.txt", "abc");
+    const std::wstring big = (dir_.Path() / L"big.bin").wstring();
+    // A CryptoAPI code: under Wine the system has no text for it.
+    const DWORD code = static_cast<DWORD>(NTE_BAD_HASH);
+    for (const TDigestCase& d : DigestCases)
+        for (const TStepCase& step : StepCases) {
+            SCOPED_TRACE(Narrow(d.Label) + step.What);
+            const std::wstring sumsPath =
+                Write("sums.txt", Narrow(d.BigDigest) + "  big.bin\n" + Narrow(AbcDigests.Sha256) + "  abc.txt\n");
+            TJobRig rig;
+            rig.Host.Options = PlainOptions();
+            rig.Job.VerifyChecksumFile(sumsPath);
+            SetHashFault({d.AlgId, step.Step, step.Call, code});
+            rig.Run();
+            SetHashFault({});
+
+            const std::vector<std::wstring> expected = {
+                DigestErrorBlock(big, d.Label, code),
+                NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
+                VerifySummaryBlock(sumsPath, TVerifyTally{1, 0, 1}, {}),
+            };
+            EXPECT_EQ(expected, rig.Host.Results());
+            EXPECT_EQ(1, rig.Host.Faults.load());
+        }
+}
+
+// ---- Reads that never end -------------------------------------------------------------------
+
+// Waits until the job has run its end step, at most TimeoutMs.
+bool WaitForEnd(TJobRig& Rig, DWORD TimeoutMs) {
+    const ULONGLONG end = GetTickCount64() + TimeoutMs;
+    while (Rig.Host.Ends().empty()) {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+TEST_F(HashJobTest, StopEndsAReadThatNeverEndsWithinASecond) {
+    const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
+    const std::wstring abc = Write("abc.txt", "abc");
+    const std::wstring sums = Write("sums.txt", Narrow(AbcDigests.Sha256) + "  abc.txt\n");
+    const struct {
+        const char* What;
+        TStalledRead::TCancel Cancel;
+        int FirstStalled; // the job's read that stalls
+        bool Verify;
+    } cases[] = {
+        {"a file's first read", TStalledRead::TCancel::Honoured, 1, false},
+        {"a file's second read, while lanes digest the first block", TStalledRead::TCancel::Honoured, 2, false},
+        {"a read whose cancel the system ignores", TStalledRead::TCancel::Ignored, 1, false},
+        {"the checksum file's read", TStalledRead::TCancel::Honoured, 1, true},
+        {"the read of a checksum file's entry", TStalledRead::TCancel::Honoured, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        gLastBuffer = nullptr;
+        TStalledRead stall(c.Cancel, c.FirstStalled);
+        TJobRig rig;
+        rig.Host.Options = PlainOptions();
+        rig.Job.InlineBlockLimit = 0;
+        rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
+        stall.Install(rig.Job.Io);
+        if (c.Verify) {
+            rig.Job.VerifyChecksumFile(sums);
+        } else {
+            rig.Add(big);
+            rig.Add(abc);
+        }
+        ITask task = rig.Start();
+        ASSERT_TRUE(stall.WaitUntilStalled(20000));
+        if (!c.Verify) {
+            // Held for reading only: other readers may open it, a writer may not.
+            HANDLE reader = CreateFileW(big.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(INVALID_HANDLE_VALUE, reader);
+            if (reader != INVALID_HANDLE_VALUE)
+                CloseHandle(reader);
+            HANDLE writer = CreateFileW(big.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+            EXPECT_EQ(INVALID_HANDLE_VALUE, writer);
+            EXPECT_EQ(DWORD(ERROR_SHARING_VIOLATION), GetLastError());
+            if (writer != INVALID_HANDLE_VALUE)
+                CloseHandle(writer);
+        }
+        EXPECT_TRUE(rig.Host.Ends().empty()) << "the read did not hold the job";
+
+        const ULONGLONG start = GetTickCount64();
+        task->Cancel();
+        const bool ended = WaitForEnd(rig, 1000);
+        EXPECT_TRUE(ended) << "the job went on after Stop";
+        if (!ended) {
+            task->Wait(); // the stand-in's safety net ends the read
+            continue;
+        }
+        task->Wait();
+        EXPECT_LT(GetTickCount64() - start, 1000u);
+        EXPECT_GE(stall.Cancels(), 1);
+        // The stalled file gets no block, the job takes nothing more up.
+        EXPECT_TRUE(rig.Host.Results().empty());
+        EXPECT_EQ((TEnds{{c.Verify ? 0 : 2, false}}), rig.Host.Ends());
+        EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+        if (!c.Verify) {
+            EXPECT_TRUE(FileIsClosed(big));
+        }
+        void* buffer = gLastBuffer.load();
+        ASSERT_NE(nullptr, buffer);
+        if (c.Cancel == TStalledRead::TCancel::Honoured) {
+            EXPECT_TRUE(RegionIsFree(buffer));
+            continue;
+        }
+        // The read still writes into the buffer when it ends: the buffer waits for it.
+        EXPECT_FALSE(RegionIsFree(buffer));
+        ASSERT_TRUE(stall.Release());
+        const ULONGLONG end = GetTickCount64() + 5000;
+        while (!RegionIsFree(buffer) && GetTickCount64() < end)
+            Sleep(10);
+        EXPECT_TRUE(RegionIsFree(buffer)) << "the buffer of the read left behind was never released";
+    }
+}
+
+// ---- Entries of a checksum file -------------------------------------------------------------
+
+TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
+    TUnixTreeRemoval removal(dir_.Path().wstring());
+    const std::wstring folder = dir_.Path().wstring();
+    Write("abc.txt", "abc");
+    Write("gone.txt", "abc");
+    dir_.MakeDir("sub");
+    // A pipe with a server that never writes: a job that opened and read it would wait forever.
+    const std::wstring pipeName = L"veskar-entry-" + std::to_wstring(GetCurrentProcessId());
+    TFileHandle server(CreateNamedPipeW((L"\\\\.\\pipe\\" + pipeName).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 4,
+                                        0, 0, 0, nullptr));
+    ASSERT_TRUE(server.Valid());
+    const bool wine = UnderWine();
+    if (wine) {
+        ASSERT_TRUE(RunUnixScript("mkfifo '" + UnixPath(folder) + "/fifo'"));
+    }
+
+    const std::wstring notADiskFile = L"\r\n错误原因：" + SysErrorMessage(ErrorNotADiskFile) + L"\r\n";
+    const std::wstring sha256 = AbcDigests.Sha256;
+    struct TRow {
+        std::string Entry;    // as the checksum file names it
+        std::wstring Outcome; // the start of its block
+    };
+    std::vector<TRow> rows = {
+        {"CON", L"打开失败：" + folder + L"\\CON" + notADiskFile},
+        {"nul.txt", L"打开失败：" + folder + L"\\nul.txt" + notADiskFile},
+        {"sub/AUX.log", L"打开失败：" + folder + L"\\sub\\AUX.log" + notADiskFile},
+        {"Com1 .txt", L"打开失败：" + folder + L"\\Com1 .txt" + notADiskFile},
+        {"lpt9", L"打开失败：" + folder + L"\\lpt9" + notADiskFile},
+        {"CONOUT$", L"打开失败：" + folder + L"\\CONOUT$" + notADiskFile},
+        {"\\\\.\\NUL", L"打开失败：\\\\.\\NUL" + notADiskFile},
+        {"\\\\.\\pipe\\" + Narrow(pipeName), L"打开失败：\\\\.\\pipe\\" + pipeName + notADiskFile},
+        {"//localhost/pipe/" + Narrow(pipeName), L"打开失败：\\\\localhost\\pipe\\" + pipeName + notADiskFile},
+        // The extended prefix is taken off by the parser: what is left is a relative name.
+        {"\\\\?\\GLOBALROOT\\Device\\Null",
+         ErrorBlock(L"打开失败：", folder + L"\\GLOBALROOT\\Device\\Null", ERROR_PATH_NOT_FOUND)},
+        {"sub", L"打开失败：" + folder + L"\\sub" + notADiskFile},
+        // Deleted while the entry before it was verified.
+        {"gone.txt", ErrorBlock(L"打开失败：", folder + L"\\gone.txt", ERROR_FILE_NOT_FOUND)},
+        // Its own digest cannot be in it.
+        {"sums.txt", NameLine(L"sums.txt") + L"SHA256: "},
+        {"abc.txt", NameLine(L"abc.txt") + L"SHA256: " + sha256 + L"\r\n校验结果: 一致\r\n"},
+    };
+    if (wine)
+        rows.insert(rows.begin(), {"fifo", L"打开失败：" + folder + L"\\fifo" + notADiskFile});
+    std::string sums;
+    for (const TRow& row : rows)
+        sums += Narrow(sha256) + "  " + row.Entry + "\n";
+    const std::wstring sumsPath = Write("sums.txt", sums);
+
+    TJobRig rig;
+    rig.Host.Options = PlainOptions();
+    rig.Job.VerifyChecksumFile(sumsPath);
+    const std::wstring gone = folder + L"\\gone.txt";
+    rig.Host.OnResult = [&] {
+        if (rig.Host.Results().size() == rows.size() - 3)
+            DeleteFileW(gone.c_str());
+    };
+    ITask task = rig.Start();
+    const bool ended = WaitForEnd(rig, 20000);
+    EXPECT_TRUE(ended) << "the job hangs on an entry";
+    if (!ended)
+        task->Cancel();
+    task->Wait();
+
+    const std::vector<std::wstring> results = rig.Host.Results();
+    ASSERT_EQ(rows.size() + 1, results.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].Entry);
+        EXPECT_EQ(rows[i].Outcome, results[i].substr(0, rows[i].Outcome.size())) << Narrow(results[i]);
+    }
+    EXPECT_NE(std::wstring::npos, results[rows.size() - 2].find(L"校验结果: 不一致"));
+    const int64_t unreadable = static_cast<int64_t>(rows.size()) - 2;
+    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifyTally{1, 1, unreadable}, {}), results.back());
+    EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
+}
+
+// ---- Files that change while they are read --------------------------------------------------
+
+TEST_F(HashJobTest, AFileThatShrinksOrGrowsWhileReadShowsTheSizeThatWasRead) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the file is changed from the Unix side of Wine";
+    // The byte that follows Pattern(HashBlockSize): 6553600 % 251 = 241.
+    const std::wstring next = Write("next.bin", std::string(1, static_cast<char>(241)));
+    const struct {
+        const char* What;
+        size_t Size;        // when the job opens it
+        const char* Change; // run after the first block was read; {file} and {next} are replaced
+        int64_t Read;       // what the size line shows
+        const TDigests& Digests;
+    } cases[] = {
+        {"shrinks", HashBlockSize + 1000, "truncate -s 6553600 {file}", HashBlockSize, Pattern6553600},
+        {"grows", HashBlockSize, "cat {next} >> {file}", HashBlockSize + 1, Pattern6553601},
+        {"is removed", HashBlockSize + 1, "rm {file}", HashBlockSize + 1, Pattern6553601},
+    };
+    THashOptions o = PlainOptions();
+    o.Size = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::wstring path = Write("changing.bin", Pattern(c.Size));
+        std::string script = c.Change;
+        const auto replace = [&script](const std::string& Name, const std::wstring& Path) {
+            const size_t at = script.find(Name);
+            if (at != std::string::npos)
+                script.replace(at, Name.size(), "'" + UnixPath(Path) + "'");
+        };
+        replace("{file}", path);
+        replace("{next}", next);
+        TJobRig rig;
+        rig.Host.Options = o;
+        rig.Job.InlineBlockLimit = 0;
+        rig.Add(path);
+        bool changed = false;
+        rig.Host.OnProgress = [&] {
+            if (!std::exchange(changed, true)) {
+                EXPECT_TRUE(RunUnixScript(script));
+            }
+        };
+        rig.Run();
+
+        const std::vector<std::wstring> results = rig.Host.Results();
+        ASSERT_EQ(1u, results.size());
+        const std::wstring head = NameLine(L"changing.bin") + GetFileSizeLine(c.Read) + DigestLines(c.Digests, o);
+        EXPECT_EQ(head, results[0].substr(0, head.size()));
     }
 }
 

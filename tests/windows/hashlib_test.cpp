@@ -158,14 +158,14 @@ TEST(HashLibKnownAnswers, MillionLettersAInOddPieces) {
         EXPECT_EQ(DigestInPieces(c.alg, million.data(), million.size(), oddPieces), Widen(c.digest)) << AlgName(c.alg);
 }
 
-TEST(HashLibKnownAnswers, ResultsTellWhetherTheServiceWasCalled) {
-    // True only where the service did the work; CRC32 works but says false.
+TEST(HashLibKnownAnswers, EveryStepSaysItSucceeded) {
+    // CRC32 too: the job ends a file with an error block when any step of any digest says false.
     for (uint32_t alg : AllAlgorithms) {
-        const bool service = alg != HashTypeCrc32;
         THashContext ctx{};
-        EXPECT_EQ(HashInit(ctx, alg), service) << AlgName(alg);
-        EXPECT_EQ(HashUpdate(ctx, "abc", 3), service) << AlgName(alg);
-        EXPECT_FALSE(HashFinal(ctx, false).empty()) << AlgName(alg);
+        EXPECT_TRUE(HashInit(ctx, alg)) << AlgName(alg);
+        EXPECT_TRUE(HashUpdate(ctx, "abc", 3)) << AlgName(alg);
+        EXPECT_EQ(HashFinal(ctx, false), Digest(alg, "abc")) << AlgName(alg);
+        EXPECT_EQ(ctx.Error, DWORD(ERROR_SUCCESS)) << AlgName(alg);
         EXPECT_EQ(ctx.hProv, HCRYPTPROV(0));
         EXPECT_EQ(ctx.hHash, HCRYPTHASH(0));
     }
@@ -191,7 +191,8 @@ TEST(HashLibFeeding, RandomSplitPointsGiveTheSameDigest) {
 }
 
 TEST(HashLibFeeding, FinishingTwice) {
-    // The service digest is gone after its finish; the CRC value is kept in the record.
+    // The service digest is gone after its finish, and the second finish says so; the CRC value
+    // is kept in the record.
     for (uint32_t alg : AllAlgorithms) {
         THashContext ctx{};
         HashInit(ctx, alg);
@@ -199,6 +200,7 @@ TEST(HashLibFeeding, FinishingTwice) {
         const std::wstring first = HashFinal(ctx, true);
         EXPECT_FALSE(first.empty()) << AlgName(alg);
         EXPECT_EQ(HashFinal(ctx, true), alg == HashTypeCrc32 ? first : L"") << AlgName(alg);
+        EXPECT_EQ(ctx.Error, alg == HashTypeCrc32 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_INVALID_HANDLE)) << AlgName(alg);
     }
 }
 
@@ -345,7 +347,10 @@ BOOL WINAPI ScriptedHashData(HCRYPTHASH Hash, const BYTE*, DWORD, DWORD Flags) {
     Service->CheckHash("Data", Hash);
     if (Flags != 0)
         Service->Faults.push_back("Data flags");
-    return fail ? FALSE : TRUE;
+    if (!fail)
+        return TRUE;
+    SetLastError(static_cast<DWORD>(NTE_BAD_HASH));
+    return FALSE;
 }
 
 BOOL WINAPI ScriptedGetHashParam(HCRYPTHASH Hash, DWORD Param, BYTE* Buffer, DWORD* Len, DWORD Flags) {
@@ -353,8 +358,11 @@ BOOL WINAPI ScriptedGetHashParam(HCRYPTHASH Hash, DWORD Param, BYTE* Buffer, DWO
     Service->CheckHash("Param", Hash);
     if (Param != HP_HASHVAL || Flags != 0)
         Service->Faults.push_back("Param arguments");
-    if (fail)
+    if (fail) {
+        // A service that fails without a code of its own.
+        SetLastError(ERROR_SUCCESS);
         return FALSE;
+    }
     if (Buffer != nullptr) {
         if (*Len < sizeof TScriptedService::DigestBytes)
             return FALSE;
@@ -397,6 +405,7 @@ protected:
                                  ScriptedGetHashParam, ScriptedDestroyHash, ScriptedReleaseContext};
     }
     void TearDown() override {
+        SetHashFault({});
         HashReleaseProvider();
         CryptoApi() = SystemCryptoApi();
         Service = nullptr;
@@ -421,38 +430,47 @@ protected:
 TEST_F(HashLibHandles, EachCallFailingInTurn) {
     const DWORD BadKeyset = static_cast<DWORD>(NTE_BAD_KEYSET);
     const DWORD OtherError = static_cast<DWORD>(NTE_PROV_TYPE_NOT_DEF);
+    const DWORD BadAlgId = static_cast<DWORD>(NTE_BAD_ALGID);
+    const DWORD BadHash = static_cast<DWORD>(NTE_BAD_HASH);
+    const DWORD NoCode = static_cast<DWORD>(NTE_FAIL); // what a failure without a code is put down to
     const std::wstring Digest = L"000a5fe1";
+    // After any failure the digest takes no more data and gives no text: a digest of part of the
+    // data must never come out. Destroying the hash object or giving the provider back comes
+    // after the digest is in hand, so their failure leaves it whole.
     struct Case {
         const char* what;
         std::set<int> failCalls;
         DWORD acquireError;
         bool init, update1, update2;
         std::wstring text;
+        DWORD error;
         std::string trace;
     };
     const Case cases[] = {
-        {"nothing fails", {}, 0, true, true, true, Digest, "Acquire Create Data Data Param Param Destroy Release"},
+        {"nothing fails", {}, 0, true, true, true, Digest, 0, "Acquire Create Data Data Param Param Destroy Release"},
         // A verification context needs no key container: no retry that would create one.
-        {"provider refused, no key set", {1, 2}, BadKeyset, false, false, false, L"", "Acquire-fail"},
-        {"provider refused for another reason", {1}, OtherError, false, false, false, L"", "Acquire-fail"},
-        {"hash object not created", {2}, 0, false, false, false, L"", "Acquire Create-fail Release"},
-        {"first update fails",
-         {3},
-         0,
-         true,
-         false,
-         true,
-         Digest,
-         "Acquire Create Data-fail Data Param Param Destroy Release"},
+        {"provider refused, no key set", {1, 2}, BadKeyset, false, false, false, L"", BadKeyset, "Acquire-fail"},
+        {"provider refused for another reason", {1}, OtherError, false, false, false, L"", OtherError, "Acquire-fail"},
+        {"hash object not created", {2}, 0, false, false, false, L"", BadAlgId, "Acquire Create-fail Release"},
+        {"first update fails", {3}, 0, true, false, false, L"", BadHash, "Acquire Create Data-fail Destroy Release"},
         {"second update fails",
          {4},
          0,
          true,
          true,
          false,
-         Digest,
-         "Acquire Create Data Data-fail Param Param Destroy Release"},
-        {"length query fails", {5}, 0, true, true, true, L"", "Acquire Create Data Data Param-fail Destroy Release"},
+         L"",
+         BadHash,
+         "Acquire Create Data Data-fail Destroy Release"},
+        {"length query fails",
+         {5},
+         0,
+         true,
+         true,
+         true,
+         L"",
+         NoCode,
+         "Acquire Create Data Data Param-fail Destroy Release"},
         {"digest query fails",
          {6},
          0,
@@ -460,6 +478,7 @@ TEST_F(HashLibHandles, EachCallFailingInTurn) {
          true,
          true,
          L"",
+         NoCode,
          "Acquire Create Data Data Param Param-fail Destroy Release"},
         {"destroy fails",
          {7},
@@ -468,6 +487,7 @@ TEST_F(HashLibHandles, EachCallFailingInTurn) {
          true,
          true,
          Digest,
+         0,
          "Acquire Create Data Data Param Param Destroy-fail Release"},
         {"release fails",
          {8},
@@ -476,6 +496,7 @@ TEST_F(HashLibHandles, EachCallFailingInTurn) {
          true,
          true,
          Digest,
+         0,
          "Acquire Create Data Data Param Param Destroy Release-fail"},
     };
     for (uint32_t alg : ServiceAlgorithms) {
@@ -495,6 +516,7 @@ TEST_F(HashLibHandles, EachCallFailingInTurn) {
             EXPECT_EQ(HashUpdate(ctx, "abc", 3), c.update1);
             EXPECT_EQ(HashUpdate(ctx, "def", 3), c.update2);
             EXPECT_EQ(HashFinal(ctx, false), c.text);
+            EXPECT_EQ(ctx.Error, c.error);
             EXPECT_EQ(ctx.hProv, HCRYPTPROV(0));
             EXPECT_EQ(ctx.hHash, HCRYPTHASH(0));
             // Finishing again passes nothing to the service.
@@ -506,6 +528,65 @@ TEST_F(HashLibHandles, EachCallFailingInTurn) {
             ExpectNoHandleMisuseOrLeak();
         }
     }
+}
+
+// The seam the hash job's tests fail digests through: each step of each digest failing in
+// turn, the CRC32 one included, which has no service to fail.
+TEST_F(HashLibHandles, AChosenCallOfAChosenDigestFails) {
+    const DWORD Code = ERROR_NOT_ENOUGH_MEMORY;
+    struct TCase {
+        const char* What;
+        THashStep Step;
+        int Call;
+        bool Init, Update1, Update2;
+        std::string ServiceTrace; // what reaches the scripted service for a service digest
+    };
+    const TCase cases[] = {
+        {"start", THashStep::Init, 1, false, false, false, ""},
+        {"first update", THashStep::Update, 1, true, false, false, "Acquire Create Destroy Release"},
+        {"second update", THashStep::Update, 2, true, true, false, "Acquire Create Data Destroy Release"},
+        {"finish", THashStep::Final, 1, true, true, true, "Acquire Create Data Data Destroy Release"},
+    };
+    for (uint32_t alg : AllAlgorithms) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(AlgName(alg) + ": " + c.What);
+            Script = TScriptedService{};
+            Script.ExpectedAlg = alg;
+            SetHashFault({alg, c.Step, c.Call, Code});
+            THashContext ctx{};
+            EXPECT_EQ(HashInit(ctx, alg), c.Init);
+            EXPECT_EQ(HashUpdate(ctx, "abc", 3), c.Update1);
+            EXPECT_EQ(HashUpdate(ctx, "def", 3), c.Update2);
+            EXPECT_EQ(HashFinal(ctx, false), L"");
+            EXPECT_EQ(ctx.Error, Code);
+            SetHashFault({});
+            HashReleaseProvider();
+            EXPECT_EQ(TraceText(), alg == HashTypeCrc32 ? "" : c.ServiceTrace);
+            ExpectNoHandleMisuseOrLeak();
+        }
+    }
+}
+
+TEST_F(HashLibHandles, AFaultOfOneDigestLeavesTheOthersAndLaterCallsAlone) {
+    SetHashFault({CALG_MD5, THashStep::Update, 1, ERROR_NOT_ENOUGH_MEMORY});
+    THashContext md5{}, sha1{}, crc{};
+    Script.ExpectedAlg = CALG_MD5;
+    HashInit(md5, CALG_MD5);
+    Script.ExpectedAlg = CALG_SHA1;
+    HashInit(sha1, CALG_SHA1);
+    HashInit(crc, HashTypeCrc32);
+    for (THashContext* ctx : {&md5, &sha1, &crc})
+        HashUpdate(*ctx, "abc", 3);
+    EXPECT_EQ(HashFinal(md5, false), L"");
+    EXPECT_EQ(HashFinal(sha1, false), L"000a5fe1");
+    EXPECT_EQ(HashFinal(crc, false), L"352441c2");
+    // The fault was the first update's; the next MD5 digest is whole.
+    Script.ExpectedAlg = CALG_MD5;
+    HashInit(md5, CALG_MD5);
+    EXPECT_TRUE(HashUpdate(md5, "abc", 3));
+    EXPECT_EQ(HashFinal(md5, false), L"000a5fe1");
+    SetHashFault({});
+    ExpectNoHandleMisuseOrLeak();
 }
 
 TEST_F(HashLibHandles, UpperCaseDigestFromTheService) {
@@ -556,6 +637,7 @@ TEST_F(HashLibHandles, UnknownIdsNeverReachTheService) {
         EXPECT_FALSE(HashInit(ctx, id)) << AlgName(id);
         EXPECT_FALSE(HashUpdate(ctx, "abc", 3)) << AlgName(id);
         EXPECT_EQ(HashFinal(ctx, true), L"") << AlgName(id);
+        EXPECT_EQ(ctx.Error, DWORD(NTE_BAD_ALGID)) << AlgName(id);
     }
     // A zero-filled context that was never started.
     THashContext idle{};

@@ -293,8 +293,10 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
     Drop(h.Form(), {longPath.File});
     EXPECT_EQ(Queued(h.Form()), Paths{longPath.File});
     ASSERT_TRUE(h.WaitForJobEnd());
-    // Hashed or reported: either way the job names the whole path.
+    // The file is reached through its whole path and hashed, not reported as unopenable.
     EXPECT_EQ(BlocksOf(h.Text(), longPath.File), 1);
+    EXPECT_NE(h.Text().find(AllDigestLines(AbcDigests)), std::wstring::npos) << Narrow(h.Text());
+    EXPECT_EQ(h.Text().find(L"打开失败"), std::wstring::npos);
 }
 
 // --- Every entry once, every folder accounted for, disk files only ---------------------------------
@@ -453,29 +455,6 @@ TEST(CommandLine, FoldersAreWalkedAndEverythingElseQueuedUnchanged) {
     expected.push_back(file);
     EXPECT_EQ(Queued(h.Form()), expected);
     EXPECT_FALSE(h.Form().JobRunning());
-}
-
-// The program's own command line split into arguments: double quotes only group, so a quoted
-// folder that ends in a backslash keeps it and is not run together with the next argument.
-TEST(CommandLine, SplitIntoArgumentsWithQuotesThatOnlyGroup) {
-    struct TCase {
-        const wchar_t* CommandLine;
-        Paths Expected;
-    } const cases[] = {
-        {L"Veskar.exe", {}},
-        {L"\"C:\\Program Files\\Veskar.exe\"  ", {}},
-        {L"Veskar.exe a.txt \"C:\\x y\\b.txt\"", {L"a.txt", L"C:\\x y\\b.txt"}},
-        {L"Veskar.exe \"D:\\My Files\\\" next", {L"D:\\My Files\\", L"next"}},
-        {L"Veskar.exe \"D:\\\"", {L"D:\\"}},
-        {L"Veskar.exe \\\\srv\\share\\\\a", {L"\\\\srv\\share\\\\a"}},
-        {L"Veskar.exe\tC:\\a\t\t C:\\b ", {L"C:\\a", L"C:\\b"}},
-        {L"Veskar.exe C:\\a\" b\"c d", {L"C:\\a bc", L"d"}},
-        {L"Veskar.exe \"\" \"\"x", {L"x"}},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.CommandLine, c.CommandLine + wcslen(c.CommandLine)));
-        EXPECT_EQ(CommandLineParams(c.CommandLine), c.Expected);
-    }
 }
 
 // --- Browse ---------------------------------------------------------------------------------------

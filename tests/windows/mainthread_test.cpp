@@ -96,13 +96,21 @@ TEST_F(MainThreadTest, CallIsServedWhileAMessageBoxIsOpen) {
 
 TEST_F(MainThreadTest, WaitGoesOnPastAQuitAndLeavesItForTheOuterLoop) {
     std::atomic<bool> served{false};
+    std::atomic<int> polls{0};
     PostQuitMessage(7);
     std::thread worker([&] {
-        Sleep(100); // after the pump has met the quit
+        // The pump asks its condition again only after it has dispatched what was queued, the
+        // quit included: the hand-off is made after that.
+        const DWORD start = GetTickCount();
+        while (polls.load() < 2 && GetTickCount() - start < PatienceMs)
+            Sleep(1);
         Synchronize([&] { served = true; });
     });
     const DWORD deadline = GetTickCount() + PatienceMs;
-    ProcessMessagesUntil([&] { return served.load() || GetTickCount() > deadline; });
+    ProcessMessagesUntil([&] {
+        ++polls;
+        return served.load() || GetTickCount() > deadline;
+    });
     worker.join();
     EXPECT_TRUE(served.load());
 

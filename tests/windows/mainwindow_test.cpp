@@ -20,6 +20,7 @@
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/StalledRead.h"
 
 namespace {
 
@@ -304,6 +305,57 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     // The close waited for the current block only: at most the file of that block got its
     // report, the later files none.
     EXPECT_LE(CountOf(view.Text, L"文件名称: "), blocksBefore + 1) << std::string(view.Text.begin(), view.Text.end());
+}
+
+// A read that never ends by itself (a stalled share or device) must not hold the window: Stop
+// brings the start button back within a second, and a close ends the window within a few
+// seconds, also when the system does not honour the cancel of the read.
+TEST(MainWindow, StopAndCloseEndAReadThatNeverEnds) {
+    const struct {
+        const char* What;
+        bool Close;
+        TStalledRead::TCancel Cancel;
+    } cases[] = {
+        {"Stop", false, TStalledRead::TCancel::Honoured},
+        {"Stop, the cancel of the read ignored", false, TStalledRead::TCancel::Ignored},
+        {"close", true, TStalledRead::TCancel::Honoured},
+        {"close, the cancel of the read ignored", true, TStalledRead::TCancel::Ignored},
+    };
+    TempDir dir;
+    const std::wstring file = dir.WriteFile("stalled.bin", "abc").wstring();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TStalledRead stall(c.Cancel);
+        TFormHarness h;
+        TFormMain& form = h.Form();
+        UseShortBlocks(form);
+        stall.Install(form.JobIo);
+        Queue(form, {file});
+        form.StartHash();
+        for (int i = 0; i < 2000 && !stall.WaitUntilStalled(0); ++i)
+            h.Pump(10);
+        ASSERT_TRUE(stall.WaitUntilStalled(0));
+        ASSERT_TRUE(form.JobRunning());
+
+        const ULONGLONG start = GetTickCount64();
+        if (c.Close) {
+            h.Close();
+            EXPECT_TRUE(h.Closed());
+            EXPECT_LT(GetTickCount64() - start, 3000u);
+        } else {
+            SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+            while (form.JobRunning() && GetTickCount64() - start < 5000)
+                h.Pump(5);
+            EXPECT_LT(GetTickCount64() - start, 1000u);
+            ExpectIdleState(form);
+            EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
+        }
+        EXPECT_GE(stall.Cancels(), 1);
+        // The read left behind ends before its stand-in goes.
+        if (c.Cancel == TStalledRead::TCancel::Ignored) {
+            EXPECT_TRUE(stall.Release());
+        }
+    }
 }
 
 TEST(MainWindow, EndStepContinuesOnlyForPathsItHasNotSeen) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "ResultView.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
+#include "VerifyReport.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
@@ -191,7 +194,7 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     Form().Btn_SaveClick();
     EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle);
     // The dropped file's digests add the checksum formats between the text and "all files".
-    EXPECT_EQ(fake.SeenFilter, L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+    EXPECT_EQ(fake.SeenFilter, L"文本文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
                                L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|");
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_STREQ(fake.Seen.lpstrDefExt, L"txt");
@@ -275,6 +278,88 @@ TEST_F(ResultView, AFailedSaveShowsTheSystemsTextAndChangesNothingElse) {
     }
     CloseHandle(holder);
     EXPECT_EQ(ReadBytes(locked), "kept");
+}
+
+// --- Colours ----------------------------------------------------------------------------------------
+
+// Pixels of each of the view's first rows of text, sorted by hue: reddish, greenish, and the grey
+// scale of plain text on a plain window. Read back from the screen after a paint.
+struct TRowHues {
+    int Red = 0, Green = 0, Grey = 0;
+};
+
+std::vector<TRowHues> PaintedRowHues(HWND View, int Rows) {
+    RedrawWindow(View, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT client;
+    GetClientRect(View, &client);
+    HDC screen = GetDC(View);
+    HDC memory = CreateCompatibleDC(screen);
+    // The view's line height, from the font it draws with.
+    HGDIOBJ oldFont = SelectObject(memory, reinterpret_cast<HGDIOBJ>(SendMessageW(View, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(memory, &tm);
+    SelectObject(memory, oldFont);
+    const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
+
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<TRowHues> rows(static_cast<size_t>(Rows));
+    const auto* pixels = static_cast<const uint32_t*>(bits); // 0x00RRGGBB
+    for (int row = 0; row < Rows; ++row) {
+        for (int y = row * lineHeight; y < (row + 1) * lineHeight && y < client.bottom; ++y) {
+            for (int x = 0; x < client.right; ++x) {
+                const uint32_t p =
+                    pixels[static_cast<size_t>(y) * static_cast<size_t>(client.right) + static_cast<size_t>(x)];
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (r - std::max(g, b) > 60)
+                    ++rows[static_cast<size_t>(row)].Red;
+                else if (g - std::max(r, b) > 40)
+                    ++rows[static_cast<size_t>(row)].Green;
+                else if (std::max({r, g, b}) - std::min({r, g, b}) < 16 && r < 128)
+                    ++rows[static_cast<size_t>(row)].Grey;
+            }
+        }
+    }
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(View, screen);
+    return rows;
+}
+
+// The text is the job's plain text; only the painting tells the lines apart.
+TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefore) {
+    HIGHCONTRASTW contrast{sizeof contrast, 0, nullptr};
+    SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0);
+    if (contrast.dwFlags & HCF_HIGHCONTRASTON)
+        GTEST_SKIP() << "high contrast keeps the system's colours";
+    const std::wstring text = VerifyResultLine(false, L"900150983cd24fb0d6963f7d28e17f72") +
+                              VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72") +
+                              L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n" +
+                              VerifySummaryBlock(L"C:\\sums.md5", TVerifyTally{1, 1, 1}, {});
+    SetViewText(text);
+    EXPECT_EQ(harness_.Text(), text);
+    const std::vector<TRowHues> rows = PaintedRowHues(Form().RichEdit1, 6);
+    struct TRow {
+        const char* Line;
+        bool Red, Green;
+    } const expected[] = {
+        {"mismatch", true, false},   {"match", false, true},          {"open failure", false, false},
+        {"its reason", true, false}, {"checksum file", false, false}, {"counts with faults", true, false},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].Line);
+        EXPECT_EQ(rows[i].Red > 0, expected[i].Red) << rows[i].Red;
+        EXPECT_EQ(rows[i].Green > 0, expected[i].Green) << rows[i].Green;
+        if (!expected[i].Red && !expected[i].Green) {
+            EXPECT_GT(rows[i].Grey, 0) << "plain text not painted";
+        }
+    }
 }
 
 // --- Clear ------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// The Explorer verb key and the Send To shortcut, without the window. HKEY_CURRENT_USER is
+// The Explorer verb keys (for all files and folders, and the verify verb on checksum files) and
+// the Send To shortcut, without the window. HKEY_CURRENT_USER is
 // redirected to a scratch key and the Send To folder to a scratch folder.
 #include <windows.h>
 #include <objbase.h>
@@ -10,10 +11,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PlatformError.h"
 #include "ShellIntegration.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/HkcuSandbox.h"
 
 namespace {
@@ -60,6 +63,60 @@ TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone) {
     EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
     EXPECT_FALSE(TestRegKeyExists(Command));
     EXPECT_TRUE(VerbKeyExists());
+}
+
+const wchar_t Associations[] = L"Software\\Classes\\SystemFileAssociations";
+const wchar_t* const ChecksumExtensions[] = {L".sha256", L".sha1", L".md5", L".sfv", L".sha512"};
+
+std::wstring VerifyVerb(const std::wstring& Extension) {
+    return std::wstring(Associations) + L"\\" + Extension + L"\\shell\\VeskarVerify";
+}
+
+TEST(VerifyVerbTest, EachChecksumExtensionGetsTheVerbAndLosesItWithNothingElse) {
+    THkcuSandbox sandbox;
+    // What other programs keep there: a verb of their own on .md5, a value on .sfv's key and a
+    // verb on an extension that is not ours.
+    TestRegSetString(std::wstring(Associations) + L"\\.md5\\shell\\Other\\command", L"", L"other.exe \"%1\"");
+    TestRegSetString(std::wstring(Associations) + L"\\.sfv", L"PerceivedType", L"text");
+    TestRegSetString(std::wstring(Associations) + L"\\.txt\\shell\\VeskarVerify", L"MUIVerb", L"not ours");
+
+    const std::wstring program = L"C:\\Program Files\\Hash Tools\\Veskar.exe";
+    ASSERT_TRUE(AddVerifyVerbKeys(program));
+    for (const wchar_t* extension : ChecksumExtensions) {
+        SCOPED_TRACE(Narrow(extension));
+        EXPECT_EQ(VerifyVerbKeyPath(extension), VerifyVerb(extension));
+        // Worded like the verb on all files, "计算Hash值".
+        EXPECT_EQ(TestRegGetString(VerifyVerb(extension), L"MUIVerb"), L"验证Hash值");
+        EXPECT_EQ(TestRegGetString(VerifyVerb(extension) + L"\\command", L""),
+                  L"\"C:\\Program Files\\Hash Tools\\Veskar.exe\" /verify \"%1\"");
+    }
+    EXPECT_FALSE(VerbKeyExists()) << "the verb on all files is a key of its own";
+
+    EXPECT_TRUE(RemoveVerifyVerbKeys());
+    for (const wchar_t* extension : ChecksumExtensions)
+        EXPECT_FALSE(TestRegKeyExists(VerifyVerb(extension))) << Narrow(extension);
+    EXPECT_EQ(TestRegGetString(std::wstring(Associations) + L"\\.md5\\shell\\Other\\command", L""),
+              L"other.exe \"%1\"");
+    EXPECT_EQ(TestRegGetString(std::wstring(Associations) + L"\\.sfv", L"PerceivedType"), L"text");
+    EXPECT_EQ(TestRegGetString(std::wstring(Associations) + L"\\.txt\\shell\\VeskarVerify", L"MUIVerb"), L"not ours");
+    // The keys that only the verb needed go with it.
+    EXPECT_FALSE(TestRegKeyExists(std::wstring(Associations) + L"\\.sha256"));
+    EXPECT_FALSE(TestRegKeyExists(std::wstring(Associations) + L"\\.sfv\\shell"));
+
+    // Nothing left to remove is no failure: the verb on all files may be older than these.
+    EXPECT_TRUE(RemoveVerifyVerbKeys());
+}
+
+TEST(VerifyVerbTest, AVerbThatCannotBeWrittenFails) {
+    THkcuSandbox sandbox;
+    // Below a volatile key no lasting subkey can be created.
+    HKEY shell = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(Associations) + L"\\.sfv\\shell").c_str(), 0, nullptr,
+                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &shell, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(shell);
+    EXPECT_FALSE(AddVerifyVerbKeys(L"C:\\Veskar.exe"));
+    EXPECT_FALSE(TestRegKeyExists(VerifyVerb(L".sfv")));
 }
 
 TEST(SendToTest, LinkPathFollowsTheSendToFolderAndIsEmptyWithoutOne) {

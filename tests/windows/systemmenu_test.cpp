@@ -186,34 +186,55 @@ TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
 
 // --- the Explorer verb ------------------------------------------------------------------------
 
-TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommand) {
+// The verb comes with the verify verb on checksum files, and both go together.
+TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommandWithTheVerifyVerb) {
+    const wchar_t* const checksumFiles[] = {L".sha256", L".sha1", L".md5", L".sfv", L".sha512"};
+    auto verifyVerb = [](const wchar_t* Extension) {
+        return std::wstring(L"Software\\Classes\\SystemFileAssociations\\") + Extension + L"\\shell\\VeskarVerify";
+    };
     form = sandbox.OpenForm();
     Command(*form, IDM_CONTEXTMENU);
     EXPECT_TRUE(form->ContextMenuFlag);
     EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
     EXPECT_EQ(TestRegGetString(VerbCommand, L""), L"\"" + ProgramFilePath() + L"\" \"%1\"");
+    for (const wchar_t* extension : checksumFiles) {
+        EXPECT_EQ(TestRegGetString(verifyVerb(extension), L"MUIVerb"), L"验证Hash值");
+        EXPECT_EQ(TestRegGetString(verifyVerb(extension) + L"\\command", L""),
+                  L"\"" + ProgramFilePath() + L"\" /verify \"%1\"");
+    }
 
     Command(*form, IDM_CONTEXTMENU);
     EXPECT_FALSE(form->ContextMenuFlag);
     EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_FALSE(TestRegKeyExists(Verb));
+    for (const wchar_t* extension : checksumFiles)
+        EXPECT_FALSE(TestRegKeyExists(verifyVerb(extension)));
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
 }
 
 TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
-    // Below a volatile key no lasting key can be created, so the verb key cannot be made.
-    HKEY parent = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, VerbParent, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              &parent, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(parent);
-    form = sandbox.OpenForm();
-    Command(*form, IDM_CONTEXTMENU);
-    ExpectOneErrorBox(L"增加右键菜单失败！");
-    EXPECT_FALSE(form->ContextMenuFlag);
-    EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
-    EXPECT_FALSE(TestRegKeyExists(Verb));
+    // Below a volatile key no lasting key can be created: the verb on all files, or the verify
+    // verb on one kind of checksum file, cannot be made.
+    const wchar_t* const volatileKeys[] = {VerbParent, L"Software\\Classes\\SystemFileAssociations\\.md5\\shell"};
+    for (const wchar_t* key : volatileKeys) {
+        SCOPED_TRACE(std::filesystem::path(key).string());
+        SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes");
+        HKEY parent = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                  &parent, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(parent);
+        form = sandbox.OpenForm();
+        Command(*form, IDM_CONTEXTMENU);
+        ExpectOneErrorBox(L"增加右键菜单失败！");
+        EXPECT_FALSE(form->ContextMenuFlag);
+        EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
+        if (key == VerbParent) {
+            EXPECT_FALSE(TestRegKeyExists(Verb));
+        }
+        CloseForm(form);
+    }
 }
 
 TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {

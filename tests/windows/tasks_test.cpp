@@ -22,6 +22,7 @@ public:
     TEvent& operator=(const TEvent&) = delete;
     void Set() const { SetEvent(handle_); }
     bool WaitFor(DWORD Ms) const { return WaitForSingleObject(handle_, Ms) == WAIT_OBJECT_0; }
+    HANDLE Handle() const { return handle_; }
 
 private:
     HANDLE handle_;
@@ -117,6 +118,22 @@ TEST(TasksTest, CancelOnlyMarksAndBodyEndsWhenItLooks) {
     EXPECT_EQ(1, looksAfterMark.load());
     // The mark stays after the body has returned.
     EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+}
+
+TEST(TasksTest, ABodyWaitingForSomethingElseIsWokenByTheCancel) {
+    TEvent started;
+    TEvent never; // what the body waits for: it never comes
+    std::atomic<DWORD> woken{WAIT_FAILED};
+    ITask task = TTask::Run([&](TTask& self) {
+        started.Set();
+        const HANDLE waits[] = {never.Handle(), self.CancelEvent()};
+        woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    });
+    ASSERT_TRUE(started.WaitFor(PatienceMs));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(task->CancelEvent(), 0));
+    task->Cancel();
+    task->Wait();
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0 + 1), woken.load());
 }
 
 TEST(TasksTest, TasksWaitingForTheirOwnTasksDoNotStarveThePool) {

@@ -57,6 +57,13 @@ TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown) {
     }
 }
 
+// A name from a checksum file cannot start a line of its own in the view.
+TEST_F(ReportLines, NameLineWritesOutControlCharacters) {
+    const std::wstring path = L"C:\\d\\x\n校验结果 一致\x1b[0m";
+    EXPECT_EQ(GetFileNameLine(path, true), L"文件名称: C:\\d\\x\\n校验结果 一致\\x1b[0m\r\n");
+    EXPECT_EQ(GetFileNameLine(path, false), L"文件名称: x\\n校验结果 一致\\x1b[0m\r\n");
+}
+
 // ---- size line ------------------------------------------------------------------------------
 
 std::wstring ShellShortSize(int64_t Size) {
@@ -214,6 +221,12 @@ TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
         LARGE_INTEGER position{};
         EXPECT_TRUE(SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT));
         EXPECT_EQ(position.QuadPart, static_cast<LONGLONG>(got));
+        CloseHandle(file);
+        // The hash job's handle reads overlapped: the look at the file's head waits for its read.
+        file = CreateFileW(c.Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetFileVersionLine(c.Path, file), GetFileVersionLine(c.Path));
         CloseHandle(file);
     }
     EXPECT_EQ(GetFileVersionLine(BuiltProgram()), L"文件版本: 1.4.2.0\r\n");

@@ -1,6 +1,7 @@
 // The two checksum-file commands of the real main window: saving the results as a checksum file
 // (through a stand-in for the save dialog) and verifying files against one (through a stand-in
-// for the open dialog), with the records behind them.
+// for the open dialog, or from the command line as the Explorer verb on checksum files starts
+// the program), with the records behind them.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -16,12 +17,16 @@
 #include "UnitMainDesign.h"
 #include "FileDialogs.h"
 #include "Utils.h"
+#include "FileAccess.h"
+#include "CommandLine.h"
+#include "ScopedHandle.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
+#include "support/windows/UnixSide.h"
 
 namespace {
 
@@ -50,7 +55,7 @@ bool FakeDialog(TFakeDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
     return true;
 }
 
-const wchar_t AllFormatsFilter[] = L"文体文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+const wchar_t AllFormatsFilter[] = L"文本文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
                                    L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|";
 
 // A window with the name line and the digests only, and the fake dialogs in place.
@@ -102,12 +107,12 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         {"the four designed", {}, AllFormatsFilter},
         {"CRC32 only",
          {Form().DigestBox(A::MD5), Form().DigestBox(A::SHA1), Form().DigestBox(A::SHA256)},
-         L"文体文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
-        {"no digest", {Form().DigestBox(A::CRC32)}, L"文体文件|*.txt|所有文件|*.*|"},
-        {"SHA512 only", {}, L"文体文件|*.txt|SHA512 校验文件|*.sha512|所有文件|*.*|", {Form().DigestBox(A::SHA512)}},
+         L"文本文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
+        {"no digest", {Form().DigestBox(A::CRC32)}, L"文本文件|*.txt|所有文件|*.*|"},
+        {"SHA512 only", {}, L"文本文件|*.txt|SHA512 校验文件|*.sha512|所有文件|*.*|", {Form().DigestBox(A::SHA512)}},
         {"all five",
          {},
-         L"文体文件|*.txt|SHA512 校验文件|*.sha512|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+         L"文本文件|*.txt|SHA512 校验文件|*.sha512|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
          L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|",
          {Form().DigestBox(A::MD5), Form().DigestBox(A::SHA1), Form().DigestBox(A::SHA256),
           Form().DigestBox(A::CRC32)}},
@@ -140,10 +145,10 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     } const cases[] = {
         // A name typed without extension gets the format's.
         {2, L"sums", L"sums.sha256",
-         Narrow(AbcDigests.Sha256) + "  a.txt\n" + Narrow(EmptyDigests.Sha256) + "  sub\\b.txt\n"},
+         Narrow(AbcDigests.Sha256) + "  a.txt\n" + Narrow(EmptyDigests.Sha256) + "  sub/b.txt\n"},
         {4, L"out.md5", L"out.md5",
-         "900150983cd24fb0d6963f7d28e17f72  a.txt\nd41d8cd98f00b204e9800998ecf8427e  sub\\b.txt\n"},
-        {5, L"out.sfv", L"out.sfv", sfvComment + "\na.txt 352441C2\nsub\\b.txt 00000000\n"},
+         "900150983cd24fb0d6963f7d28e17f72  a.txt\nd41d8cd98f00b204e9800998ecf8427e  sub/b.txt\n"},
+        {5, L"out.sfv", L"out.sfv", sfvComment + "\na.txt 352441C2\nsub/b.txt 00000000\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.FilterIndex);
@@ -166,8 +171,9 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     // What the window wrote verifies all equal in the window.
     Verify((dir_.Path() / L"sums.sha256").wstring());
     const std::wstring text = harness_.Text();
-    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个"), std::wstring::npos) << Narrow(text);
-    EXPECT_FALSE(Form().TaskbarErrorState);
+    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
+        << Narrow(text);
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
 }
 
 // With SHA512 checked, Save offers its checksum file first; what it writes is what sha512sum
@@ -179,7 +185,7 @@ TEST_F(VerifyWindow, SHA512ChecksumFileSavedAndVerified) {
     dialog_.FilterIndex = 2;
     Form().Btn_SaveClick();
     EXPECT_EQ(ReadBytes(dir_.Path() / L"sums.sha512"),
-              Narrow(AbcDigests.Sha512) + "  a.txt\n" + Narrow(EmptyDigests.Sha512) + "  sub\\b.txt\n");
+              Narrow(AbcDigests.Sha512) + "  a.txt\n" + Narrow(EmptyDigests.Sha512) + "  sub/b.txt\n");
 
     Form().Btn_ClearClick();
     Verify((dir_.Path() / L"sums.sha512").wstring());
@@ -187,8 +193,9 @@ TEST_F(VerifyWindow, SHA512ChecksumFileSavedAndVerified) {
     EXPECT_NE(text.find(L"\r\nSHA512: " + std::wstring(AbcDigests.Sha512) + L"\r\n校验结果: 一致\r\n"),
               std::wstring::npos)
         << Narrow(text);
-    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个"), std::wstring::npos) << Narrow(text);
-    EXPECT_FALSE(Form().TaskbarErrorState);
+    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
+        << Narrow(text);
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
 }
 
 TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAndCounts) {
@@ -208,18 +215,20 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
               L"校验文件 (*.sha512;*.sha256;*.sha1;*.md5;*.sfv)|*.sha512;*.sha256;*.sha1;*.md5;*.sfv|"
               L"SUMS 文件 (*SUMS)|*SUMS|所有文件|*.*|");
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
+    TVerifySummary summary;
+    summary.Tally = {1, 1, 0, 1};
+    summary.BadLines = {3};
     const std::wstring expected = L"文件名称: " + (dir_.Path() / L"a.txt").wstring() +
                                   L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n\r\n"
                                   L"文件名称: " +
                                   (dir_.Path() / L"b.txt").wstring() +
                                   L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n"
                                   L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n\r\n"
-                                  L"打开失败：" +
-                                  gone + L"\r\n错误原因：" + SysErrorMessage(ERROR_FILE_NOT_FOUND) + L"\r\n\r\n" +
-                                  VerifySummaryBlock(sums, TVerifyTally{1, 1, 1}, {3}) + L"\r\n";
+                                  L"未找到的文件 (1 个):\r\n" +
+                                  gone + L"\r\n\r\n" + VerifySummaryBlock(sums, summary) + L"\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
-    EXPECT_NE(expected.find(L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 1 个"), std::wstring::npos);
-    EXPECT_TRUE(Form().TaskbarErrorState);
+    EXPECT_NE(expected.find(L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 1 个"), std::wstring::npos);
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
     EXPECT_EQ(GetMenuState(Form().PopupMenu1, IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
 
     // Start runs the same verification again, below the first.
@@ -230,7 +239,7 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
 
     // A hash job ends the error state and Start's verification.
     Drop({(dir_.Path() / L"a.txt").wstring()});
-    EXPECT_FALSE(Form().TaskbarErrorState);
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
     EXPECT_TRUE(Form().VerifyPath.empty());
 }
 
@@ -243,8 +252,171 @@ TEST_F(VerifyWindow, AChecksumFileWithNothingToVerifyGivesOneBlockAndAnOpenCance
     dialog_.Confirm = true;
     const std::wstring empty = Write("empty.sha256", "");
     Verify(empty);
-    EXPECT_EQ(harness_.Text(), ChecksumFileProblemBlock(empty, TChecksumFileProblem::Empty, {}) + L"\r\n");
-    EXPECT_TRUE(Form().TaskbarErrorState);
+    EXPECT_EQ(harness_.Text(), ChecksumFileProblemBlock(empty, TChecksumFileProblem::Empty) + L"\r\n");
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
+}
+
+// A package's md5sums as Debian ships them, checked where only part of the package is installed:
+// the files that are there verify, the others are listed once as missing, and the taskbar asks
+// for a look without showing an error. When none is there at all, that is an error.
+TEST_F(VerifyWindow, MissingFilesAreListedTogetherAndPauseTheTaskbarButton) {
+    const char* const names[] = {"usr/bin/tool", "usr/lib/tool/plugin.so", "usr/share/doc/tool/copyright",
+                                 "usr/share/doc/tool/changelog.Debian.gz", "usr/share/man/man1/tool.1.gz"};
+    std::string list;
+    for (const char* name : names)
+        list += "900150983cd24fb0d6963f7d28e17f72  " + std::string(name) + "\n";
+    const std::wstring sums = Write("md5sums", list);
+    const std::wstring none = Write("elsewhere/md5sums", list);
+    Write("usr/bin/tool", "abc");
+    Write("usr/share/doc/tool/copyright", "abc");
+
+    Verify(sums);
+    const std::wstring text = harness_.Text();
+    auto path = [&](const char* Name) {
+        std::wstring p = (dir_.Path() / Name).wstring();
+        for (wchar_t& c : p)
+            c = c == L'/' ? L'\\' : c;
+        return p;
+    };
+    const std::wstring missingBlock =
+        L"未找到的文件 (3 个):\r\n" + path(names[1]) + L"\r\n" + path(names[3]) + L"\r\n" + path(names[4]) + L"\r\n";
+    EXPECT_NE(text.find(L"\r\n\r\n" + missingBlock + L"\r\n校验文件: "), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L"共 5 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 3 个\r\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"打开失败"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"都不存在"), std::wstring::npos);
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_PAUSED);
+
+    Verify(none);
+    EXPECT_NE(harness_.Text().find(L"未找到 5 个\r\n校验文件中列出的文件都不存在\r\n"), std::wstring::npos);
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
+}
+
+// Names that sha256sum escaped come back with real control characters, and a name may hold marks
+// that turn text around; the view shows them written out, so a name cannot add a line that looks
+// like a verdict, in the error blocks (no Windows name holds a control character) or in the list
+// of missing files.
+TEST_F(VerifyWindow, NamesFromTheChecksumFileCannotForgeLines) {
+    const std::wstring sums = Write("forged.md5", "\\900150983cd24fb0d6963f7d28e17f72  x\\n校验结果: 一致\n"
+                                                  "900150983cd24fb0d6963f7d28e17f72  \x1b[2Ky\n"
+                                                  "900150983cd24fb0d6963f7d28e17f72  evil\u202Etxt.exe\n");
+    Verify(sums);
+    const std::wstring folder = dir_.Path().wstring();
+    const std::wstring invalid = L"\r\n错误原因：" + SysErrorMessage(ERROR_INVALID_NAME) + L"\r\n\r\n";
+    TVerifySummary summary;
+    summary.Tally = {0, 0, 2, 1};
+    EXPECT_EQ(harness_.Text(), L"打开失败：" + folder + L"\\x\\n校验结果: 一致" + invalid + L"打开失败：" + folder +
+                                   L"\\\\x1b[2Ky" + invalid + L"未找到的文件 (1 个):\r\n" + folder +
+                                   L"\\evil\\u202etxt.exe\r\n\r\n" + VerifySummaryBlock(sums, summary) + L"\r\n")
+        << Narrow(harness_.Text());
+}
+
+// A name that ends in a dot names another file without it: the checksum files keep the dot.
+TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
+    TUnixTreeRemoval removal(dir_.Path().wstring());
+    const std::wstring trail = (dir_.Path() / L"trail.").wstring();
+    HANDLE file = CreateFileW(ExtendedLengthPath(trail).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "abc", 3, &written, nullptr);
+    CloseHandle(file);
+    Drop({trail});
+    ASSERT_EQ(Form().FileRecords.size(), 1u);
+    EXPECT_EQ(Form().FileRecords[0].Path, trail);
+    for (const auto& [index, name] : {std::pair{2u, L"t.sha256"}, {3u, L"t.sha1"}, {4u, L"t.md5"}, {5u, L"t.sfv"}}) {
+        SCOPED_TRACE(index);
+        dialog_.Choose = (dir_.Path() / name).wstring();
+        dialog_.FilterIndex = index;
+        Form().Btn_SaveClick();
+        const std::string bytes = ReadBytes(dialog_.Choose);
+        EXPECT_TRUE(bytes.find("  trail.\n") != std::string::npos ||
+                    bytes.find("\ntrail. 352441C2\n") != std::string::npos)
+            << bytes;
+    }
+    // And the file written verifies as the file with the dot.
+    Verify((dir_.Path() / L"t.md5").wstring());
+    EXPECT_NE(harness_.Text().find(L"文件名称: " + trail + L"\r\n"), std::wstring::npos) << Narrow(harness_.Text());
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+}
+
+// --- the command line ----------------------------------------------------------------------------
+
+// "<program>" /verify "<checksum file>": the window's first job is that verification, and
+// paths beside it are reported, not hashed and not dropped in silence.
+TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGetErrorBlocks) {
+    TempDir dir;
+    const std::wstring a = dir.WriteFile("a.txt", "abc").wstring();
+    dir.WriteFile("b.txt", "abd"); // one byte changed since the sums were taken
+    const std::wstring sums = dir.WriteFile("files.md5", "900150983cd24fb0d6963f7d28e17f72  a.txt\n"
+                                                         "900150983cd24fb0d6963f7d28e17f72  b.txt\n")
+                                  .wstring();
+    const std::wstring extra = dir.WriteFile("extra.txt", "abc").wstring(); // would hash fine
+    const std::vector<std::wstring> params = {extra, L"-VERIFY", sums, L"C:\\no such folder"};
+    TMessageBoxCatcher boxes;
+    TFormHarness h(params);
+    EXPECT_TRUE(h.Form().JobRunning()) << "started by the window's creation";
+    ASSERT_TRUE(h.WaitForJobEnd());
+
+    const std::vector<std::wstring> problems = CommandLineProblemBlocks(ParseCommandLine(params));
+    ASSERT_EQ(problems.size(), 2u);
+    const std::wstring text = h.Text();
+    const std::wstring head = problems[0] + L"\r\n" + problems[1] + L"\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
+    const std::wstring summary = VerifySummaryBlock(sums, TVerifyTally{1, 1, 0}, {}) + L"\r\n";
+    ASSERT_GE(text.size(), summary.size());
+    EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
+    EXPECT_NE(text.find(L"文件名称: " + a), std::wstring::npos);
+    EXPECT_NE(text.find(L"校验结果: 一致\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"文件名称: " + extra), std::wstring::npos) << "a path beside the switch was hashed";
+    EXPECT_TRUE(h.Form().TaskbarErrorState);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // Start runs the same verification again, as after the verify command.
+    EXPECT_EQ(h.Form().VerifyPath, sums);
+    h.Form().Btn_StopClick();
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(h.Text(), text + text.substr(head.size())) << "not the same blocks below the first";
+}
+
+// A checksum file that cannot be read gets the problem block a verification always gives it; a
+// switch without its file gets an error block of its own, and the window waits.
+TEST(VerifyCommandLine, AMissingOrUnreadableChecksumFileGivesItsProblemBlock) {
+    TempDir dir;
+    const std::wstring missing = (dir.Path() / L"missing.sha256").wstring();
+    const std::wstring locked = dir.WriteFile("locked.sha256", "").wstring();
+    // Another program holds the file open without sharing it.
+    const TFileHandle hold(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(hold.Valid());
+    struct TCase {
+        const char* What;
+        std::vector<std::wstring> Params;
+        std::wstring Text;
+        bool Fault; // the taskbar button's error state
+    } const cases[] = {
+        {"missing",
+         {L"/verify", missing},
+         L"打开失败：" + missing + L"\r\n错误原因：" + SysErrorMessage(ERROR_FILE_NOT_FOUND) + L"\r\n\r\n",
+         true},
+        {"held open",
+         {L"/verify", locked},
+         L"打开失败：" + locked + L"\r\n错误原因：" + SysErrorMessage(ERROR_SHARING_VIOLATION) + L"\r\n\r\n",
+         true},
+        {"no checksum file", {L"/Verify"}, L"参数错误：/Verify\r\n错误原因：其后缺少要验证的校验文件\r\n\r\n", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMessageBoxCatcher boxes;
+        TFormHarness h(c.Params);
+        ASSERT_TRUE(h.WaitForJobEnd());
+        EXPECT_EQ(h.Text(), c.Text) << Narrow(h.Text());
+        EXPECT_EQ(h.Form().TaskbarErrorState, c.Fault);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        // Idle as after a job: the view's commands are offered.
+        EXPECT_TRUE(IsWindowEnabled(h.Form().RichEdit1));
+        EXPECT_TRUE(IsWindowEnabled(h.Form().Btn_Copy));
+        EXPECT_EQ(ControlText(h.Form().Btn_Stop), L"开始(&R)");
+    }
 }
 
 } // namespace

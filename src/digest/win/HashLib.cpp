@@ -8,6 +8,13 @@
 namespace {
 
 constexpr DWORD NoFlags = 0;
+// What a failed service call is put down to when it left no code of its own.
+constexpr DWORD UnknownServiceError = static_cast<DWORD>(NTE_FAIL);
+
+DWORD LastServiceError() {
+    const DWORD code = GetLastError();
+    return code != ERROR_SUCCESS ? code : UnknownServiceError;
+}
 
 bool IsServiceAlgorithm(uint32_t AlgId) {
     return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256 || AlgId == CALG_SHA_512;
@@ -22,12 +29,14 @@ void AppendHex(std::wstring& Text, uint32_t Value, int Digits) {
 
 // Acquires a provider for hashing. Digests need no keys, so the provider is a verification
 // context: it neither opens nor creates a key container in the user's profile (a fresh profile
-// has none) and works for users whose profile cannot be written. Returns 0 when no provider
-// could be had; a value the service may have left in its out-parameter on failure is never kept.
-HCRYPTPROV AcquireProvider(const TCryptoApi& Api) {
+// has none) and works for users whose profile cannot be written. Returns 0, with the service's
+// code in Error, when no provider could be had; a value the service may have left in its
+// out-parameter on failure is never kept.
+HCRYPTPROV AcquireProvider(const TCryptoApi& Api, DWORD& Error) {
     HCRYPTPROV prov = 0;
     if (Api.AcquireContext(&prov, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
         return prov;
+    Error = LastServiceError();
     return 0;
 }
 
@@ -36,14 +45,15 @@ class TSharedProvider {
 public:
     ~TSharedProvider() { Release(); }
 
-    HCRYPTPROV Get() {
+    // The provider, or 0 with the service's code in Error.
+    HCRYPTPROV Get(DWORD& Error) {
         const HCRYPTPROV held = prov_.load(std::memory_order_acquire);
         if (held != 0)
             return held;
         std::lock_guard<std::mutex> guard(mutex_);
         if (prov_.load(std::memory_order_relaxed) == 0) {
             const TCryptoApi& api = CryptoApi();
-            const HCRYPTPROV acquired = AcquireProvider(api);
+            const HCRYPTPROV acquired = AcquireProvider(api, Error);
             // Kept with the provider so that it goes back to the service that gave it, even if
             // the entry points were swapped meanwhile.
             release_ = api.ReleaseContext;
@@ -70,14 +80,52 @@ TSharedProvider& SharedProvider() {
     return provider;
 }
 
-// The digest bytes as upper-case hex, or empty text when the service does not give them.
-std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash) {
+// The fault a test set, checked by every step; one relaxed load while none is set.
+class TFaultInjection {
+public:
+    void Set(const THashFault& Fault) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        fault_ = Fault;
+        calls_ = 0;
+        armed_.store(Fault.AlgId != 0, std::memory_order_release);
+    }
+
+    // True, with the fault's code in Code, when this call is the one to fail.
+    bool Fails(uint32_t AlgId, THashStep Step, DWORD& Code) {
+        if (!armed_.load(std::memory_order_acquire))
+            return false;
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (fault_.AlgId != AlgId || fault_.Step != Step || ++calls_ != fault_.Call)
+            return false;
+        Code = fault_.Code;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<bool> armed_{false};
+    THashFault fault_;
+    int calls_ = 0;
+};
+
+TFaultInjection& FaultInjection() {
+    static TFaultInjection injection;
+    return injection;
+}
+
+// The digest bytes as upper-case hex; empty text, with the service's code in Error, when the
+// service does not give them.
+std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash, DWORD& Error) {
     DWORD len = 0;
-    if (!Api.GetHashParam(Hash, HP_HASHVAL, nullptr, &len, NoFlags))
+    if (!Api.GetHashParam(Hash, HP_HASHVAL, nullptr, &len, NoFlags)) {
+        Error = LastServiceError();
         return {};
+    }
     std::vector<BYTE> digest(len);
-    if (!Api.GetHashParam(Hash, HP_HASHVAL, digest.data(), &len, NoFlags))
+    if (!Api.GetHashParam(Hash, HP_HASHVAL, digest.data(), &len, NoFlags)) {
+        Error = LastServiceError();
         return {};
+    }
     std::wstring text;
     const size_t count = std::min<size_t>(len, digest.size());
     text.reserve(count * 2);
@@ -101,37 +149,72 @@ TCryptoApi& CryptoApi() {
     return api;
 }
 
+void SetHashFault(const THashFault& Fault) {
+    FaultInjection().Set(Fault);
+}
+
 bool HashInit(THashContext& Ctx, uint32_t AlgId) {
-    bool result = false;
+    // Stored whatever follows, on purpose: leaving the old value would let a context reused from
+    // an earlier CRC32 digest render that checksum under the new algorithm.
+    Ctx.HashType = AlgId;
+    Ctx.Error = ERROR_SUCCESS;
+    Ctx.hHash = 0;
+    Ctx.hProv = 0;
+    DWORD code = ERROR_SUCCESS;
+    if (FaultInjection().Fails(AlgId, THashStep::Init, code)) {
+        Ctx.Error = code;
+        return false;
+    }
     if (IsServiceAlgorithm(AlgId)) {
-        const TCryptoApi& api = CryptoApi();
         // One provider serves every digest; hash objects of one provider may run side by side.
-        Ctx.hHash = 0;
-        Ctx.hProv = SharedProvider().Get();
-        if (Ctx.hProv != 0) {
-            HCRYPTHASH hash = 0;
-            if (api.CreateHash(Ctx.hProv, AlgId, 0, NoFlags, &hash))
-                Ctx.hHash = hash;
-            result = Ctx.hHash != 0;
+        Ctx.hProv = SharedProvider().Get(Ctx.Error);
+        if (Ctx.hProv == 0) {
+            if (Ctx.Error == ERROR_SUCCESS)
+                Ctx.Error = UnknownServiceError;
+            return false;
         }
-    } else if (AlgId == HashTypeCrc32) {
+        HCRYPTHASH hash = 0;
+        if (!CryptoApi().CreateHash(Ctx.hProv, AlgId, 0, NoFlags, &hash) || hash == 0) {
+            Ctx.Error = LastServiceError();
+            Ctx.hProv = 0;
+            return false;
+        }
+        Ctx.hHash = hash;
+        return true;
+    }
+    if (AlgId == HashTypeCrc32) {
         MakeCrc32Table();
         Ctx.HashValue = 0;
+        return true;
     }
-    // Stored even when no provider could be had, on purpose: leaving the old value would let a
-    // context reused from an earlier CRC32 digest render that checksum under the new algorithm.
-    Ctx.HashType = AlgId;
-    return result;
+    Ctx.Error = static_cast<DWORD>(NTE_BAD_ALGID);
+    return false;
 }
 
 bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len) {
-    if (IsServiceAlgorithm(Ctx.HashType)) {
-        if (Ctx.hHash == 0)
-            return false;
-        return CryptoApi().HashData(Ctx.hHash, static_cast<const BYTE*>(Data), Len, NoFlags) != FALSE;
+    if (Ctx.Error != ERROR_SUCCESS)
+        return false;
+    DWORD code = ERROR_SUCCESS;
+    if (FaultInjection().Fails(Ctx.HashType, THashStep::Update, code)) {
+        Ctx.Error = code;
+        return false;
     }
-    if (Ctx.HashType == HashTypeCrc32)
+    if (IsServiceAlgorithm(Ctx.HashType)) {
+        if (Ctx.hHash == 0) {
+            Ctx.Error = ERROR_INVALID_HANDLE;
+            return false;
+        }
+        if (!CryptoApi().HashData(Ctx.hHash, static_cast<const BYTE*>(Data), Len, NoFlags)) {
+            Ctx.Error = LastServiceError();
+            return false;
+        }
+        return true;
+    }
+    if (Ctx.HashType == HashTypeCrc32) {
         Ctx.HashValue = Crc32Update(Ctx.HashValue, Data, Len);
+        return true;
+    }
+    Ctx.Error = static_cast<DWORD>(NTE_BAD_ALGID);
     return false;
 }
 
@@ -141,19 +224,30 @@ void HashReleaseProvider() {
 
 std::wstring HashFinal(THashContext& Ctx, bool Upper) {
     std::wstring text;
+    DWORD code = ERROR_SUCCESS;
+    if (Ctx.Error == ERROR_SUCCESS && FaultInjection().Fails(Ctx.HashType, THashStep::Final, code))
+        Ctx.Error = code;
     if (IsServiceAlgorithm(Ctx.HashType)) {
         const TCryptoApi& api = CryptoApi();
-        if (Ctx.hHash != 0)
-            text = ServiceDigestText(api, Ctx.hHash);
-        // Destroyed whatever happened above; its result tells us nothing we could act on. The
-        // provider is only borrowed and stays with the process.
+        if (Ctx.hHash == 0 && Ctx.Error == ERROR_SUCCESS)
+            Ctx.Error = ERROR_INVALID_HANDLE;
+        if (Ctx.Error == ERROR_SUCCESS)
+            text = ServiceDigestText(api, Ctx.hHash, Ctx.Error);
+        // Destroyed whatever happened above; its result tells us nothing we could act on, and
+        // a digest already in hand is whole. The provider is only borrowed and stays with the
+        // process.
         if (Ctx.hHash != 0)
             api.DestroyHash(Ctx.hHash);
     } else if (Ctx.HashType == HashTypeCrc32) {
-        AppendHex(text, Ctx.HashValue, 8);
+        if (Ctx.Error == ERROR_SUCCESS)
+            AppendHex(text, Ctx.HashValue, 8);
+    } else if (Ctx.Error == ERROR_SUCCESS) {
+        Ctx.Error = static_cast<DWORD>(NTE_BAD_ALGID); // never started
     }
     Ctx.hHash = 0;
     Ctx.hProv = 0;
+    if (Ctx.Error != ERROR_SUCCESS)
+        return {};
 
     if (!Upper)
         std::transform(text.begin(), text.end(), text.begin(),

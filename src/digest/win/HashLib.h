@@ -1,6 +1,12 @@
 // One running digest behind every checksum: MD5, SHA1, SHA256 and SHA512 through CryptoAPI,
-// CRC32 by our own tables. Start with HashInit, feed with HashUpdate, finish into text with HashFinal.
-// Nothing here fails loudly: a digest that cannot be computed renders as empty text.
+// CRC32 by our own tables. Start with HashInit, feed with HashUpdate, finish into text with
+// HashFinal.
+//
+// Error policy: a digest is over all of its data or it is nothing. The first step that fails
+// (the start, any update, the finish) keeps the system's code in Ctx.Error; from then on
+// HashUpdate takes no more data and HashFinal gives empty text, so no digest of part of the data
+// is ever rendered. The caller turns such a digest into an error for its file (the hash job: an
+// error block, see HashJob.h). Nothing here throws or shows anything.
 #pragma once
 
 #include <windows.h>
@@ -16,23 +22,42 @@ constexpr uint32_t HashTypeCrc32 = 0x9001;
 
 // A plain record; the hash job's contexts start zero-filled. A handle field of 0 means the
 // context holds no such handle. hProv is borrowed from the process's provider (see
-// HashReleaseProvider) for as long as the digest runs; the context owns only hHash.
+// HashReleaseProvider) for as long as the digest runs; the context owns only hHash. Error is 0
+// while every step has succeeded, else the code of the first that failed.
 struct THashContext {
     HCRYPTPROV hProv;
     HCRYPTHASH hHash;
     uint32_t HashType;
     uint32_t HashValue;
+    DWORD Error;
 };
 
-// True only for MD5, SHA1, SHA256 and SHA512 when the service call succeeded. Whatever the result, the
-// context names AlgId afterwards, so a failed start renders as empty text under AlgId.
+// Starts a digest of AlgId (CALG_MD5, CALG_SHA1, CALG_SHA_256, CALG_SHA_512 or HashTypeCrc32);
+// false, with Ctx.Error set, when it cannot start (NTE_BAD_ALGID for any other id). Whatever the
+// result, the context names AlgId afterwards and its earlier error is gone.
 bool HashInit(THashContext& Ctx, uint32_t AlgId);
-// True when the service took the data. False for CRC32 although its value moved on: the result
-// tells whether a service call succeeded, and CRC32 makes none; the job never looks at it.
+// Feeds Len bytes; false, with Ctx.Error set, when they were not taken: this call failed, or an
+// earlier step did and the digest takes nothing more.
 bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len);
-// Hexadecimal digest (upper case when Upper); always leaves the context without handles. Destroys
-// only the hash object: the provider stays with the process for the next digest.
+// The hexadecimal digest (upper case when Upper), or empty text with Ctx.Error set when a step
+// failed (ERROR_INVALID_HANDLE for a service digest finished already, NTE_BAD_ALGID for a
+// context never started). Always leaves the context without handles; Ctx.Error stays for the
+// caller to read. Destroys only the hash object: the provider stays with the process for the
+// next digest.
 std::wstring HashFinal(THashContext& Ctx, bool Upper);
+
+// For tests: makes one chosen call of one chosen digest fail as if its service had failed it,
+// with Code. The Call-th call of Step for AlgId, counted over all contexts from the moment the
+// fault is set, fails; the context then behaves as after any other failure of that step. Only
+// one fault is set at a time; setting another replaces it, and AlgId 0 sets none.
+enum class THashStep { Init, Update, Final };
+struct THashFault {
+    uint32_t AlgId = 0;
+    THashStep Step = THashStep::Init;
+    int Call = 1;
+    DWORD Code = 0;
+};
+void SetHashFault(const THashFault& Fault);
 
 // All service digests of the process share one provider, acquired by the first HashInit that
 // needs it (acquiring costs milliseconds, creating a hash object microseconds) and kept until the

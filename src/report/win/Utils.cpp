@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "PlatformError.h"
+#include "VisibleName.h"
+#include "ScopedHandle.h"
 
 namespace {
 
@@ -30,7 +32,12 @@ bool MayBeExecutableImage(HANDLE File) {
     char head[2] = {};
     DWORD got = 0;
     OVERLAPPED fromStart{}; // offset 0, whatever the file's position
-    const BOOL read = ReadFile(File, head, sizeof head, &got, &fromStart);
+    // Waited for here also when File was opened for overlapped reads: the read writes into
+    // this frame.
+    TEventHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    fromStart.hEvent = done.Get();
+    const BOOL read = (ReadFile(File, head, sizeof head, nullptr, &fromStart) || GetLastError() == ERROR_IO_PENDING) &&
+                      GetOverlappedResult(File, &fromStart, &got, TRUE);
     SetFilePointerEx(File, position, nullptr, FILE_BEGIN);
     if (!read)
         return true;
@@ -47,7 +54,7 @@ std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath) {
         if (last != std::wstring::npos)
             name = Path.substr(last + 1);
     }
-    return L"文件名称: " + name + LineBreak;
+    return L"文件名称: " + VisibleName(name) + LineBreak;
 }
 
 std::wstring GetFileSizeLine(int64_t Size) {

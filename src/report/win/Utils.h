@@ -12,7 +12,8 @@
 // The end of every line of a report block and of the result view (CR LF).
 constexpr wchar_t LineBreak[] = L"\r\n";
 
-// "文件名称: ..." with the whole path, or only its last part when ShowPath is false.
+// "文件名称: ..." with the whole path, or only its last part when ShowPath is false; control
+// characters written out (VisibleName).
 std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath);
 // "文件大小: <short size> (<grouped bytes> 字节)".
 std::wstring GetFileSizeLine(int64_t Size);

@@ -428,12 +428,8 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     SettingsSignature = MakeSettingsSignature();
     FindShellIntegration();
     BuildSystemMenu();
-    if (!Params.empty()) {
-        QueueCommandLine(Params);
-        // The walk pumps messages: a close that came meanwhile has freed the list.
-        if (!Closing())
-            StartHash();
-    }
+    if (!Params.empty())
+        StartCommandLine(Params);
 }
 
 void TFormMain::FormClose() {

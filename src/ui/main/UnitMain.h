@@ -112,6 +112,7 @@ public:
     };
 
     // --- Job ------------------------------------------------------------------------------------
+    THashJobIo JobIo; // how the jobs read their files
     // Hashes FileList; a later Start runs FileList again.
     void StartHash();
     // Verifies the files that the checksum file at ChecksumPath lists, in place of FileList's
@@ -120,9 +121,10 @@ public:
     void StartVerify(const std::wstring& ChecksumPath);
     // The checksum file of the last verification while Start runs it again, else empty.
     std::wstring VerifyPath;
-    // Set when a verification found a fault: the taskbar button shows its error state from the
-    // job's end until the next job starts.
-    bool TaskbarErrorState = false;
+    // The taskbar button's state after a verification, from the job's end until the next job
+    // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing, otherwise
+    // TBPF_NORMAL (see TVerifyVerdict).
+    TBPFLAG TaskbarVerifyState = TBPF_NORMAL;
     bool JobRunning() const { return HashTask != nullptr; }
     void DisableControls();
     void EnableControls();
@@ -136,18 +138,23 @@ public:
     void SynchronizeProgress(int Position) override;
     // Queued and flushed with the blocks, so that FileRecords follows the view's blocks.
     void SynchronizeRecord(const TFileRecord& Record) override;
-    void SynchronizeVerifyFault() override;
+    void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override;
     // Appends every queued block to the view in one step, in the order they came. Runs at most
     // every FlushIntervalMs while blocks come in, and at once at the job's end and before
     // anything reads or changes the view.
     void FlushResults();
     void SetTaskbarProgress(int64_t Pos);
+    // Sets TaskbarVerifyState and shows it on the taskbar button.
+    void SetTaskbarVerifyState(TBPFLAG State);
 
     // --- Intake ----------------------------------------------------------------------------------
     TWalkIo WalkIo;   // how the walk lists a folder
     TShellIo ShellIo; // where the Send To folder is
     void AddFolder(const std::wstring& Folder);
     void QueueCommandLine(const std::vector<std::wstring>& Params);
+    // The first job, as the command line asks: a hash job over its paths, or the verification
+    // of the checksum file after "/verify", with an error block for each argument it leaves aside.
+    void StartCommandLine(const std::vector<std::wstring>& Params);
     void WMDropFiles(HDROP Drop);
     void Btn_BrowseClick();
 
@@ -238,16 +245,18 @@ private:
     void AppendToView(const std::wstring& Text);
     // Readies the view as every job does and starts Job on the pool.
     void StartJob(std::shared_ptr<THashJob> Job);
+    // Takes the start-up hint away, the first time, so that blocks can be appended.
+    void ReadyView();
     static constexpr UINT MsgResultsQueued = WM_APP + 10;
     static constexpr UINT MsgProgressQueued = WM_APP + 11;
     static constexpr UINT_PTR FlushTimer = 1;
     static constexpr ULONGLONG FlushIntervalMs = 100;
     TCriticalSection queueLock_;
-    std::wstring queuedResults_;           // the queued blocks, joined by CR LF (under queueLock_)
-    size_t queuedCount_ = 0;               // under queueLock_
-    TFileRecords queuedRecords_;           // under queueLock_
-    std::atomic<bool> verifyFault_{false}; // the running job found a fault
-    bool flushAsked_ = false;              // a MsgResultsQueued is on its way (under queueLock_)
+    std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
+    size_t queuedCount_ = 0;     // under queueLock_
+    TFileRecords queuedRecords_; // under queueLock_
+    std::atomic<TVerifyVerdict> verifyVerdict_{TVerifyVerdict::Clean}; // of the running job
+    bool flushAsked_ = false; // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
     bool showMaximized_ = false;          // maximized when first shown (the settings asked for it)

@@ -45,8 +45,8 @@ void TFormMain::SynchronizeRecord(const TFileRecord& Record) {
     queuedRecords_.push_back(Record);
 }
 
-void TFormMain::SynchronizeVerifyFault() {
-    verifyFault_ = true;
+void TFormMain::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
+    verifyVerdict_ = Verdict;
 }
 
 void TFormMain::ResultsQueued() {

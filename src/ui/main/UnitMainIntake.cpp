@@ -29,6 +29,7 @@
 #include "FileDialogs.h"
 #include "MainThread.h"
 #include "ScopedHandle.h"
+#include "CommandLine.h"
 
 namespace {
 
@@ -199,6 +200,29 @@ void TFormMain::QueueCommandLine(const std::vector<std::wstring>& Params) {
         return;
     TLockGuard guard(*FileListLock);
     FileList->AddStrings(paths);
+}
+
+void TFormMain::StartCommandLine(const std::vector<std::wstring>& Params) {
+    const TCommandLine line = ParseCommandLine(Params);
+    if (!line.Verify) {
+        QueueCommandLine(line.Paths);
+        // The walk pumps messages: a close that came meanwhile has freed the list.
+        if (!Closing())
+            StartHash();
+        return;
+    }
+    // The arguments a verification leaves aside are reported above its blocks, never dropped
+    // in silence.
+    const std::vector<std::wstring> problems = CommandLineProblemBlocks(line);
+    if (!problems.empty()) {
+        ReadyView();
+        for (const std::wstring& block : problems)
+            SynchronizeResult(block);
+    }
+    if (!line.VerifyPath.empty())
+        StartVerify(line.VerifyPath);
+    else
+        EnableControls(); // nothing to verify: the window waits with its error block
 }
 
 void TFormMain::WMDropFiles(HDROP Drop) {

@@ -37,20 +37,22 @@ void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
     StartJob(std::move(job));
 }
 
-void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+void TFormMain::ReadyView() {
     if (!IsWindowEnabled(RichEdit1)) {
         SetWindowTextW(RichEdit1, L"");
         ResultViewSetAlignment(RichEdit1, PFA_LEFT);
         FileRecords.clear();
     }
-    verifyFault_ = false;
-    if (TaskbarErrorState) {
-        TaskbarErrorState = false;
-        if (TaskbarList)
-            TaskbarList->SetProgressState(Handle, TBPF_NORMAL);
-    }
     EnableWindow(RichEdit1, TRUE);
     EnableWindow(Btn_ComText, TRUE);
+}
+
+void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
+    Job->Io = JobIo;
+    ReadyView();
+    verifyVerdict_ = TVerifyVerdict::Clean;
+    if (TaskbarVerifyState != TBPF_NORMAL)
+        SetTaskbarVerifyState(TBPF_NORMAL);
     DisableControls();
     try {
         HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
@@ -115,13 +117,26 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
         }
         EnableControls();
         HashTask = nullptr;
-        if (verifyFault_.exchange(false)) {
-            TaskbarErrorState = true;
-            if (TaskbarList)
-                TaskbarList->SetProgressState(Handle, TBPF_ERROR);
+        // Files that differ or cannot be read are an error; files that are only missing may
+        // have been left out on purpose, and ask for a look without alarm.
+        switch (verifyVerdict_.exchange(TVerifyVerdict::Clean)) {
+        case TVerifyVerdict::Fault:
+            SetTaskbarVerifyState(TBPF_ERROR);
+            break;
+        case TVerifyVerdict::MissingOnly:
+            SetTaskbarVerifyState(TBPF_PAUSED);
+            break;
+        case TVerifyVerdict::Clean:
+            break;
         }
     });
     return goOn;
+}
+
+void TFormMain::SetTaskbarVerifyState(TBPFLAG State) {
+    TaskbarVerifyState = State;
+    if (TaskbarList)
+        TaskbarList->SetProgressState(Handle, State);
 }
 
 THashOptions TFormMain::ReadOptions() {

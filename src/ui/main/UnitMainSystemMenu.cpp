@@ -75,15 +75,19 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
 
     switch (Command) {
     case IDM_CONTEXTMENU:
-        // A refused value write throws: the error reaches the window's handler, and the check
-        // mark is left as it was.
+        // The verb comes with its sibling on checksum files, which verifies them; the check mark
+        // follows the verb. A refused value write throws: the error reaches the window's
+        // handler, and the check mark is left as it was.
         if (ContextMenuFlag) {
-            if (RemoveVerbKey())
+            // The checksum files' verbs go first, so that a failure leaves the item checked
+            // with the verb still there.
+            if (RemoveVerifyVerbKeys() && RemoveVerbKey())
                 ContextMenuFlag = false;
             else
                 showError(RemoveVerbFailed);
         } else {
-            if (AddVerbKey(ProgramFilePath()))
+            const std::wstring program = ProgramFilePath();
+            if (AddVerbKey(program) && AddVerifyVerbKeys(program))
                 ContextMenuFlag = true;
             else
                 showError(AddVerbFailed);

@@ -9,14 +9,24 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Clipboard.h"
 #include "PlatformError.h"
+#include "ResultViewTone.h"
 
 // --- The window --------------------------------------------------------------------------------------
 
 namespace {
+
+// With high contrast on, the view keeps to the system's colours.
+bool HighContrastOn() {
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
 
 TResultView* ViewOf(HWND Wnd) {
     return reinterpret_cast<TResultView*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
@@ -252,6 +262,8 @@ void TResultView::Paint() {
     const COLORREF fore = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     const COLORREF selBack = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
     const COLORREF selFore = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    // Mismatches and errors in red, matches in green; the disabled view shows only its hint.
+    const bool toned = enabled && !HighContrastOn();
     HGDIOBJ oldFont = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, OPAQUE);
     const int height = LineHeight();
@@ -261,6 +273,8 @@ void TResultView::Paint() {
         if (y + height <= ps.rcPaint.top)
             continue;
         const size_t start = text_.LineStart(line), end = text_.LineEnd(line);
+        const COLORREF lineFore =
+            toned ? ToneColour(LineTone(std::wstring_view(text_.Data() + start, end - start)), back, fore) : fore;
         int x = LineLeft(dc, line);
         RECT row{0, y, client.right, y + height};
         // Up to three runs: before, in and after the selection.
@@ -274,7 +288,7 @@ void TResultView::Paint() {
                 continue;
             const bool selected = run == 1;
             SetBkColor(dc, selected ? selBack : back);
-            SetTextColor(dc, selected ? selFore : fore);
+            SetTextColor(dc, selected ? selFore : lineFore);
             const int w = TextWidth(dc, from, to);
             RECT cell{x, y, x + w, y + height};
             ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &cell, text_.Data() + from, static_cast<UINT>(to - from),

@@ -1,0 +1,90 @@
+// The program's command line: its split into arguments, and what the arguments ask of the
+// window (a hash job over paths, or the verification of one checksum file) with the error
+// blocks of the arguments a verification leaves aside.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "support/TextHelpers.h"
+
+namespace {
+
+using Paths = std::vector<std::wstring>;
+
+// Double quotes only group, so a quoted folder that ends in a backslash keeps it and is not run
+// together with the next argument.
+TEST(CommandLineParams, SplitIntoArgumentsWithQuotesThatOnlyGroup) {
+    struct TCase {
+        const wchar_t* CommandLine;
+        Paths Expected;
+    } const cases[] = {
+        {L"Veskar.exe", {}},
+        {L"\"C:\\Program Files\\Veskar.exe\"  ", {}},
+        {L"Veskar.exe a.txt \"C:\\x y\\b.txt\"", {L"a.txt", L"C:\\x y\\b.txt"}},
+        {L"Veskar.exe \"D:\\My Files\\\" next", {L"D:\\My Files\\", L"next"}},
+        {L"Veskar.exe \"D:\\\"", {L"D:\\"}},
+        {L"Veskar.exe \\\\srv\\share\\\\a", {L"\\\\srv\\share\\\\a"}},
+        {L"Veskar.exe\tC:\\a\t\t C:\\b ", {L"C:\\a", L"C:\\b"}},
+        {L"Veskar.exe C:\\a\" b\"c d", {L"C:\\a bc", L"d"}},
+        {L"Veskar.exe \"\" \"\"x", {L"x"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.CommandLine));
+        EXPECT_EQ(CommandLineParams(c.CommandLine), c.Expected);
+    }
+}
+
+// The Explorer verb on checksum files runs: "<program>" /verify "%1".
+TEST(ParseCommandLine, AVerifySwitchTakesTheNextArgumentAndSetsTheOthersAside) {
+    struct TCase {
+        const char* What;
+        Paths Params;
+        bool Verify;
+        std::wstring VerifyPath;
+        Paths Ignored; // for a verification; else the paths to hash
+    } const cases[] = {
+        {"paths only", {L"a.txt", L"C:\\dir"}, false, L"", {L"a.txt", L"C:\\dir"}},
+        {"the verb's command", {L"/verify", L"C:\\x y\\SHA256SUMS"}, true, L"C:\\x y\\SHA256SUMS", {}},
+        {"dash and any letter case", {L"-VeRiFy", L"a.md5"}, true, L"a.md5", {}},
+        {"upper case slash", {L"/VERIFY", L"a.md5"}, true, L"a.md5", {}},
+        {"paths around it", {L"x.txt", L"/verify", L"a.md5", L"y.txt"}, true, L"a.md5", {L"x.txt", L"y.txt"}},
+        {"no checksum file", {L"/verify"}, true, L"", {}},
+        {"a second switch is an argument",
+         {L"/verify", L"a.md5", L"-verify", L"b.md5"},
+         true,
+         L"a.md5",
+         {L"-verify", L"b.md5"}},
+        {"the file named like the switch", {L"/verify", L"-verify"}, true, L"-verify", {}},
+        {"near misses are paths",
+         {L"/verify:a.md5", L"verify", L"--verify", L"/verif", L"\\verify"},
+         false,
+         L"",
+         {L"/verify:a.md5", L"verify", L"--verify", L"/verif", L"\\verify"}},
+        // Full-width letters are not the switch, whatever case folding would say.
+        {"full-width letters", {L"/ｖｅｒｉｆｙ", L"a.md5"}, false, L"", {L"/ｖｅｒｉｆｙ", L"a.md5"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TCommandLine line = ParseCommandLine(c.Params);
+        EXPECT_EQ(line.Verify, c.Verify);
+        EXPECT_EQ(line.VerifyPath, c.VerifyPath);
+        EXPECT_EQ(c.Verify ? line.Ignored : line.Paths, c.Ignored);
+        EXPECT_TRUE(c.Verify ? line.Paths.empty() : line.Ignored.empty());
+    }
+}
+
+TEST(ParseCommandLine, EveryArgumentLeftAsideGetsAnErrorBlockAndAHashJobNone) {
+    EXPECT_TRUE(CommandLineProblemBlocks(ParseCommandLine({L"a.txt", L"b.txt"})).empty());
+    EXPECT_TRUE(CommandLineProblemBlocks(ParseCommandLine({L"/verify", L"a.md5"})).empty());
+
+    EXPECT_EQ(CommandLineProblemBlocks(ParseCommandLine({L"x.txt", L"-Verify", L"a.md5", L"C:\\y z"})),
+              (Paths{L"未处理的参数：x.txt\r\n错误原因：验证校验文件时只接受 -Verify 之后的一个校验文件\r\n",
+                     L"未处理的参数：C:\\y z\r\n错误原因：验证校验文件时只接受 -Verify 之后的一个校验文件\r\n"}));
+    EXPECT_EQ(CommandLineProblemBlocks(ParseCommandLine({L"/VERIFY"})),
+              (Paths{L"参数错误：/VERIFY\r\n错误原因：其后缺少要验证的校验文件\r\n"}));
+}
+
+} // namespace
