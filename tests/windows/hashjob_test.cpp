@@ -908,7 +908,7 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
             L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
         NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
         NameLine(L"abc.txt") + L"SHA512: " + AbcDigests.Sha512 + L"\r\n校验结果: 一致\r\n",
-        ErrorBlock(L"打开失败：", folder + L"\\folder", ERROR_ACCESS_DENIED),
+        ErrorBlock(L"打开失败：", folder + L"\\folder", ErrorNotADiskFile),
         // The missing files together, after the files that are there.
         L"未找到的文件 (2 个):\r\n" + folder + L"\\missing.txt\r\n" + folder + L"\\gone\\x.txt\r\n",
         VerifySummaryBlock(sumsPath, summary),
@@ -1056,10 +1056,10 @@ TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
             const std::vector<std::wstring> expected = {
                 DigestErrorBlock(big, d.Label, code),
                 NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
-                VerifySummaryBlock(sumsPath, TVerifyTally{1, 0, 1}, {}),
+                VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 0, 1}, {}, 0, false}),
             };
             EXPECT_EQ(expected, rig.Host.Results());
-            EXPECT_EQ(1, rig.Host.Faults.load());
+            EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
         }
 }
 
@@ -1180,7 +1180,8 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     const std::wstring sha256 = AbcDigests.Sha256;
     struct TRow {
         std::string Entry;    // as the checksum file names it
-        std::wstring Outcome; // the start of its block
+        std::wstring Outcome; // the start of its block; for a missing file, its line in the list
+        bool Missing = false; // not there: listed with the missing files after the others
     };
     std::vector<TRow> rows = {
         {"CON", L"打开失败：" + folder + L"\\CON" + notADiskFile},
@@ -1193,11 +1194,10 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         {"\\\\.\\pipe\\" + Narrow(pipeName), L"打开失败：\\\\.\\pipe\\" + pipeName + notADiskFile},
         {"//localhost/pipe/" + Narrow(pipeName), L"打开失败：\\\\localhost\\pipe\\" + pipeName + notADiskFile},
         // The extended prefix is taken off by the parser: what is left is a relative name.
-        {"\\\\?\\GLOBALROOT\\Device\\Null",
-         ErrorBlock(L"打开失败：", folder + L"\\GLOBALROOT\\Device\\Null", ERROR_PATH_NOT_FOUND)},
+        {"\\\\?\\GLOBALROOT\\Device\\Null", folder + L"\\GLOBALROOT\\Device\\Null", true},
         {"sub", L"打开失败：" + folder + L"\\sub" + notADiskFile},
         // Deleted while the entry before it was verified.
-        {"gone.txt", ErrorBlock(L"打开失败：", folder + L"\\gone.txt", ERROR_FILE_NOT_FOUND)},
+        {"gone.txt", folder + L"\\gone.txt", true},
         // Its own digest cannot be in it.
         {"sums.txt", NameLine(L"sums.txt") + L"SHA256: "},
         {"abc.txt", NameLine(L"abc.txt") + L"SHA256: " + sha256 + L"\r\n校验结果: 一致\r\n"},
@@ -1213,8 +1213,13 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     rig.Host.Options = PlainOptions();
     rig.Job.VerifyChecksumFile(sumsPath);
     const std::wstring gone = folder + L"\\gone.txt";
+    std::vector<TRow> shown, missing;
+    for (const TRow& row : rows)
+        (row.Missing ? missing : shown).push_back(row);
+    // The blocks before gone.txt's turn: it is deleted once the last of them is handed over.
+    const size_t beforeGone = shown.size() - 2;
     rig.Host.OnResult = [&] {
-        if (rig.Host.Results().size() == rows.size() - 3)
+        if (rig.Host.Results().size() == beforeGone)
             DeleteFileW(gone.c_str());
     };
     ITask task = rig.Start();
@@ -1225,14 +1230,21 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     task->Wait();
 
     const std::vector<std::wstring> results = rig.Host.Results();
-    ASSERT_EQ(rows.size() + 1, results.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(rows[i].Entry);
-        EXPECT_EQ(rows[i].Outcome, results[i].substr(0, rows[i].Outcome.size())) << Narrow(results[i]);
+    ASSERT_EQ(shown.size() + 2, results.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i].Entry);
+        EXPECT_EQ(shown[i].Outcome, results[i].substr(0, shown[i].Outcome.size())) << Narrow(results[i]);
     }
-    EXPECT_NE(std::wstring::npos, results[rows.size() - 2].find(L"校验结果: 不一致"));
-    const int64_t unreadable = static_cast<int64_t>(rows.size()) - 2;
-    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifyTally{1, 1, unreadable}, {}), results.back());
+    EXPECT_NE(std::wstring::npos, results[shown.size() - 2].find(L"校验结果: 不一致"));
+    std::wstring missingBlock = L"未找到的文件 (" + std::to_wstring(missing.size()) + L" 个):\r\n";
+    for (const TRow& row : missing)
+        missingBlock += row.Outcome + L"\r\n";
+    EXPECT_EQ(missingBlock, results[shown.size()]);
+    const int64_t unreadable = static_cast<int64_t>(shown.size()) - 2;
+    const int64_t missingCount = static_cast<int64_t>(missing.size());
+    // \\.\NUL and the pipe twice name something outside the checksum file's folder.
+    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 1, unreadable, missingCount}, {}, 3, false}),
+              results.back());
     EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
 }
 
