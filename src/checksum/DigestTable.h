@@ -17,7 +17,7 @@ enum class TChecksumAlgorithm { MD5, SHA1, SHA256, CRC32, SHA512 };
 constexpr std::size_t ChecksumAlgorithmCount = 5;
 
 // Stands where a CryptoAPI ALG_ID would be for our own CRC-32 (HashLib's HashTypeCrc32). No
-// ALG_ID has this value: 0x1000 is no ALG_TYPE of the hash class.
+// ALG_ID has this value: its type bits (0x1000) name no ALG_TYPE.
 constexpr uint32_t OwnCrc32AlgId = 0x9001;
 
 // How checksum files of a digest are written and read: GNU lines ("<hex>  <name>", as sha256sum
@@ -35,7 +35,7 @@ struct TDigestInfo {
     const wchar_t* BoxName;     // the window's check box ("CB_SHA256")
     const wchar_t* SettingName; // the check box's key in the settings ("SHA256")
     int BoxWidth;               // the check box's width at 96 DPI, sized to its caption
-    bool Checked;               // the check box's state as designed, and in a new settings file
+    bool Checked;               // the check box's state as designed, and from an INI file without its entry
     TChecksumStyle Style;
     const wchar_t* Extension;  // of its checksum files, without the dot ("sha256")
     const wchar_t* FilterName; // the Save dialog's name for its checksum files
