@@ -134,6 +134,14 @@ TFormMain::~TFormMain() {
         SendMessageW(Handle, WM_CLOSE, 0, 0);
 }
 
+HWND& TFormMain::ControlOf(const TControlDesign& Design) {
+    return Design.Field ? this->*(Design.Field) : DigestBoxes[static_cast<size_t>(Design.Digest)];
+}
+
+HWND TFormMain::ControlOf(const TControlDesign& Design) const {
+    return Design.Field ? this->*(Design.Field) : DigestBoxes[static_cast<size_t>(Design.Digest)];
+}
+
 void TFormMain::CreateControls() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     // Created in keyboard order, since the dialog navigation follows the windows' order;
@@ -150,7 +158,7 @@ void TFormMain::CreateControls() {
                             Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
         if (!ctl)
             throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
-        this->*(d->Field) = ctl;
+        ControlOf(*d) = ctl;
         if (d->Class == TControlClass::CheckBox)
             SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
         if (!d->Enabled)
@@ -180,7 +188,7 @@ void TFormMain::ApplyDpi(UINT NewDpi) {
     TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
-        HWND ctl = this->*(d.Field);
+        HWND ctl = ControlOf(d);
         HFONT f = d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get();
         SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
     }
@@ -228,7 +236,7 @@ void TFormMain::LayoutControls() {
         // caption; these controls are anchored left only, so they grow to the right.
         if (static_cast<size_t>(i) < textWidths_.size())
             rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
-        HWND ctl = this->*(d.Field);
+        HWND ctl = ControlOf(d);
         if (dwp)
             dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
         else

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "ScopedHandle.h"
 #include "Tasks.h"
 #include "WholeFile.h"
+
+struct TControlDesign;
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
 constexpr wchar_t AppName[] = L"Hash校验工具";
@@ -50,14 +53,19 @@ public:
 
     // --- Controls (handles), in the order the window owns them ----------------------------
     HWND Lb3 = nullptr, Lb4 = nullptr, Lb1 = nullptr, Lb2 = nullptr;
-    HWND CB_MD5 = nullptr, CB_SHA1 = nullptr, CB_CRC32 = nullptr;
+    // The algorithm row's check boxes, indexed by TChecksumAlgorithm like DigestTable.
+    std::array<HWND, ChecksumAlgorithmCount> DigestBoxes{};
     HWND ProgressBar = nullptr;
     HWND Ed_ComText = nullptr, Btn_ComText = nullptr;
     HWND Btn_Browse = nullptr, Btn_Clear = nullptr, Btn_Copy = nullptr, Btn_Save = nullptr;
     HWND Btn_Stop = nullptr, Btn_Exit = nullptr;
     HWND RichEdit1 = nullptr;
-    HWND CB_SHA256 = nullptr, CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
+    HWND CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
     HWND CB_Time = nullptr, CB_CalcTime = nullptr, CB_Upcase = nullptr;
+    HWND DigestBox(TChecksumAlgorithm Algorithm) const { return DigestBoxes[static_cast<size_t>(Algorithm)]; }
+    // Where the window keeps the handle of a control of its design.
+    HWND& ControlOf(const TControlDesign& Design);
+    HWND ControlOf(const TControlDesign& Design) const;
     HMENU PopupMenu1 = nullptr; // owned by popupMenu_; null once the window is destroyed
     int Btn_StopTag = 0;        // 0: stop state, 1: start state
 
@@ -199,11 +207,12 @@ public:
     // Handles the program's own system-menu items; true when Command was one of them.
     bool HandleSysMenuCommand(WPARAM Command);
 
-    // --- The ten option boxes as the job and the settings see them ---------------------------------
+    // --- The option boxes as the job and the settings see them ---------------------------------------
     THashOptions ReadOptions() override;
     bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) override;
     int OptionCount() const override;
     std::wstring OptionName(int Index) const override;
+    bool OptionDefault(int Index) const override;
     bool OptionChecked(int Index) const override;
     void SetOptionChecked(int Index, bool Checked) override;
     bool Maximized() const override;

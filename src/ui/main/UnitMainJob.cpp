@@ -160,10 +160,8 @@ THashOptions TFormMain::ReadOptions() {
         auto on = [](HWND Box) {
             return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
         };
-        o.MD5 = on(CB_MD5);
-        o.SHA1 = on(CB_SHA1);
-        o.SHA256 = on(CB_SHA256);
-        o.CRC32 = on(CB_CRC32);
+        for (const TDigestInfo& digest : DigestTable)
+            o.Digests[digest.Algorithm] = on(DigestBox(digest.Algorithm));
         o.Path = on(CB_Path);
         o.Size = on(CB_Size);
         o.Ver = on(CB_Ver);
@@ -178,6 +176,6 @@ std::vector<HWND> TFormMain::OptionBoxes() const {
     std::vector<HWND> boxes;
     for (int i = 0; i < FormMainDesignCount; ++i)
         if (FormMainDesign[i].Class == TControlClass::CheckBox)
-            boxes.push_back(this->*(FormMainDesign[i].Field));
+            boxes.push_back(ControlOf(FormMainDesign[i]));
     return boxes;
 }

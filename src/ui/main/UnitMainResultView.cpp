@@ -177,7 +177,7 @@ void TFormMain::Btn_SaveClick() {
         WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())), SaveIo);
         return;
     }
-    const TChecksumFormatInfo& info = FormatInfo(*format);
+    const TDigestInfo& info = AlgorithmInfo(*format);
     if (!HasExtension(SaveFileName))
         SaveFileName += std::wstring(L".") + info.Extension;
     const TChecksumText text = WriteChecksumText(FileRecords, *format, SaveFileName);
