@@ -27,6 +27,8 @@
 
 namespace {
 
+using A = TChecksumAlgorithm;
+
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
@@ -37,9 +39,10 @@ void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
 // the options wait while a job runs; intake, search, Exit and the stop button stay.
 void ExpectJobControls(TFormMain& Form, bool Running) {
     TFormMainControls& c = Controls(Form);
-    const TControl* const idleOnly[] = {&c.Btn_Clear, &c.Btn_Copy,  &c.Btn_Save,   &c.CB_MD5,  &c.CB_SHA1,
-                                        &c.CB_SHA256, &c.CB_CRC32,  &c.CB_Path,    &c.CB_Size, &c.CB_Ver,
-                                        &c.CB_Time,   &c.CB_Upcase, &c.CB_CalcTime};
+    std::vector<const TControl*> idleOnly = {&c.Btn_Clear, &c.Btn_Copy, &c.Btn_Save,  &c.CB_Path,    &c.CB_Size,
+                                             &c.CB_Ver,    &c.CB_Time,  &c.CB_Upcase, &c.CB_CalcTime};
+    for (const TCheckBox& box : c.DigestBoxes)
+        idleOnly.push_back(&box);
     for (const TControl* control : idleOnly)
         EXPECT_EQ(control->Enabled(), !Running) << Narrow(control->Text());
     for (const TControl* control :
@@ -93,7 +96,8 @@ std::vector<std::wstring> Rows(HWND Form) {
     std::vector<TPlaced> placed;
     for (HWND w = GetWindow(Form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
         placed.push_back({ClientRectOf(Form, w), w});
-    std::sort(placed.begin(), placed.end(), [](const TPlaced& A, const TPlaced& B) { return A.Rc.top < B.Rc.top; });
+    std::sort(placed.begin(), placed.end(),
+              [](const TPlaced& One, const TPlaced& Other) { return One.Rc.top < Other.Rc.top; });
     std::vector<std::vector<TPlaced>> rows;
     for (const TPlaced& p : placed) {
         if (rows.empty() || p.Rc.top >= rows.back().front().Rc.bottom)
@@ -102,7 +106,8 @@ std::vector<std::wstring> Rows(HWND Form) {
     }
     std::vector<std::wstring> looks;
     for (std::vector<TPlaced>& row : rows) {
-        std::sort(row.begin(), row.end(), [](const TPlaced& A, const TPlaced& B) { return A.Rc.left < B.Rc.left; });
+        std::sort(row.begin(), row.end(),
+                  [](const TPlaced& One, const TPlaced& Other) { return One.Rc.left < Other.Rc.left; });
         std::wstring look;
         for (const TPlaced& p : row)
             look += (look.empty() ? L"" : L" | ") + Look(p.Control);
@@ -120,7 +125,7 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     const std::vector<std::wstring> expected = {
         L"<VeskarResultView> (greyed)",
         L"设置： | [x] 文件路径 | [x] 文件大小 | [x] 文件版本 | [x] 修改时间 | [ ] 计算时间 | [ ] 结果大写",
-        L"算法： | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32",
+        L"算法： | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32 | [ ] SHA512",
         L"进度： | <progress 0/100>",
         L"比较： | <edit> | 查找(&F) (greyed)",
         // The stop button is greyed until the first job.
@@ -130,6 +135,13 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     EXPECT_EQ(rows, expected) << Narrow(rows.empty() ? L"" : rows[0]);
     EXPECT_EQ(h.Text(), L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...");
     EXPECT_FALSE(form.JobRunning());
+    // SHA512 takes the free column after CRC32, below "计算时间".
+    const TFormMainControls& c = Controls(form);
+    const RECT sha512 = ClientRectOf(form.Handle(), c.DigestBox(A::SHA512).Handle());
+    const RECT crc32 = ClientRectOf(form.Handle(), c.DigestBox(A::CRC32).Handle());
+    EXPECT_EQ(sha512.left, ClientRectOf(form.Handle(), c.CB_CalcTime.Handle()).left);
+    EXPECT_EQ(sha512.top, crc32.top);
+    EXPECT_GT(sha512.left, crc32.right);
 }
 
 // The child whose caption is Caption, found as a user finds it.
@@ -214,14 +226,32 @@ TEST(MainWindow, EachButtonRunsItsOwnCommand) {
 TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    std::vector<HWND> expected{
-        Controls(form).RichEdit1.Handle(),   Controls(form).CB_MD5.Handle(),      Controls(form).CB_SHA1.Handle(),
-        Controls(form).CB_CRC32.Handle(),    Controls(form).ProgressBar.Handle(), Controls(form).Ed_ComText.Handle(),
-        Controls(form).Btn_ComText.Handle(), Controls(form).Btn_Browse.Handle(),  Controls(form).Btn_Clear.Handle(),
-        Controls(form).Btn_Copy.Handle(),    Controls(form).Btn_Save.Handle(),    Controls(form).Btn_Stop.Handle(),
-        Controls(form).Btn_Exit.Handle(),    Controls(form).CB_SHA256.Handle(),   Controls(form).CB_Path.Handle(),
-        Controls(form).CB_Size.Handle(),     Controls(form).CB_Ver.Handle(),      Controls(form).CB_Time.Handle(),
-        Controls(form).CB_CalcTime.Handle(), Controls(form).CB_Upcase.Handle()};
+    TFormMainControls& c = Controls(form);
+    // The algorithm row left to right, SHA512 after CRC32, then the other controls.
+    const TControl* const order[] = {&c.RichEdit1,
+                                     &c.DigestBox(A::MD5),
+                                     &c.DigestBox(A::SHA1),
+                                     &c.DigestBox(A::SHA256),
+                                     &c.DigestBox(A::CRC32),
+                                     &c.DigestBox(A::SHA512),
+                                     &c.ProgressBar,
+                                     &c.Ed_ComText,
+                                     &c.Btn_ComText,
+                                     &c.Btn_Browse,
+                                     &c.Btn_Clear,
+                                     &c.Btn_Copy,
+                                     &c.Btn_Save,
+                                     &c.Btn_Stop,
+                                     &c.Btn_Exit,
+                                     &c.CB_Path,
+                                     &c.CB_Size,
+                                     &c.CB_Ver,
+                                     &c.CB_Time,
+                                     &c.CB_CalcTime,
+                                     &c.CB_Upcase};
+    std::vector<HWND> expected;
+    for (const TControl* control : order)
+        expected.push_back(control->Handle());
     std::vector<HWND> actual;
     for (HWND w = GetWindow(form.Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         wchar_t cls[32] = {};
@@ -255,7 +285,7 @@ TEST(MainWindow, TabLeavesTheResultViewForTheNextControl) {
         }
     }
     h.Pump();
-    EXPECT_EQ(GetFocus(), Controls(form).CB_MD5.Handle());
+    EXPECT_EQ(GetFocus(), Controls(form).DigestBox(A::MD5).Handle());
 }
 
 TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
@@ -284,6 +314,28 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), blockA + blockB + blockA + blockB);
+}
+
+// SHA512 checked: its line follows CRC32's, and Find selects its digest like any other.
+TEST(MainWindow, SHA512CheckedAddsItsLineAfterCRC32AndFindSelectsIt) {
+    TempDir dir;
+    auto a = dir.WriteFile("a.txt", "abc").wstring();
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    TFormMainControls& c = Controls(form);
+    UseShortBlocks(form);
+    SendMessageW(c.DigestBox(A::SHA512).Handle(), BM_CLICK, 0, 0);
+    Queue(form, {a});
+    form.Jobs().StartHash();
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(h.Text(), L"文件名称: " + a + L"\r\n" + AllDigestLines(AbcDigests, true) + L"\r\n");
+    ASSERT_EQ(form.Jobs().Records().size(), 1u);
+    EXPECT_EQ(form.Jobs().Records()[0].Digest(A::SHA512), AbcDigests.Sha512);
+
+    c.Ed_ComText.SetText(Upper(AbcDigests.Sha512));
+    TFormMainProbe(form).Command(IDC_Btn_ComText);
+    EXPECT_EQ(c.RichEdit1.SelectedText(), AbcDigests.Sha512);
+    EXPECT_EQ(GetFocus(), c.RichEdit1.Handle());
 }
 
 TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
@@ -497,7 +549,7 @@ TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     GetClientRect(form.Handle(), &client);
     RECT exitBefore = ClientRectOf(form.Handle(), Controls(form).Btn_Exit.Handle());
     RECT viewBefore = ClientRectOf(form.Handle(), Controls(form).RichEdit1.Handle());
-    RECT md5Before = ClientRectOf(form.Handle(), Controls(form).CB_MD5.Handle());
+    RECT md5Before = ClientRectOf(form.Handle(), Controls(form).DigestBox(A::MD5).Handle());
     RECT barBefore = ClientRectOf(form.Handle(), Controls(form).ProgressBar.Handle());
 
     RECT rc;
@@ -510,10 +562,10 @@ TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     ASSERT_EQ(dx, 120);
     ASSERT_EQ(dy, 80);
 
-    RECT exitAfter = ClientRectOf(form.Handle(), Controls(form).Btn_Exit.Handle());   // right, bottom
-    RECT viewAfter = ClientRectOf(form.Handle(), Controls(form).RichEdit1.Handle());  // all four
-    RECT md5After = ClientRectOf(form.Handle(), Controls(form).CB_MD5.Handle());      // left, bottom
-    RECT barAfter = ClientRectOf(form.Handle(), Controls(form).ProgressBar.Handle()); // left, right, bottom
+    RECT exitAfter = ClientRectOf(form.Handle(), Controls(form).Btn_Exit.Handle());         // right, bottom
+    RECT viewAfter = ClientRectOf(form.Handle(), Controls(form).RichEdit1.Handle());        // all four
+    RECT md5After = ClientRectOf(form.Handle(), Controls(form).DigestBox(A::MD5).Handle()); // left, bottom
+    RECT barAfter = ClientRectOf(form.Handle(), Controls(form).ProgressBar.Handle());       // left, right, bottom
     EXPECT_EQ(exitAfter.left, exitBefore.left + dx);
     EXPECT_EQ(exitAfter.top, exitBefore.top + dy);
     EXPECT_EQ(exitAfter.right - exitAfter.left, exitBefore.right - exitBefore.left);

@@ -27,6 +27,8 @@
 
 namespace {
 
+using A = TChecksumAlgorithm;
+
 // Stands in for either dialog: notes how the window set it up and answers with Choose and,
 // for the save dialog, the filter the user picked.
 struct TFakeDialog {
@@ -99,14 +101,20 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         const char* What;
         std::vector<TCheckBox*> Off;
         const wchar_t* Filter;
+        std::vector<TCheckBox*> On = {};
     } const cases[] = {
-        {"all four", {}, AllFormatsFilter},
+        {"the four designed", {}, AllFormatsFilter},
         {"CRC32 only",
-         {&controls.CB_MD5, &controls.CB_SHA1, &controls.CB_SHA256},
+         {&controls.DigestBox(A::MD5), &controls.DigestBox(A::SHA1), &controls.DigestBox(A::SHA256)},
          L"文本文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
-        {"no digest",
-         {&controls.CB_MD5, &controls.CB_SHA1, &controls.CB_SHA256, &controls.CB_CRC32},
-         L"文本文件|*.txt|所有文件|*.*|"},
+        {"no digest", {&controls.DigestBox(A::CRC32)}, L"文本文件|*.txt|所有文件|*.*|"},
+        {"SHA512 only", {}, L"文本文件|*.txt|SHA512 校验文件|*.sha512|所有文件|*.*|", {&controls.DigestBox(A::SHA512)}},
+        {"all five",
+         {},
+         L"文本文件|*.txt|SHA512 校验文件|*.sha512|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+         L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|",
+         {&controls.DigestBox(A::MD5), &controls.DigestBox(A::SHA1), &controls.DigestBox(A::SHA256),
+          &controls.DigestBox(A::CRC32)}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -114,6 +122,8 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         EXPECT_TRUE(Form().Jobs().Records().empty());
         for (TCheckBox* box : c.Off)
             box->SetChecked(false);
+        for (TCheckBox* box : c.On)
+            box->SetChecked(true);
         Drop({a});
         dialog_.Confirm = false;
         TFormMainProbe(Form()).Command(IDC_Btn_Save);
@@ -164,6 +174,28 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
+// With SHA512 checked, Save offers its checksum file first; what it writes is what sha512sum
+// writes, and it verifies all equal in the window.
+TEST_F(VerifyWindow, SHA512ChecksumFileSavedAndVerified) {
+    Controls(Form()).DigestBox(A::SHA512).SetChecked(true);
+    Drop({Write("a.txt", "abc"), Write("sub/b.txt", "")});
+    dialog_.Choose = (dir_.Path() / L"sums").wstring();
+    dialog_.FilterIndex = 2;
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
+    EXPECT_EQ(ReadBytes(dir_.Path() / L"sums.sha512"),
+              Narrow(AbcDigests.Sha512) + "  a.txt\n" + Narrow(EmptyDigests.Sha512) + "  sub/b.txt\n");
+
+    TFormMainProbe(Form()).Command(IDC_Btn_Clear);
+    Verify((dir_.Path() / L"sums.sha512").wstring());
+    const std::wstring text = harness_.Text();
+    EXPECT_NE(text.find(L"\r\nSHA512: " + std::wstring(AbcDigests.Sha512) + L"\r\n校验结果: 一致\r\n"),
+              std::wstring::npos)
+        << Narrow(text);
+    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
+        << Narrow(text);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
+}
+
 TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAndCounts) {
     Write("a.txt", "abc");
     Write("b.txt", "abd"); // one byte changed since the sums were taken
@@ -177,8 +209,9 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     ASSERT_TRUE(harness_.WaitForJobEnd());
     EXPECT_EQ(dialog_.Shown, 1);
     EXPECT_EQ(dialog_.Owner, Form().Handle());
-    EXPECT_EQ(dialog_.SeenFilter, L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)|*.sha256;*.sha1;*.md5;*.sfv|"
-                                  L"SUMS 文件 (*SUMS)|*SUMS|所有文件|*.*|");
+    EXPECT_EQ(dialog_.SeenFilter,
+              L"校验文件 (*.sha512;*.sha256;*.sha1;*.md5;*.sfv)|*.sha512;*.sha256;*.sha1;*.md5;*.sfv|"
+              L"SUMS 文件 (*SUMS;*CHECKSUM)|*SUMS;*CHECKSUM|所有文件|*.*|");
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
     const std::wstring expected = L"文件名称: " + (dir_.Path() / L"a.txt").wstring() +
                                   L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n\r\n"

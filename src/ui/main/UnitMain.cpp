@@ -103,7 +103,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     form->CreateControls();
     form->ApplyDpi(form->dpi_);
-    form->FormCreate(Params);
+    form->FormCreate();
 
     // Centred on the screen the window is on, with the size the settings left it.
     RECT rc;
@@ -125,6 +125,8 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     ShowWindow(wnd, CmdShow);
     form->settings_.Shown();
     UpdateWindow(wnd);
+    if (!Params.empty())
+        form->intake_.StartCommandLine(Params);
     return form;
 }
 
@@ -143,7 +145,7 @@ void TFormMain::CreateControls() {
     std::stable_sort(order.begin(), order.end(),
                      [](const TControlDesign* A, const TControlDesign* B) { return A->TabOrder < B->TabOrder; });
     for (const TControlDesign* d : order) {
-        const TControlClassInfo& info = ControlClassInfo(d->Class());
+        const TControlClassInfo& info = ControlClassInfo(d->Class);
         HWND ctl =
             CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption, WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0,
                             handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
@@ -151,7 +153,7 @@ void TFormMain::CreateControls() {
             throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
         TControl& control = d->Of(controls_);
         control.Attach(ctl);
-        if (d->Class() == TControlClass::CheckBox)
+        if (d->Class == TControlClass::CheckBox)
             static_cast<TCheckBox&>(control).SetChecked(d->Checked);
         if (!d->Enabled)
             control.SetEnabled(false);
@@ -178,7 +180,7 @@ void TFormMain::ApplyDpi(UINT NewDpi) {
     TFontHandle font(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, DEFAULT_CHARSET));
     TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
     for (const TControlDesign& d : FormMainDesign())
-        d.Of(controls_).SetFont(d.Class() == TControlClass::RichEdit ? richFont.Get() : font.Get());
+        d.Of(controls_).SetFont(d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get());
     // The old fonts go only now that no control uses them any more.
     font_ = std::move(font);
     richFont_ = std::move(richFont);
@@ -196,12 +198,12 @@ void TFormMain::MeasureTextWidths() {
     const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
     for (size_t i = 0; i < design.size(); ++i) {
         const TControlDesign& d = design[i];
-        if (d.Class() != TControlClass::Label && d.Class() != TControlClass::CheckBox)
+        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
             continue;
         SIZE extent{};
         if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
             continue;
-        const int glyph = d.Class() == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
+        const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
         textWidths_[i] = extent.cx + glyph;
     }
     SelectObject(dc, oldFont);
@@ -389,7 +391,7 @@ void TFormMain::OnCommand(int Id, int Code) {
 
 // --- Lifecycle ----------------------------------------------------------------------------------------
 
-void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
+void TFormMain::FormCreate() {
     std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
     SetWindowTextW(handle_, caption.c_str());
     DragAcceptFiles(handle_, TRUE);
@@ -397,8 +399,6 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     settings_.Load();
     FindShellIntegration();
     BuildSystemMenu();
-    if (!Params.empty())
-        intake_.StartCommandLine(Params);
 }
 
 void TFormMain::FormClose() {

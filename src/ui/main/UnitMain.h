@@ -21,6 +21,7 @@
 #include "UnitMainIntake.h"
 #include "UnitMainJob.h"
 #include "UnitMainSettings.h"
+#include "WholeFile.h"
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
 constexpr wchar_t AppName[] = L"Hash校验工具";
@@ -31,10 +32,11 @@ enum class TStopButtonRole { Stop, Start };
 
 class TFormMain final : private IJobWindow, private IIntakeWindow, private ISettingsWindow {
 public:
-    // Creates the window (running FormCreate with the given command-line arguments, the
-    // program's own path not among them) and shows it with CmdShow. QuitOnDestroy: the window
-    // ends the message loop when it is destroyed (the program's main window does). Shell: where
-    // the window finds the shell's folders, from its creation on.
+    // Creates the window (running FormCreate) and shows it with CmdShow, then takes up the given
+    // command-line arguments (the program's own path not among them) as the window's first
+    // intake: their walk runs with the window on the screen, so it can be stopped or closed.
+    // QuitOnDestroy: the window ends the message loop when it is destroyed (the program's main
+    // window does). Shell: where the window finds the shell's folders, from its creation on.
     static std::unique_ptr<TFormMain> Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
                                              TShellIo Shell = {});
     ~TFormMain() override;
@@ -89,7 +91,7 @@ private:
     void OnDpiChanged(UINT NewDpi, const RECT& Suggested);
     void OnDestroy();
     void OnNcDestroy();
-    void FormCreate(const std::vector<std::wstring>& Params);
+    void FormCreate();
     void FormClose();
     void FormCanResize(int& NewWidth, int& NewHeight) const override;
 
@@ -137,6 +139,7 @@ private:
     UINT dpi_ = 96;
     TFileDialogs dialogs_; // the open and save dialogs the window shows (Browse, Save, verify)
     TShellIo shellIo_;     // where the Send To folder is
+    TWholeFileIo saveIo_;  // how Save writes its file
     TFormMainControls controls_;
     TStopButtonRole Btn_StopTag = TStopButtonRole::Stop;
     TMenuHandle PopupMenu1; // the result view's context menu; empty once the window is destroyed

@@ -1,18 +1,28 @@
-// File intake: the folder walk, the command line, dropped files and the open dialog.
+// File intake: the folder walk, the command line, dropped files and the open dialog. The command
+// line is the window's first intake, taken up once the window shows.
 //
 // The walk pumps messages as it goes (at its first entry, then whenever WalkPumpMs have passed)
 // to keep the window responsive, so a second drop, a Browse, the start and stop commands or the
 // window's close can run in the middle of an intake.
-// Three rules keep that safe:
-//  - An intake collects its paths in a list of its own; the job controller holds FileListLock
-//    only for the final append. A job that needs the lock is never held up by a walk, so a
-//    close that waits for the job can finish.
+// An intake hands its paths to the job as it walks, in the walk's order, at every pump:
+//  - At its first hand-over (the first pump of its first walk, or its end) it joins the running
+//    job, or replaces the idle list and starts one. The decision is made on the main thread, so
+//    the job's end step cannot slip in between; a job that an intake feeds waits at its end step
+//    for more paths until the intake has finished.
+//  - From then on it feeds that job: Stop, which cancels the job, ends the walk too, and so does
+//    the job's end for any other reason. Stop in the first pump of a walk, before the first
+//    hand-over, stops the job that ran before; the walk's paths then get a job of their own.
+//  - It never runs more than WalkAheadPaths paths or WalkAheadChars characters ahead of the job:
+//    then it waits, serving the window, until the job has caught up. So a walk that never ends
+//    (a virtual file system, a drive of millions of files) shows blocks as it goes and holds a
+//    bounded number of paths that are not hashed yet.
+// Three rules keep the re-entrancy safe:
+//  - An intake holds FileListLock (the job controller's) only while it appends. A job that needs the lock is never held
+//    up by a walk, so a close that waits for the job can finish.
 //  - Only one intake runs at a time. A drop or Browse that arrives while one runs is queued and
 //    taken up when it has finished, in the order of arrival; nothing queued is discarded.
 //  - Every pump is followed by a look at Closing(): once the window closes, the walk stops and
 //    FileList, which the close frees, is not touched again.
-// Whether the paths join a running job or replace the list and start one is decided when they
-// are handed over, on the main thread, so the job's end step cannot slip in between.
 //
 // What the walk finds, and in which order, is FolderWalk's.
 
@@ -35,7 +45,7 @@
 namespace {
 
 // The longest the window goes unpumped during a walk: far below what a user notices, far above
-// the cost of one pump.
+// the cost of one pump. The paths found meanwhile are handed over at each pump.
 constexpr ULONGLONG WalkPumpMs = 25;
 
 // Characters of the open dialog's first buffer, and the most it may grow to.
@@ -75,48 +85,75 @@ TMainIntake::TMainIntake(IIntakeWindow& Window, TJobController& Jobs) : window_(
 
 // --- The walk ------------------------------------------------------------------------------------------
 
-bool TMainIntake::PumpDuringWalk() {
+bool TMainIntake::PumpDuringWalk(TStringList& Found, bool HandOverFound) {
     const ULONGLONG now = GetTickCount64();
-    if (lastWalkPump_ == 0 || now - lastWalkPump_ >= WalkPumpMs) {
+    if (lastWalkPump_ == 0 || now - lastWalkPump_ >= WalkPumpMs || (HandOverFound && Found.Count() >= WalkBatchPaths)) {
         ProcessMessages();
         lastWalkPump_ = GetTickCount64();
+        if (HandOverFound && !HandOver(Found, false))
+            return false;
     }
-    return !window_.Closing();
+    return !window_.Closing() && !jobs_.FeedStopped();
 }
 
-bool TMainIntake::Walk(const std::wstring& Folder, TStringList& Paths) {
+bool TMainIntake::Walk(const std::wstring& Folder, TStringList& Found, bool HandOverFound) {
     lastWalkPump_ = 0; // a walk pumps at its first entry, so input sent before it is seen
     struct TObserver : IWalkObserver {
         TMainIntake& Intake;
-        explicit TObserver(TMainIntake& I) : Intake(I) {}
-        bool EntryListed() override { return Intake.PumpDuringWalk(); }
-        bool GoOn() const override { return !Intake.window_.Closing(); }
-    } observer(*this);
-    return WalkFolder(Folder, Paths, walkIo_, observer);
+        TStringList& Found;
+        bool HandOverFound;
+        TObserver(TMainIntake& I, TStringList& P, bool H) : Intake(I), Found(P), HandOverFound(H) {}
+        bool EntryListed() override { return Intake.PumpDuringWalk(Found, HandOverFound); }
+        bool GoOn() const override { return !Intake.window_.Closing() && !Intake.jobs_.FeedStopped(); }
+        void PathFound(const std::wstring& Path, uint32_t Code) override { Found.Add(Path, Code); }
+    } observer(*this, Found, HandOverFound);
+    return WalkFolder(Folder, walkIo_, observer);
 }
 
 void TMainIntake::AddFolder(const std::wstring& Folder) {
     TStringList paths;
-    if (Walk(Folder, paths))
+    if (Walk(Folder, paths, false))
         jobs_.Append(paths);
 }
 
-// --- Intake requests -----------------------------------------------------------------------------------
+// --- Intake requests and the hand-over to the job -----------------------------------------------------
 
-bool TMainIntake::Collect(const TRequest& Request, TStringList& Paths) {
+bool TMainIntake::HandOver(TStringList& Found, bool Last) {
+    if (jobs_.Feeding()) {
+        if (window_.Closing() || jobs_.FeedStopped())
+            return false;
+        if (Found.Count() == 0)
+            return true; // nothing new: the job need not look again
+    }
+    if (!jobs_.Feed(Found))
+        return false;
+    Found.Clear();
+    if (Last)
+        return true;
+    auto farBehind = [this] {
+        return jobs_.Behind(WalkAheadPaths, WalkAheadChars);
+    };
+    if (farBehind())
+        ProcessMessagesUntil([&] { return window_.Closing() || jobs_.FeedStopped() || !farBehind(); });
+    return !window_.Closing() && !jobs_.FeedStopped();
+}
+
+bool TMainIntake::Collect(const TRequest& Request, TStringList& Found) {
     for (const std::wstring& path : Request.Paths) {
-        if (!Request.FromDrop) {
-            Paths.Add(path);
-            continue;
+        bool walk = false;
+        if (Request.Kind == TKind::CommandLine) {
+            walk = DirectoryExists(path); // anything else is queued; the job reports it
+        } else if (Request.Kind == TKind::Drop) {
+            // A dropped item that names nothing contributes nothing; a file is queued, a folder
+            // walked.
+            const DWORD attributes = FollowedAttributes(ExtendedLengthPath(path));
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                continue;
+            walk = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         }
-        // A dropped item that names nothing contributes nothing; a file is queued, a folder
-        // walked.
-        const DWORD attributes = FollowedAttributes(ExtendedLengthPath(path));
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            continue;
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            Paths.Add(path);
-        else if (!Walk(path, Paths))
+        if (!walk)
+            Found.Add(path);
+        else if (!Walk(path, Found, true))
             return false;
     }
     return !window_.Closing();
@@ -135,6 +172,7 @@ void TMainIntake::Run(TRequest Request) {
         ~TRunning() {
             Intake.running_ = false;
             Intake.pending_.clear();
+            Intake.jobs_.EndFeed();
         }
         TRunning(const TRunning&) = delete;
         TRunning& operator=(const TRunning&) = delete;
@@ -143,53 +181,29 @@ void TMainIntake::Run(TRequest Request) {
     while (!pending_.empty() && !window_.Closing()) {
         TRequest next = std::move(pending_.front());
         pending_.erase(pending_.begin());
-        TStringList paths;
-        if (!Collect(next, paths))
-            return;
-        // Whether the paths join a running job or start one is decided now, on this thread.
-        jobs_.TakeUp(paths);
+        TStringList found;
+        // A request whose job was stopped hands nothing more over; the next one is taken up.
+        if (Collect(next, found) && !jobs_.FeedStopped())
+            HandOver(found, true);
+        // The job that it fed may end now.
+        jobs_.EndFeed();
     }
 }
 
 // --- The three ways in -----------------------------------------------------------------------------
 
 void TMainIntake::QueueCommandLine(const std::vector<std::wstring>& Params) {
-    if (!jobs_.HasList())
-        return;
-    running_ = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } reset{running_};
-
-    TStringList paths;
-    for (const std::wstring& param : Params) {
-        if (DirectoryExists(param)) {
-            if (!Walk(param, paths))
-                return;
-        } else {
-            paths.Add(param); // whatever it is; the job reports what it cannot open
-        }
-    }
-    // Drops that arrived during the walk join the job that the window's creation starts next.
-    while (!pending_.empty()) {
-        TRequest next = std::move(pending_.front());
-        pending_.erase(pending_.begin());
-        if (!Collect(next, paths))
-            return;
-    }
-    if (window_.Closing())
-        return;
-    jobs_.Append(paths);
+    TRequest request;
+    request.Paths = Params;
+    request.Kind = TKind::CommandLine;
+    Run(std::move(request));
 }
 
 void TMainIntake::StartCommandLine(const std::vector<std::wstring>& Params) {
     const TCommandLine line = ParseCommandLine(Params);
     if (!line.Verify) {
+        // The intake starts the job itself once it has paths.
         QueueCommandLine(line.Paths);
-        // The walk pumps messages: a close that came meanwhile has freed the list.
-        if (!window_.Closing())
-            jobs_.StartHash();
         return;
     }
     // The arguments a verification leaves aside are reported above its blocks, never dropped
@@ -203,7 +217,7 @@ void TMainIntake::StartCommandLine(const std::vector<std::wstring>& Params) {
 
 void TMainIntake::Drop(HDROP Drop) {
     TRequest request;
-    request.FromDrop = true;
+    request.Kind = TKind::Drop;
     {
         TDropHandle release(Drop);
         const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);

@@ -1,7 +1,7 @@
 // The window's intake: the three ways files come in (the command line, drops, Browse), the folder
-// walk that pumps messages as it goes, and the queue of intakes that arrive while one runs. It
-// hands what it collected to the job controller. The rules that keep the walk's pumping safe are
-// written at the top of UnitMainIntake.cpp.
+// walk that pumps messages as it goes and hands its paths to the job controller as it walks, and
+// the queue of intakes that arrive while one runs. How the hand-over goes and the rules that keep
+// the walk's pumping safe are written at the top of UnitMainIntake.cpp.
 #pragma once
 
 #include <windows.h>
@@ -37,33 +37,49 @@ public:
     // The first job, as the command line asks: a hash job over its paths, or the verification
     // of the checksum file after "/verify", with an error block for each argument it leaves aside.
     void StartCommandLine(const std::vector<std::wstring>& Params);
-    // Appends the command line's paths to the list (folders walked), without starting a job.
+    // The command line's intake: a folder is walked, anything else queued unchanged; a job is
+    // started, over an empty list too, or joined.
     void QueueCommandLine(const std::vector<std::wstring>& Params);
     // WM_DROPFILES: a file is queued, a folder walked, a path that names nothing left out.
     void Drop(HDROP Drop);
     // Browse: the open dialog, then the chosen files.
     void Browse();
-    // Walks Folder and appends its files to the list, starting nothing.
+    // Walks Folder and appends its paths to the list at its end; takes no lock while it walks
+    // and starts no job.
     void AddFolder(const std::wstring& Folder);
+
+    // A walk that finds paths faster than it pumps hands them over at this many already.
+    static constexpr int WalkBatchPaths = 4096;
+    // How far a walk may run ahead of the job it feeds: paths handed over and not taken up yet,
+    // and their characters (a few MB at most). Beyond either it waits for the job.
+    static constexpr int WalkAheadPaths = 32768;
+    static constexpr size_t WalkAheadChars = size_t(1) << 21;
 
 private:
     friend class TFormMainProbe;
 
-    // One drop or one confirmed Browse. Drop items are tested one by one (a file is queued, the
-    // rest walked); Browse paths are queued as they are.
+    // One command line, one drop or one confirmed Browse. A command-line argument that names a
+    // folder is walked, any other queued; a dropped item is tested (a file is queued, a folder
+    // walked, nothing else contributes); Browse paths are queued as they are.
+    enum class TKind { CommandLine, Drop, Browse };
     struct TRequest {
         std::vector<std::wstring> Paths;
-        bool FromDrop = false;
+        TKind Kind = TKind::Browse;
     };
     // Takes a request up, or queues it behind the intake that is running already.
     void Run(TRequest Request);
-    // The paths a request stands for; false when the window started to close meanwhile.
-    bool Collect(const TRequest& Request, TStringList& Paths);
-    // Walks Folder into Paths, pumping messages as it goes; false when closing.
-    bool Walk(const std::wstring& Folder, TStringList& Paths);
-    // Handles pending messages when the last pump of the walk is long enough ago; false when
-    // the window started to close.
-    bool PumpDuringWalk();
+    // Collects the paths a request stands for into Found, handing them over as its walks go;
+    // false when it had to stop (the window closes, or the job it fed was stopped).
+    bool Collect(const TRequest& Request, TStringList& Found);
+    // Walks Folder into Found, pumping messages as it goes (and, when HandOverFound, handing
+    // Found over at every pump); false when it had to stop.
+    bool Walk(const std::wstring& Folder, TStringList& Found, bool HandOverFound);
+    // Handles pending messages when the last pump of the walk is long enough ago, or Found has
+    // grown large enough; false when the walk has to stop.
+    bool PumpDuringWalk(TStringList& Found, bool HandOverFound);
+    // Hands Found to the job controller and empties it. Unless it is the Last, the intake then
+    // lets a job that is far behind catch up. False when the intake has to stop.
+    bool HandOver(TStringList& Found, bool Last);
 
     IIntakeWindow& window_;
     TJobController& jobs_;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "MainThread.h"
+#include "PlatformError.h"
 
 namespace {
 
@@ -15,7 +16,10 @@ constexpr wchar_t CancelText[] = L"取消操作！\r\n";
 } // namespace
 
 TJobController::TJobController(IJobWindow& Window)
-    : window_(Window), FileList(std::make_unique<TStringList>()), FileListLock(std::make_unique<TCriticalSection>()) {
+    : window_(Window), FileList(std::make_unique<TStringList>()), FileListLock(std::make_unique<TCriticalSection>()),
+      jobWake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    if (!jobWake_.Valid())
+        throw EPlatformError::FromCode(L"无法创建事件对象", GetLastError());
 }
 
 bool TJobController::HandleMessage(UINT Msg, WPARAM WParam) {
@@ -55,6 +59,20 @@ std::vector<std::wstring> TJobController::Queued() const {
     return FileList->Items();
 }
 
+int TJobController::QueuedCount() const {
+    if (!FileList)
+        return 0;
+    TLockGuard guard(*FileListLock);
+    return FileList->Count();
+}
+
+int TJobController::WaitingCount() const {
+    if (!FileList)
+        return 0;
+    TLockGuard guard(*FileListLock);
+    return FileList->WaitingCount();
+}
+
 void TJobController::Append(const TStringList& Paths) {
     if (!FileList)
         return;
@@ -64,22 +82,56 @@ void TJobController::Append(const TStringList& Paths) {
     FileList->AddStrings(Paths);
 }
 
-void TJobController::TakeUp(const TStringList& Paths) {
-    // A cancelled job takes up no more paths; let it end so that these start a job of their own.
-    if (HashTask && HashTask->IsCanceled())
-        ProcessMessagesUntil([this] { return window_.Closing() || !HashTask || !HashTask->IsCanceled(); });
-    if (window_.Closing() || !FileList)
-        return;
-    if (HashTask) {
+// --- An intake's feed ------------------------------------------------------------------------------
+
+bool TJobController::Feed(const TStringList& Paths) {
+    if (!fedJob_) {
+        // A cancelled job takes up no more paths; let it end so that these start a job of their
+        // own.
+        if (HashTask && HashTask->IsCanceled())
+            ProcessMessagesUntil([this] { return window_.Closing() || !HashTask || !HashTask->IsCanceled(); });
+        if (window_.Closing() || !FileList)
+            return false;
+        if (HashTask) {
+            Append(Paths);
+        } else {
+            {
+                TLockGuard guard(*FileListLock);
+                FileList->Clear();
+                FileList->AddStrings(Paths);
+            }
+            StartHash();
+        }
+        fedJob_ = HashTask;
+    } else {
         Append(Paths);
-        return;
     }
-    {
-        TLockGuard guard(*FileListLock);
-        FileList->Clear();
-        FileList->AddStrings(Paths);
-    }
-    StartHash();
+    WakeJob();
+    return true;
+}
+
+bool TJobController::FeedStopped() const {
+    return fedJob_ && (HashTask != fedJob_ || fedJob_->IsCanceled());
+}
+
+bool TJobController::IntakeFeedsJob() const {
+    return fedJob_ && HashTask == fedJob_ && !HashTask->IsCanceled();
+}
+
+bool TJobController::Behind(int Paths, size_t Chars) const {
+    if (!FileList)
+        return false;
+    TLockGuard guard(*FileListLock);
+    return FileList->WaitingCount() > Paths || FileList->WaitingChars() > Chars;
+}
+
+void TJobController::EndFeed() {
+    fedJob_ = nullptr;
+    WakeJob();
+}
+
+void TJobController::WakeJob() {
+    SetEvent(jobWake_.Get());
 }
 
 void TJobController::FreeList() {
@@ -133,16 +185,22 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
     }
 }
 
+void TJobController::CancelJob() {
+    HashTask->Cancel();
+    // A job that waits at its end step for an intake's paths must see the mark.
+    WakeJob();
+}
+
 void TJobController::Stop() {
     if (!HashTask)
         return;
-    HashTask->Cancel();
+    CancelJob();
     SynchronizeResult(CancelText);
 }
 
 void TJobController::CancelAndWait() {
     if (HashTask) {
-        HashTask->Cancel();
+        CancelJob();
         // The job's hand-offs and its end step need the main thread: keep serving them.
         ProcessMessages();
         ProcessMessagesUntil([this] { return HashTask == nullptr; });
@@ -161,36 +219,51 @@ void TJobController::ShowBlocks(const std::vector<std::wstring>& Blocks) {
 // --- The job's end step and its options -----------------------------------------------------------
 
 bool TJobController::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
-    bool goOn = false;
-    Synchronize([&] {
-        // Intake runs on this thread too, so nothing can be appended between this look at
-        // the list and the end of the job.
-        // Everything the job handed over shows before the controls go idle.
-        FlushResults();
-        ApplyQueuedProgress();
-        if (MayContinue) {
-            TLockGuard guard(*FileListLock);
-            if (FileList->Count() > FileCountSeen) {
-                goOn = true;
-                return;
+    // Only a job's own thread may wait here: the main thread is the one that wakes it.
+    const bool mayWait = !IsMainThread();
+    enum class TStep { End, GoOn, Wait };
+    for (;;) {
+        TStep step = TStep::End;
+        Synchronize([&] {
+            // Intake runs on this thread too, so nothing can be appended between this look at
+            // the list and the end of the job.
+            // Everything the job handed over shows before the controls go idle.
+            FlushResults();
+            ApplyQueuedProgress();
+            if (MayContinue) {
+                {
+                    TLockGuard guard(*FileListLock);
+                    if (FileList->Count() > FileCountSeen) {
+                        step = TStep::GoOn;
+                        return;
+                    }
+                }
+                // An intake still walks for this job: the job neither ends nor spins, it waits
+                // until paths come, the intake ends or the job is cancelled.
+                if (mayWait && IntakeFeedsJob()) {
+                    step = TStep::Wait;
+                    return;
+                }
             }
-        }
-        window_.ShowJobState(false);
-        HashTask = nullptr;
-        // Files that differ or cannot be read are an error; files that are only missing may
-        // have been left out on purpose, and ask for a look without alarm.
-        switch (verifyVerdict_.exchange(TVerifyVerdict::Clean)) {
-        case TVerifyVerdict::Fault:
-            SetTaskbarVerifyState(TBPF_ERROR);
-            break;
-        case TVerifyVerdict::MissingOnly:
-            SetTaskbarVerifyState(TBPF_PAUSED);
-            break;
-        case TVerifyVerdict::Clean:
-            break;
-        }
-    });
-    return goOn;
+            window_.ShowJobState(false);
+            HashTask = nullptr;
+            // Files that differ or cannot be read are an error; files that are only missing may
+            // have been left out on purpose, and ask for a look without alarm.
+            switch (verifyVerdict_.exchange(TVerifyVerdict::Clean)) {
+            case TVerifyVerdict::Fault:
+                SetTaskbarVerifyState(TBPF_ERROR);
+                break;
+            case TVerifyVerdict::MissingOnly:
+                SetTaskbarVerifyState(TBPF_PAUSED);
+                break;
+            case TVerifyVerdict::Clean:
+                break;
+            }
+        });
+        if (step != TStep::Wait)
+            return step == TStep::GoOn;
+        WaitForSingleObject(jobWake_.Get(), INFINITE);
+    }
 }
 
 void TJobController::SetTaskbarVerifyState(TBPFLAG State) {

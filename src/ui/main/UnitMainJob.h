@@ -16,6 +16,7 @@
 #include "ComPtr.h"
 #include "CriticalSection.h"
 #include "HashJob.h"
+#include "ScopedHandle.h"
 #include "StringList.h"
 #include "Tasks.h"
 
@@ -56,13 +57,27 @@ public:
     bool Running() const { return HashTask != nullptr; }
     // False once the list was freed by the window's close.
     bool HasList() const { return FileList != nullptr; }
-    // The paths the list holds.
+    // The paths the list holds; their count, and how many of them no job has taken up yet. The
+    // counts may be asked on any thread while the list exists.
     std::vector<std::wstring> Queued() const;
+    int QueuedCount() const;
+    int WaitingCount() const;
     // Appends Paths to the list, whether a job runs or not.
     void Append(const TStringList& Paths);
-    // Hands Paths to the running job, or replaces the list with them and starts a job. A job
-    // already cancelled takes no more paths: its end is awaited and a job of their own starts.
-    void TakeUp(const TStringList& Paths);
+    // --- An intake that feeds the job as it walks (see UnitMainIntake.cpp) ----------------------
+    // Hands an intake's paths over. The first time, they join the running job, or replace the
+    // idle list and start a job (a job already cancelled takes no more paths: its end is awaited
+    // and a job of their own starts); that job is then fed, and waits at its end step for more
+    // until EndFeed. Later, they are appended to the fed job. False when the window closes.
+    bool Feed(const TStringList& Paths);
+    // An intake's first paths have been handed over and its request has not ended.
+    bool Feeding() const { return fedJob_ != nullptr; }
+    // The fed job has been stopped or has ended.
+    bool FeedStopped() const;
+    // The job has more than Paths paths, or more than Chars characters of paths, waiting.
+    bool Behind(int Paths, size_t Chars) const;
+    // The intake's request has ended: the job it fed may end now.
+    void EndFeed();
     // Hashes FileList; a later Start runs FileList again.
     void StartHash();
     // Verifies the files that the checksum file at ChecksumPath lists, in place of FileList's
@@ -71,7 +86,8 @@ public:
     void StartVerify(const std::wstring& ChecksumPath);
     // What Start does when no job runs: the last verification again, else the list.
     void StartAgain();
-    // Stop: the running job is marked cancelled and the cancellation text shows at once.
+    // Stop: the running job is marked cancelled (and so is the walk that feeds it) and the
+    // cancellation text shows at once.
     void Stop();
     // Cancels the running job, if any, and serves its hand-offs until it has ended.
     void CancelAndWait();
@@ -111,6 +127,12 @@ private:
 
     // Readies the view as every job does and starts Job on the pool.
     void StartJob(std::shared_ptr<THashJob> Job);
+    // Sets the running job's cancel mark and wakes it, should it wait at its end step.
+    void CancelJob();
+    // Tells a job that waits at its end step to look again.
+    void WakeJob();
+    // The running job waits for an intake's paths.
+    bool IntakeFeedsJob() const;
     void ResultsQueued();
     void ApplyQueuedProgress();
     // Sets the taskbar button's verify state and shows it.
@@ -124,7 +146,11 @@ private:
     IJobWindow& window_;
     std::unique_ptr<TStringList> FileList;
     std::unique_ptr<TCriticalSection> FileListLock;
-    ITask HashTask;    // the running job, or empty when none runs
+    ITask HashTask; // the running job, or empty when none runs
+    ITask fedJob_;  // the job an intake feeds, from its first hand-over to its request's end
+    // Auto-reset; set whenever what a job waiting at its end step waits for may have changed:
+    // paths handed over, the intake ended, the job cancelled.
+    TEventHandle jobWake_;
     THashJobIo jobIo_; // how the jobs read their files
     std::wstring verifyPath_;
     TFileRecords records_;

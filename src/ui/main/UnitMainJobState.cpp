@@ -14,10 +14,8 @@ constexpr wchar_t StartCaption[] = L"开始(&R)";
 THashOptions TFormMain::Options() const {
     const TFormMainControls& c = controls_;
     THashOptions o;
-    o.MD5 = c.CB_MD5.Checked();
-    o.SHA1 = c.CB_SHA1.Checked();
-    o.SHA256 = c.CB_SHA256.Checked();
-    o.CRC32 = c.CB_CRC32.Checked();
+    for (const TDigestInfo& digest : DigestTable)
+        o.Digests[digest.Algorithm] = c.DigestBox(digest.Algorithm).Checked();
     o.Path = c.CB_Path.Checked();
     o.Size = c.CB_Size.Checked();
     o.Ver = c.CB_Ver.Checked();

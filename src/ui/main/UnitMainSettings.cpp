@@ -12,7 +12,7 @@ namespace {
 const TControlDesign* OptionDesign(int Index) {
     int seen = 0;
     for (const TControlDesign& d : FormMainDesign()) {
-        if (d.Class() != TControlClass::CheckBox)
+        if (d.Class != TControlClass::CheckBox)
             continue;
         if (seen == Index)
             return &d;
@@ -103,6 +103,14 @@ int TSettingsAdapter::OptionCount() const {
 std::wstring TSettingsAdapter::OptionName(int Index) const {
     const TControlDesign* design = OptionDesign(Index);
     return design ? design->Name : L"";
+}
+
+bool TSettingsAdapter::OptionDefault(int Index) const {
+    // A digest's box takes its designed state. The first four digests are designed checked, as
+    // the rule for every box has it; a digest added later stays off for a file written before
+    // it, so that the file's blocks stay as they were.
+    const TControlDesign* design = OptionDesign(Index);
+    return !design || !design->DigestBox() || design->Checked;
 }
 
 bool TSettingsAdapter::OptionChecked(int Index) const {

@@ -48,6 +48,7 @@ public:
     // --- ISettingsHost ---------------------------------------------------------------------------
     int OptionCount() const override;
     std::wstring OptionName(int Index) const override;
+    bool OptionDefault(int Index) const override;
     bool OptionChecked(int Index) const override;
     void SetOptionChecked(int Index, bool Checked) override;
     bool Maximized() const override;

@@ -30,6 +30,7 @@ public:
     TFileDialogs& Dialogs() { return form_.dialogs_; }
     THashJobIo& JobIo() { return form_.jobs_.jobIo_; }
     TWalkIo& WalkIo() { return form_.intake_.walkIo_; }
+    TWholeFileIo& SaveIo() { return form_.saveIo_; }
 
     // --- The job controller --------------------------------------------------------------------------
     // Replaces FileList's paths, starting nothing.
