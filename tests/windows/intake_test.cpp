@@ -618,7 +618,9 @@ TEST(Walk, ATreeWithoutEndInDepthEndsWhereThePathWouldBeTooLong) {
     EXPECT_EQ(levels.First.rfind(root, 0), 0u);
     EXPECT_NEAR(static_cast<double>(levels.Files), static_cast<double>(depth), 2.0);
     EXPECT_EQ(levels.Last, root + L"\\f.txt");
-    EXPECT_LT(levels.Longest, 32767u);
+    // The deepest folder's pattern may reach the limit exactly (whether it does depends on the
+    // parity of the root's length); its file's path is as long as that pattern, never longer.
+    EXPECT_LE(levels.Longest, 32767u);
     EXPECT_EQ(lister.OpenListings, 0);
 }
 
