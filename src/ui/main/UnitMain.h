@@ -52,7 +52,7 @@ public:
     // The view's whole text with CR LF line breaks, every block handed over included.
     std::wstring ResultText();
 
-    // The parts, for a benchmark that drives one of them as the window does.
+    // The parts, for a benchmark or a test that drives one of them as the window does.
     TJobController& Jobs() { return jobs_; }
     TMainIntake& Intake() { return intake_; }
 
