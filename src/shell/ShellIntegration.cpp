@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ComPtr.h"
+#include "DigestTable.h"
 #include "PlatformError.h"
 #include "Registry.h"
 #include "ScopedHandle.h"
@@ -56,7 +57,12 @@ void DeleteKeyIfEmpty(const std::wstring& Key) {
 
 } // namespace
 
-const wchar_t* const VerifyVerbExtensions[5] = {L".sha256", L".sha1", L".md5", L".sfv", L".sha512"};
+std::vector<std::wstring> VerifyVerbExtensions() {
+    std::vector<std::wstring> extensions;
+    for (const auto& info : DigestTable)
+        extensions.push_back(L"." + std::wstring(info.Extension));
+    return extensions;
+}
 
 std::wstring VerbCommandLine(const std::wstring& ProgramPath) {
     return L"\"" + ProgramPath + L"\" \"%1\"";
@@ -85,8 +91,8 @@ std::wstring VerifyVerbCommandLine(const std::wstring& ProgramPath) {
 }
 
 bool AddVerifyVerbKeys(const std::wstring& ProgramPath) {
-    for (const wchar_t* extension : VerifyVerbExtensions)
-        if (!WriteVerb(VerifyVerbKeyPath(extension), VerifyVerbCaption, VerifyVerbCommandLine(ProgramPath)))
+    for (const std::wstring& extension : VerifyVerbExtensions())
+        if (!WriteVerb(VerifyVerbKeyPath(extension.c_str()), VerifyVerbCaption, VerifyVerbCommandLine(ProgramPath)))
             return false;
     return true;
 }
@@ -94,8 +100,8 @@ bool AddVerifyVerbKeys(const std::wstring& ProgramPath) {
 bool RemoveVerifyVerbKeys() {
     bool allGone = true;
     TRegistry registry(HKEY_CURRENT_USER);
-    for (const wchar_t* extension : VerifyVerbExtensions) {
-        const std::wstring verb = VerifyVerbKeyPath(extension);
+    for (const std::wstring& extension : VerifyVerbExtensions()) {
+        const std::wstring verb = VerifyVerbKeyPath(extension.c_str());
         if (!registry.KeyExists(verb))
             continue;
         if (!registry.DeleteKey(verb)) {
@@ -103,7 +109,7 @@ bool RemoveVerifyVerbKeys() {
             continue;
         }
         // Keys this verb needed and nothing else uses go with it.
-        const std::wstring extensionKey = VerifyVerbParent + std::wstring(extension);
+        const std::wstring extensionKey = VerifyVerbParent + extension;
         DeleteKeyIfEmpty(extensionKey + L"\\shell");
         DeleteKeyIfEmpty(extensionKey);
     }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FileAccess.h" // ProgramFilePath, the target of the verb and the shortcut
 
@@ -24,8 +25,9 @@ bool RemoveVerbKey();
 
 // --- Explorer verb on checksum files ------------------------------------------------------------
 
-// The checksum files that get a verb of their own, which verifies them: ".sha256" ....
-extern const wchar_t* const VerifyVerbExtensions[5];
+// The checksum files that get a verb of their own, which verifies them: one extension for each
+// row of the digest table (".md5", ".sha1", ".sha256", ".sfv", ".sha512").
+std::vector<std::wstring> VerifyVerbExtensions();
 // The verb's key for one extension, below HKEY_CURRENT_USER's SystemFileAssociations, so that
 // whichever program the extension belongs to keeps its own association.
 std::wstring VerifyVerbKeyPath(const wchar_t* Extension);
