@@ -1035,10 +1035,10 @@ TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
             const std::vector<std::wstring> expected = {
                 DigestErrorBlock(big, d.Label, code),
                 NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
-                VerifySummaryBlock(sumsPath, TVerifyTally{1, 0, 1}, {}),
+                VerifySummaryBlock(sumsPath, TVerifySummary{{1, 0, 1, 0}, {}, 0, false}),
             };
             EXPECT_EQ(expected, rig.Host.Results());
-            EXPECT_EQ(1, rig.Host.Faults.load());
+            EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
         }
 }
 
@@ -1211,7 +1211,7 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     }
     EXPECT_NE(std::wstring::npos, results[rows.size() - 2].find(L"校验结果: 不一致"));
     const int64_t unreadable = static_cast<int64_t>(rows.size()) - 2;
-    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifyTally{1, 1, unreadable}, {}), results.back());
+    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifySummary{{1, 1, unreadable, 0}, {}, 0, false}), results.back());
     EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
 }
 
