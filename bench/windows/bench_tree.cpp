@@ -20,6 +20,7 @@
 #include "MainThread.h"
 #include "UnitMain.h"
 #include "Utils.h"
+#include "Texts.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ int wmain(int argc, wchar_t** argv) {
     const long long pings = pinger.Count();
 
     const std::wstring text = form->ResultText();
-    const size_t blocks = CountOf(text, L"文件名称: ");
-    const size_t errors = CountOf(text, L"打开失败：");
+    const size_t blocks = CountOf(text, Texts::FileNameLabel);
+    const size_t errors = CountOf(text, Texts::OpenFailedLabel);
     // Idle round trips of the same window: the baseline. What the copy of the text above kept
     // waiting is not part of it.
     pinger.TakeWorst();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "PlatformError.h"
+#include "Texts.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ void SetClipboardText(HWND Owner, const std::wstring& Text) {
             Sleep(OpenRetryMs);
     }
     if (!opened)
-        throw EPlatformError::FromCode(L"无法打开剪贴板", GetLastError());
+        throw EPlatformError::FromCode(Texts::ClipboardNotOpened, GetLastError());
     const TOpenClipboard close;
     EmptyClipboard();
     const size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!memory)
-        throw EPlatformError::FromCode(L"无法设置剪贴板", GetLastError());
+        throw EPlatformError::FromCode(Texts::ClipboardNotSet, GetLastError());
     if (void* p = GlobalLock(memory)) {
         std::memcpy(p, Text.c_str(), bytes);
         GlobalUnlock(memory);
@@ -42,7 +43,7 @@ void SetClipboardText(HWND Owner, const std::wstring& Text) {
     if (!SetClipboardData(CF_UNICODETEXT, memory)) {
         const DWORD error = GetLastError();
         GlobalFree(memory);
-        throw EPlatformError::FromCode(L"无法设置剪贴板", error);
+        throw EPlatformError::FromCode(Texts::ClipboardNotSet, error);
     }
     // The clipboard owns the memory now.
 }

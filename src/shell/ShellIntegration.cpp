@@ -11,17 +11,17 @@
 #include "PlatformError.h"
 #include "Registry.h"
 #include "ScopedHandle.h"
+#include "Texts.h"
 
 const wchar_t VerbKeyPath[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
-const wchar_t SendToLinkName[] = L"计算Hash值.lnk";
 
 namespace {
 
-const wchar_t VerbCaption[] = L"计算Hash值";
-const wchar_t VerifyVerbCaption[] = L"验证Hash值";
+using Texts::VerbCaption;
+using Texts::VerifyVerbCaption;
 const wchar_t VerifyVerbParent[] = L"Software\\Classes\\SystemFileAssociations\\";
 const wchar_t VerifyVerbName[] = L"\\shell\\VeskarVerify";
-const wchar_t ProgramDescription[] = L"Hash校验工具";
+const wchar_t* const ProgramDescription = Texts::AppName;
 
 // The folder part of a path, with its trailing delimiter.
 std::wstring FolderOf(const std::wstring& Path) {
@@ -128,18 +128,18 @@ std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder) {
         return std::wstring();
     if (folder.back() != L'\\')
         folder += L'\\';
-    return folder + SendToLinkName;
+    return folder + Texts::SendToLinkName;
 }
 
 void CreateShortcut(const std::wstring& Target, const std::wstring& LinkPath) {
     TComPtr<IShellLinkW> link;
     HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.OutVoid());
     if (FAILED(result))
-        throw EPlatformError::FromCode(L"无法创建快捷方式对象", static_cast<DWORD>(result));
+        throw EPlatformError::FromCode(Texts::NoShellLink, static_cast<DWORD>(result));
     TComPtr<IPersistFile> file;
     result = link->QueryInterface(IID_IPersistFile, file.OutVoid());
     if (FAILED(result))
-        throw EPlatformError::FromCode(L"无法创建快捷方式对象", static_cast<DWORD>(result));
+        throw EPlatformError::FromCode(Texts::NoShellLink, static_cast<DWORD>(result));
 
     link->SetPath(Target.c_str());
     link->SetWorkingDirectory(FolderOf(Target).c_str());

@@ -40,8 +40,6 @@ bool RemoveVerifyVerbKeys();
 
 // --- Send To shortcut -------------------------------------------------------------------------
 
-extern const wchar_t SendToLinkName[];
-
 // The path of a special folder (CSIDL_SENDTO ...), empty when the shell cannot name it.
 std::wstring SpecialFolderPath(int Csidl);
 

@@ -15,6 +15,8 @@
 #include "HashJob.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
+#include "Texts.h"
+#include "VeskarVersion.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/windows/FormHarness.h"
@@ -40,7 +42,7 @@ void ExpectRunningState(TFormMain& Form) {
     EXPECT_FALSE(IsWindowEnabled(Form.Btn_Copy));
     EXPECT_FALSE(IsWindowEnabled(Form.Btn_Save));
     EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
-    EXPECT_EQ(ControlText(Form.Btn_Stop), L"停止(&A)");
+    EXPECT_EQ(ControlText(Form.Btn_Stop), Texts::StopCaption);
     EXPECT_EQ(Form.Btn_StopTag, 0);
     for (HWND box : Form.OptionBoxes())
         EXPECT_FALSE(IsWindowEnabled(box));
@@ -61,7 +63,7 @@ void ExpectIdleState(TFormMain& Form) {
     EXPECT_TRUE(IsWindowEnabled(Form.Btn_Copy));
     EXPECT_TRUE(IsWindowEnabled(Form.Btn_Save));
     EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
-    EXPECT_EQ(ControlText(Form.Btn_Stop), L"开始(&R)");
+    EXPECT_EQ(ControlText(Form.Btn_Stop), Texts::StartCaption);
     EXPECT_EQ(Form.Btn_StopTag, 1);
     for (HWND box : Form.OptionBoxes())
         EXPECT_TRUE(IsWindowEnabled(box));
@@ -77,7 +79,7 @@ RECT ClientRectOf(HWND Parent, HWND Control) {
 TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    EXPECT_EQ(ControlText(form.Handle), L"Hash校验工具 1.4.2");
+    EXPECT_EQ(ControlText(form.Handle), Texts::WindowCaption(VESKAR_VERSION_SHORT_W));
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
         SCOPED_TRACE(d.Name);
@@ -92,7 +94,7 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
             EXPECT_EQ(ControlText(ctl), d.Caption);
         }
     }
-    EXPECT_EQ(h.Text(), L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...");
+    EXPECT_EQ(h.Text(), Texts::StartupHint);
     EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 0);
     EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETRANGE, FALSE, 0), 100);
     EXPECT_EQ(form.Btn_StopTag, 0);
@@ -158,8 +160,8 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
 
     ASSERT_TRUE(h.WaitForJobEnd());
     ExpectIdleState(form);
-    const std::wstring blockA = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
-    const std::wstring blockB = L"文件名称: " + b + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring blockA = Texts::FileNameLabel + a + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring blockB = Texts::FileNameLabel + b + L"\r\n" + AbcDigestLines + L"\r\n";
     EXPECT_EQ(h.Text(), blockA + blockB);
     EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 100);
     // The list stays; the start button runs it again and appends below.
@@ -181,19 +183,19 @@ TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     // Clicked before the job has read anything: the cancellation text shows at once, and the
     // job stops before its first read, so the big file gets no block.
     SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
-    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
+    EXPECT_EQ(h.Text(), std::wstring(Texts::CancelText) + L"\r\n\r\n");
     // A second click before the job has ended writes the text once more and nothing else.
     SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
-    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n");
+    EXPECT_EQ(h.Text(), std::wstring(Texts::CancelText) + L"\r\n\r\n" + Texts::CancelText + L"\r\n\r\n");
     ExpectIdleState(form);
 
     SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
     EXPECT_TRUE(form.JobRunning());
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
-    EXPECT_NE(text.find(L"文件名称: " + big + L"\r\n"), std::wstring::npos);
-    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + AbcDigestLines), std::wstring::npos);
+    EXPECT_NE(text.find(Texts::FileNameLabel + big + L"\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(Texts::FileNameLabel + small + L"\r\n" + AbcDigestLines), std::wstring::npos);
 }
 
 TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
@@ -208,7 +210,7 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     ExpectResultsShown(form);
     EXPECT_EQ(h.Text(), L"");
     ASSERT_TRUE(h.WaitForJobEnd());
-    EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
+    EXPECT_NE(h.Text().find(Texts::FileNameLabel + a + L"\r\n"), std::wstring::npos);
     EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
 }
 
@@ -247,7 +249,7 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     h.Form().StartHash();
     h.Pump(50); // let the job get into its blocks
     h.Form().FlushResults();
-    const size_t blocksBefore = CountOf(h.Text(), L"文件名称: ");
+    const size_t blocksBefore = CountOf(h.Text(), Texts::FileNameLabel);
     ASSERT_LT(blocksBefore, 3u) << "the job ended before the close";
     ULONGLONG start = GetTickCount64();
     h.Close();
@@ -256,7 +258,8 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     ASSERT_TRUE(view.Destroyed);
     // The close waited for the current block only: at most the file of that block got its
     // report, the later files none.
-    EXPECT_LE(CountOf(view.Text, L"文件名称: "), blocksBefore + 1) << std::string(view.Text.begin(), view.Text.end());
+    EXPECT_LE(CountOf(view.Text, Texts::FileNameLabel), blocksBefore + 1)
+        << std::string(view.Text.begin(), view.Text.end());
 }
 
 // A read that never ends by itself (a stalled share or device) must not hold the window: Stop
@@ -300,7 +303,7 @@ TEST(MainWindow, StopAndCloseEndAReadThatNeverEnds) {
                 h.Pump(5);
             EXPECT_LT(GetTickCount64() - start, 1000u);
             ExpectIdleState(form);
-            EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
+            EXPECT_EQ(h.Text(), std::wstring(Texts::CancelText) + L"\r\n\r\n");
         }
         EXPECT_GE(stall.Cancels(), 1);
         // The read left behind ends before its stand-in goes.

@@ -18,6 +18,7 @@
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "VerifyReport.h"
+#include "Texts.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
@@ -131,8 +132,8 @@ TEST_F(ResultView, FindWithoutAMatchShowsTheBoxAndKeepsTheSelection) {
         TMessageBoxCatcher boxes;
         Find(search);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].Caption, L"提示");
-        EXPECT_EQ(boxes.Boxes()[0].Text, L"没有匹配的值！");
+        EXPECT_EQ(boxes.Boxes()[0].Caption, Texts::HintCaption);
+        EXPECT_EQ(boxes.Boxes()[0].Text, Texts::NoMatchText);
         EXPECT_NE(boxes.Boxes()[0].Icon, nullptr);
         EXPECT_EQ(GetAncestor(boxes.Boxes()[0].Owner, GA_ROOT), Form().Handle);
         EXPECT_TRUE(SameRange(Selection(), CHARRANGE{1, 3}));
@@ -194,8 +195,10 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     Form().Btn_SaveClick();
     EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle);
     // The dropped file's digests add the checksum formats between the text and "all files".
-    EXPECT_EQ(fake.SeenFilter, L"文本文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
-                               L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|");
+    EXPECT_EQ(fake.SeenFilter,
+              FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::Sha256FilterName, L"*.sha256",
+                              Texts::Sha1FilterName, L"*.sha1", Texts::Md5FilterName, L"*.md5", Texts::SfvFilterName,
+                              L"*.sfv", Texts::AllFilesFilterName, L"*.*"}));
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_STREQ(fake.Seen.lpstrDefExt, L"txt");
     const DWORD wanted = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING;
@@ -207,7 +210,7 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     // Cancelled: nothing is written.
     fake.Confirm = false;
     Form().Btn_SaveClick();
-    EXPECT_EQ(fake.Proposed, (std::vector<std::wstring>{L"Hash校验结果", W(dir_.Path() / L"first.txt"),
+    EXPECT_EQ(fake.Proposed, (std::vector<std::wstring>{Texts::SaveDefaultName, W(dir_.Path() / L"first.txt"),
                                                         W(dir_.Path() / L"second.txt")}));
 }
 
@@ -339,8 +342,8 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
     if (contrast.dwFlags & HCF_HIGHCONTRASTON)
         GTEST_SKIP() << "high contrast keeps the system's colours";
     const std::wstring text = VerifyResultLine(false, L"900150983cd24fb0d6963f7d28e17f72") +
-                              VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72") +
-                              L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n" +
+                              VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72") + Texts::OpenFailedLabel +
+                              L"C:\\gone.txt\r\n" + Texts::ReasonLabel + L"系统找不到指定的文件。\r\n" +
                               VerifySummaryBlock(L"C:\\sums.md5", TVerifySummary{{1, 1, 1, 0}, {}, 0, false});
     SetViewText(text);
     EXPECT_EQ(harness_.Text(), text);
@@ -377,8 +380,8 @@ TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
     const std::wstring next = W(dir_.WriteFile(L"next.txt", "n"));
     DropFile(next);
     const std::wstring text = harness_.Text();
-    EXPECT_EQ(text.rfind(L"文件名称: " + next + L"\r\n", 0), 0u) << std::string(text.begin(), text.end());
-    EXPECT_EQ(text.find(L"请拖拽"), std::wstring::npos);
+    EXPECT_EQ(text.rfind(Texts::FileNameLabel + next + L"\r\n", 0), 0u) << std::string(text.begin(), text.end());
+    EXPECT_EQ(text.find(Texts::StartupHint), std::wstring::npos);
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
     Select(0, 0);
@@ -521,8 +524,9 @@ TEST_F(ResultView, KeysAndClicksSelectAsInAnEditControl) {
 // --- Blocks from the job's thread ------------------------------------------------------------------
 
 std::wstring NumberedBlock(int Index) {
-    return L"文件名称: C:\\data\\folder\\file" + std::to_wstring(Index) +
-           L".bin\r\n文件大小: 1.00 KB (1,024 字节)\r\nMD5: 0123456789abcdef0123456789abcdef\r\n"
+    return Texts::FileNameLabel + (L"C:\\data\\folder\\file" + std::to_wstring(Index)) + L".bin\r\n" +
+           Texts::FileSizeLabel + Texts::FileSizeText(L"1.00 KB", L"1,024") +
+           L"\r\nMD5: 0123456789abcdef0123456789abcdef\r\n"
            L"SHA256: 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\r\n";
 }
 
@@ -582,14 +586,15 @@ TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
             h.Form().SynchronizeResult(NumberedBlock(i));
     });
     job.join(); // nothing pumped: all three are still queued
-    h.Form().SynchronizeResult(L"取消操作！\r\n");
-    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n");
+    h.Form().SynchronizeResult(std::wstring(Texts::CancelText) + L"\r\n");
+    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n");
 
     std::thread more([&] { h.Form().SynchronizeResult(NumberedBlock(3)); });
     more.join();
     h.Form().DisableControls();
     EXPECT_FALSE(h.Form().SynchronizeJobEnd(0, false));
-    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
+    EXPECT_EQ(ResultViewText(h.Form().RichEdit1),
+              NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n" + NumberedBlocks(3, 1));
 }
 
 // --- The view's text store -------------------------------------------------------------------------

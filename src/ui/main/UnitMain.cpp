@@ -13,12 +13,13 @@
 #include "MainThread.h"
 #include "PlatformError.h"
 #include "ResultView.h"
+#include "Texts.h"
 #include "UnitMainDesign.h"
 #include "Utils.h"
 
 namespace {
 
-constexpr wchar_t StartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
+using Texts::StartupHint;
 
 // A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
 constexpr int CheckBoxGlyphWidth = 13 + 6;
@@ -80,11 +81,11 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     // Without the hand-off window a job's results could only reach the controls from the
     // job's own thread: the program does not start.
     if (!InitMainThread())
-        throw EPlatformError::FromCode(L"无法创建主线程的消息窗口", GetLastError());
+        throw EPlatformError::FromCode(Texts::NoHandOffWindow, GetLastError());
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     if (!RegisterFormClass(instance, &TFormMain::WindowProc) || !RegisterResultViewClass(instance))
-        throw EPlatformError::FromCode(L"无法注册窗口类", GetLastError());
+        throw EPlatformError::FromCode(Texts::NoWindowClass, GetLastError());
 
     std::unique_ptr<TFormMain> form(new TFormMain());
     form->quitOnDestroy_ = QuitOnDestroy;
@@ -92,7 +93,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                DesignMinWidth, DesignMinHeight, nullptr, nullptr, instance, form.get());
     if (!wnd)
-        throw EPlatformError::FromCode(L"无法创建主窗口", GetLastError());
+        throw EPlatformError::FromCode(Texts::NoMainWindow, GetLastError());
 
     form->dpi_ = WindowDpi(wnd);
     SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
@@ -147,7 +148,7 @@ void TFormMain::CreateControls() {
             CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption, WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0,
                             Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
         if (!ctl)
-            throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
+            throw EPlatformError::FromCode(Texts::NoControlText(d->Name), GetLastError());
         this->*(d->Field) = ctl;
         if (d->Class == TControlClass::CheckBox)
             SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -164,12 +165,12 @@ void TFormMain::CreateControls() {
 
     popupMenu_.Reset(CreatePopupMenu());
     PopupMenu1 = popupMenu_.Get();
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, Texts::CopyItem);
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, Texts::DeleteItem);
     AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_All, L"全选(&S)");
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_All, Texts::SelectAllItem);
     AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Verify, L"验证校验文件(&V)...");
+    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Verify, Texts::VerifyItem);
 }
 
 void TFormMain::ApplyDpi(UINT NewDpi) {
@@ -402,7 +403,7 @@ void TFormMain::OnCommand(int Id, int Code) {
 // --- Lifecycle ----------------------------------------------------------------------------------------
 
 void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
-    std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
+    const std::wstring caption = Texts::WindowCaption(AppVersion);
     SetWindowTextW(Handle, caption.c_str());
     FileList = std::make_unique<TStringList>();
     DragAcceptFiles(Handle, TRUE);
@@ -462,5 +463,5 @@ void ShowException(HWND Owner, const std::exception& Error) {
             text.resize(static_cast<size_t>(n - 1));
         }
     }
-    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
+    MessageBoxW(Owner, text.c_str(), Texts::AppName, MB_OK | MB_ICONERROR);
 }

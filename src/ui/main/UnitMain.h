@@ -28,7 +28,6 @@
 #include "Tasks.h"
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
-constexpr wchar_t AppName[] = L"Hash校验工具";
 constexpr wchar_t AppVersion[] = VESKAR_VERSION_SHORT_W;
 
 class TFormMain final : public IHashJobHost, public ISettingsHost {

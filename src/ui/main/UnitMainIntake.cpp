@@ -30,6 +30,7 @@
 #include "MainThread.h"
 #include "ScopedHandle.h"
 #include "CommandLine.h"
+#include "Texts.h"
 
 namespace {
 
@@ -245,13 +246,12 @@ void TFormMain::WMDropFiles(HDROP Drop) {
 }
 
 void TFormMain::Btn_BrowseClick() {
-    static const wchar_t BrowseFilter[] = L"所有文件\0*.*\0";
     std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
         OPENFILENAMEW ofn{};
         ofn.lStructSize = sizeof ofn;
         ofn.hwndOwner = Handle;
-        ofn.lpstrFilter = BrowseFilter;
+        ofn.lpstrFilter = Texts::BrowseFilter;
         ofn.nFilterIndex = 1;
         ofn.lpstrFile = buffer.data();
         ofn.nMaxFile = static_cast<DWORD>(buffer.size());

@@ -10,12 +10,13 @@
 #include "ResultView.h"
 #include "UnitMainDesign.h"
 #include "MainThread.h"
+#include "Texts.h"
 
 namespace {
 
-constexpr wchar_t StopCaption[] = L"停止(&A)";
-constexpr wchar_t StartCaption[] = L"开始(&R)";
-constexpr wchar_t CancelText[] = L"取消操作！\r\n";
+using Texts::StartCaption;
+using Texts::StopCaption;
+const std::wstring CancelText = Texts::CancelText + std::wstring(L"\r\n");
 
 } // namespace
 

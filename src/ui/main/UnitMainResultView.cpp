@@ -16,18 +16,19 @@
 #include "PlatformError.h"
 #include "ResultView.h"
 #include "ScopedHandle.h"
+#include "Texts.h"
 #include "UnitMainDesign.h"
 
 namespace {
 
-constexpr wchar_t NoMatchText[] = L"没有匹配的值！";
-constexpr wchar_t NoMatchCaption[] = L"提示";
-constexpr wchar_t SaveDefaultName[] = L"Hash校验结果";
+using Texts::NoMatchText;
+constexpr const wchar_t* NoMatchCaption = Texts::HintCaption;
+using Texts::SaveDefaultName;
 constexpr wchar_t SaveDefaultExt[] = L"txt";
 constexpr DWORD SaveNameChars = 32768;
 // The code page number of UTF-16 LE, the text the view is asked about.
 constexpr UINT CodePageUtf16 = 1200;
-constexpr wchar_t NothingToSaveCaption[] = L"提示";
+constexpr const wchar_t* NothingToSaveCaption = Texts::HintCaption;
 
 std::wstring WindowText(HWND Wnd) {
     int n = GetWindowTextLengthW(Wnd);
@@ -69,13 +70,13 @@ void WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
     TFileHandle file(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
-        throw EPlatformError::FromCode(L"无法创建文件 \"" + Path + L"\"", GetLastError());
+        throw EPlatformError::FromCode(Texts::CreateFileFailedText(Path), GetLastError());
     size_t done = 0;
     while (done < Bytes.size()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1u << 24));
         DWORD written = 0;
         if (!WriteFile(file.Get(), Bytes.data() + done, chunk, &written, nullptr) || written == 0)
-            throw EPlatformError::FromCode(L"无法写入文件 \"" + Path + L"\"", GetLastError());
+            throw EPlatformError::FromCode(Texts::WriteFileFailedText(Path), GetLastError());
         done += written;
     }
 }
@@ -197,7 +198,7 @@ void TFormMain::Btn_SaveClick() {
         SaveFileName += std::wstring(L".") + info.Extension;
     const TChecksumText text = WriteChecksumText(FileRecords, *format, SaveFileName);
     if (text.Files == 0) {
-        const std::wstring message = std::wstring(L"结果中没有可保存为\u201c") + info.FilterName + L"\u201d的校验值。";
+        const std::wstring message = Texts::NothingToSaveText(info.FilterName);
         TModalScope modal(*this);
         MessageBoxW(Handle, message.c_str(), NothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
         return;

@@ -7,12 +7,10 @@
 
 #include "UnitMainDesign.h"
 #include "FileDialogs.h"
+#include "Texts.h"
 
 namespace {
 
-constexpr wchar_t VerifyFilter[] = L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)\0*.sha256;*.sha1;*.md5;*.sfv\0"
-                                   L"SUMS 文件 (*SUMS)\0*SUMS\0"
-                                   L"所有文件\0*.*\0";
 constexpr DWORD VerifyNameChars = 32768;
 
 } // namespace
@@ -25,7 +23,7 @@ void TFormMain::VerifyChecksumFileClick() {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = Handle;
-    ofn.lpstrFilter = VerifyFilter;
+    ofn.lpstrFilter = Texts::VerifyFilter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = VerifyNameChars;
