@@ -108,7 +108,7 @@ int wmain(int argc, wchar_t** argv) {
     TCriticalSection lock;
 
     // The checksum file, beside the folder, from the job's own records.
-    const std::wstring sumsPath = FolderOf(folder) + L"\\bench.sha256";
+    const std::wstring sumsPath = JoinPath(FolderOf(folder), L"bench.sha256");
     {
         TBenchHost host;
         host.KeepRecords = true;

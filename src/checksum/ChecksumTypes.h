@@ -45,5 +45,8 @@ struct TFileRecord {
 
 using TFileRecords = std::vector<TFileRecord>;
 
+// Hexadecimal text with its letters in lower case, as records and GNU checksum lines hold digests.
+std::wstring LowerHex(std::wstring Hex);
+
 // True when two hexadecimal digests are the same number of the same digits, ignoring case.
 bool SameDigest(std::wstring_view A, std::wstring_view B);

@@ -68,13 +68,6 @@ std::wstring UpperHex(std::wstring Hex) {
     return Hex;
 }
 
-std::wstring LowerHex(std::wstring Hex) {
-    for (auto& c : Hex)
-        if (c >= L'A' && c <= L'F')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return Hex;
-}
-
 } // namespace
 
 std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records) {

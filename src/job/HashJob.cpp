@@ -36,14 +36,6 @@ std::wstring ReasonText(DWORD Code) {
     return number;
 }
 
-// A record's digests are lower-case whatever case the report's lines use.
-std::wstring LowerHex(std::wstring Hex) {
-    for (wchar_t& c : Hex)
-        if (c >= L'A' && c <= L'F')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return Hex;
-}
-
 // The full path of a queued path, as the record keeps it. Made from the extended form that the
 // file was opened by, not by GetFullPathNameW, which would cut a trailing dot or blank of the
 // name and so name another file in a checksum file.
@@ -122,6 +114,7 @@ public:
                     Failure = {entry.Algorithm, entry.Ctx->Error};
                 continue;
             }
+            // A record's digests are lower-case whatever case the report's lines use.
             Record.Digests[static_cast<size_t>(entry.Algorithm->Checksum)] = LowerHex(digest);
             Lines += entry.Algorithm->Label + digest + LineBreak;
         }

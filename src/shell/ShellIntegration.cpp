@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ComPtr.h"
+#include "PathText.h"
 #include "PlatformError.h"
 #include "Registry.h"
 #include "ScopedHandle.h"
@@ -23,10 +24,10 @@ const wchar_t VerifyVerbParent[] = L"Software\\Classes\\SystemFileAssociations\\
 const wchar_t VerifyVerbName[] = L"\\shell\\VeskarVerify";
 const wchar_t* const ProgramDescription = Texts::AppName;
 
-// The folder part of a path, with its trailing delimiter.
-std::wstring FolderOf(const std::wstring& Path) {
-    const size_t separator = Path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? std::wstring() : Path.substr(0, separator + 1);
+// The folder part of a path, with its trailing separator: the shortcut's working folder.
+std::wstring WorkingFolderOf(const std::wstring& Path) {
+    const std::wstring folder = FolderOf(Path);
+    return folder.empty() || IsSeparator(folder.back()) ? folder : folder + L'\\';
 }
 
 // Writes a verb's caption and its command below Key; false when a key cannot be opened or made.
@@ -123,12 +124,9 @@ std::wstring SpecialFolderPath(int Csidl) {
 }
 
 std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder) {
-    std::wstring folder = SendToFolder;
-    if (folder.empty())
+    if (SendToFolder.empty())
         return std::wstring();
-    if (folder.back() != L'\\')
-        folder += L'\\';
-    return folder + Texts::SendToLinkName;
+    return JoinPath(SendToFolder, Texts::SendToLinkName);
 }
 
 void CreateShortcut(const std::wstring& Target, const std::wstring& LinkPath) {
@@ -142,7 +140,7 @@ void CreateShortcut(const std::wstring& Target, const std::wstring& LinkPath) {
         throw EPlatformError::FromCode(Texts::NoShellLink, static_cast<DWORD>(result));
 
     link->SetPath(Target.c_str());
-    link->SetWorkingDirectory(FolderOf(Target).c_str());
+    link->SetWorkingDirectory(WorkingFolderOf(Target).c_str());
     link->SetDescription(ProgramDescription);
     link->SetIconLocation(Target.c_str(), 0);
     file->Save(LinkPath.c_str(), FALSE);

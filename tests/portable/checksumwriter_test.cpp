@@ -110,6 +110,17 @@ TEST(WriteChecksumText, ExactBytesOfEachFormat) {
     }
 }
 
+// In the root of a drive the files below it are written relative to it, as below any folder.
+TEST(WriteChecksumText, ChecksumFileInADrivesRoot) {
+    const TFileRecords records = {Record(L"C:\\a b.txt", Md5A, L"", L"", L""),
+                                  Record(L"C:\\sub\\c.txt", Md5A, L"", L"", L"")};
+    for (const wchar_t* sums : {L"C:\\s.md5", L"c:/s.md5", L"\\\\?\\C:\\s.md5"}) {
+        SCOPED_TRACE(ToUtf8(sums));
+        EXPECT_EQ(WriteChecksumText(records, F::MD5, sums).Bytes,
+                  ToUtf8(Md5A) + "  a b.txt\n" + ToUtf8(Md5A) + "  sub/c.txt\n");
+    }
+}
+
 TEST(WriteChecksumText, NothingToWrite) {
     const TFileRecords onlyErrors = {ErrorRecord(L"C:\\a"), ErrorRecord(L"C:\\b")};
     const TFileRecords noSha1 = {Record(L"C:\\a", Md5A, L"", L"", CrcA)};
