@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchArgs.h"
 #include "RoundTripProbe.h"
 #include "MainThread.h"
 #include "UnitMain.h"
@@ -36,12 +37,11 @@ size_t CountOf(const std::wstring& Text, const std::wstring& What) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_tree FOLDER [EXPECTED_FILES]\n");
+    const auto args = FolderAndNumber(argc, argv, "bench_tree FOLDER [EXPECTED_FILES]", -1);
+    if (!args)
         return 2;
-    }
-    const std::wstring folder = argv[1];
-    const long long expected = argc > 2 ? _wtoi64(argv[2]) : -1;
+    const std::wstring folder = args->Folder;
+    const long long expected = args->Number;
     OleInitialize(nullptr);
     LoadFormatSettings();
     if (!InitMainThread()) {

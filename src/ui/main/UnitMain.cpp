@@ -15,6 +15,7 @@
 #include "ResultView.h"
 #include "Texts.h"
 #include "UnitMainDesign.h"
+#include "WindowClass.h"
 #include "Utils.h"
 
 namespace {
@@ -50,22 +51,9 @@ const TControlClassInfo& ControlClassInfo(TControlClass Class) {
 }
 
 bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
-    static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = Instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = FormMainClassName;
-    registered = RegisterClassExW(&wc) != 0;
-    return registered;
+    return RegisterWindowClass(Instance,
+                               {FormMainClassName, Proc, LoadCursorW(nullptr, IDC_ARROW),
+                                reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)), L"MAINICON"});
 }
 
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;

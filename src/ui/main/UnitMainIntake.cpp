@@ -248,16 +248,11 @@ void TFormMain::WMDropFiles(HDROP Drop) {
 void TFormMain::Btn_BrowseClick() {
     std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = Handle;
-        ofn.lpstrFilter = Texts::BrowseFilter;
-        ofn.nFilterIndex = 1;
-        ofn.lpstrFile = buffer.data();
-        ofn.nMaxFile = static_cast<DWORD>(buffer.size());
         // The working folder stays where it was: a relative path from the command line
         // still names the same file when the list is run again.
-        ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+        OPENFILENAMEW ofn = DescribeFileDialog(Handle, Texts::BrowseFilter, buffer,
+                                               OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY |
+                                                   OFN_ENABLESIZING | OFN_NOCHANGEDIR);
         DWORD error = 0;
         bool confirmed = false;
         {

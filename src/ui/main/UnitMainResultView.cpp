@@ -170,15 +170,10 @@ void TFormMain::Btn_SaveClick() {
     // finished file has its digest.
     const std::vector<TChecksumFormat> formats = AvailableChecksumFormats(FileRecords);
     const std::wstring filter = SaveDialogFilter(formats);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = name.data();
-    ofn.nMaxFile = SaveNameChars;
+    OPENFILENAMEW ofn =
+        DescribeFileDialog(Handle, filter.c_str(), name,
+                           OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR);
     ofn.lpstrDefExt = SaveDefaultExt;
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
     DWORD error = 0;
     bool confirmed = false;
     {

@@ -57,45 +57,43 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     auto setCheck = [this](UINT Id, UINT Flag) {
         CheckMenuItem(GetSystemMenu(Handle, FALSE), Id, MF_BYCOMMAND | Flag);
     };
+    // One of the shell's footholds: removed when Present, else added; a failure shows its box,
+    // and the item's check mark follows what is there now.
+    auto toggle = [&](bool& Present, UINT Id, auto Add, auto Remove, const wchar_t* AddFailed,
+                      const wchar_t* RemoveFailed) {
+        if (Present ? Remove() : Add())
+            Present = !Present;
+        else
+            showError(Present ? RemoveFailed : AddFailed);
+        setCheck(Id, CheckFlag(Present));
+    };
 
     switch (Command) {
     case IDM_CONTEXTMENU:
         // The verb comes with its sibling on checksum files, which verifies them; the check mark
         // follows the verb. A refused value write throws: the error reaches the window's
         // handler, and the check mark is left as it was.
-        if (ContextMenuFlag) {
-            // The checksum files' verbs go first, so that a failure leaves the item checked
-            // with the verb still there.
-            if (RemoveVerifyVerbKeys() && RemoveVerbKey())
-                ContextMenuFlag = false;
-            else
-                showError(RemoveVerbFailed);
-        } else {
-            const std::wstring program = ProgramFilePath();
-            if (AddVerbKey(program) && AddVerifyVerbKeys(program))
-                ContextMenuFlag = true;
-            else
-                showError(AddVerbFailed);
-        }
-        setCheck(IDM_CONTEXTMENU, CheckFlag(ContextMenuFlag));
+        toggle(
+            ContextMenuFlag, IDM_CONTEXTMENU,
+            [] {
+                const std::wstring program = ProgramFilePath();
+                return AddVerbKey(program) && AddVerifyVerbKeys(program);
+            },
+            // The checksum files' verbs go first, so that a failure leaves the item checked with
+            // the verb still there.
+            [] { return RemoveVerifyVerbKeys() && RemoveVerbKey(); }, AddVerbFailed, RemoveVerbFailed);
         return true;
 
     case IDM_SENDTO:
-        if (SendToFlag) {
-            if (DeleteFileW(SendToLinkPath.c_str()))
-                SendToFlag = false;
-            else
-                showError(RemoveSendToFailed);
-        } else {
-            // Whether the shortcut was written is judged by the file alone.
-            if (!SendToLinkPath.empty())
-                CreateShortcut(ProgramFilePath(), SendToLinkPath);
-            if (!SendToLinkPath.empty() && IsExistingFile(SendToLinkPath))
-                SendToFlag = true;
-            else
-                showError(AddSendToFailed);
-        }
-        setCheck(IDM_SENDTO, CheckFlag(SendToFlag));
+        toggle(
+            SendToFlag, IDM_SENDTO,
+            [this] {
+                // Whether the shortcut was written is judged by the file alone.
+                if (!SendToLinkPath.empty())
+                    CreateShortcut(ProgramFilePath(), SendToLinkPath);
+                return !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
+            },
+            [this] { return DeleteFileW(SendToLinkPath.c_str()) != FALSE; }, AddSendToFailed, RemoveSendToFailed);
         return true;
 
     case IDM_STAYONTOP:

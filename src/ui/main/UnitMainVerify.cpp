@@ -20,15 +20,9 @@ void TFormMain::VerifyChecksumFileClick() {
     if (JobRunning() || Closing() || !FileList)
         return;
     std::vector<wchar_t> name(VerifyNameChars, L'\0');
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle;
-    ofn.lpstrFilter = Texts::VerifyFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = name.data();
-    ofn.nMaxFile = VerifyNameChars;
-    ofn.Flags =
-        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    OPENFILENAMEW ofn = DescribeFileDialog(Handle, Texts::VerifyFilter, name,
+                                           OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
+                                               OFN_EXPLORER | OFN_NOCHANGEDIR);
     DWORD error = 0;
     bool confirmed = false;
     {

@@ -15,6 +15,7 @@
 #include "Clipboard.h"
 #include "PlatformError.h"
 #include "ResultViewTone.h"
+#include "WindowClass.h"
 
 // --- The window --------------------------------------------------------------------------------------
 
@@ -458,18 +459,7 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 bool RegisterResultViewClass(HINSTANCE Instance) {
-    static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ResultViewProc;
-    wc.hInstance = Instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-    wc.lpszClassName = ResultViewClassName;
-    registered = RegisterClassExW(&wc) != 0;
-    return registered;
+    return RegisterWindowClass(Instance, {ResultViewClassName, ResultViewProc, LoadCursorW(nullptr, IDC_IBEAM)});
 }
 
 void ResultViewAddLines(HWND View, const std::wstring& Text) {
