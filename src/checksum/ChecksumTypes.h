@@ -1,5 +1,10 @@
 // What the checksum files deal in: the four algorithms with their names and digest lengths, the
 // record a finished file leaves for saving, and one entry read from a checksum file.
+//
+// Errors in checksum: none are raised. The parser takes any bytes: what it cannot understand
+// becomes a bad line or a limit in TChecksumFile, never an exception; the codecs replace what
+// they cannot decode; the writer leaves out what no line can hold. What to show is the
+// report's (VerifyReport.h).
 #pragma once
 
 #include <array>

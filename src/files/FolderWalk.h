@@ -3,6 +3,10 @@
 // Every folder is accounted for: one that cannot be listed (other than for being empty) is added
 // with the system's error, and the job reports it in its place. A folder already on the chain
 // from the walk's root down to it (reached again through a link) is not entered a second time.
+//
+// Errors in files: a folder that cannot be listed becomes an entry with the system's code
+// (TStringList::Code), which the job reports as an error block in its place; nothing is thrown
+// or shown here.
 #pragma once
 
 #include <windows.h>

@@ -25,14 +25,15 @@ inline std::wstring WindowCaption(const std::wstring& Version) {
 }
 
 inline constexpr wchar_t AboutCaption[] = L"关于";
-inline constexpr wchar_t AboutText[] = L"Hash校验工具 by Veskar 开发团队\r\n"
-                                       L"联系方式：见本项目的 README 文件\r\n"
-                                       L"\r\n"
-                                       L"功能特点：\r\n"
-                                       L"* 采用并行计算，提高计算速度\r\n"
-                                       L"* 支持多个文件或文件夹拖放操作\r\n"
-                                       L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n"
-                                       L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n";
+inline constexpr wchar_t AboutText[] =
+    L"Hash校验工具 by Veskar 开发团队\r\n"
+    L"联系方式：见本项目的 README 文件\r\n"
+    L"\r\n"
+    L"功能特点：\r\n"
+    L"* 采用并行计算，提高计算速度\r\n"
+    L"* 支持多个文件或文件夹拖放操作\r\n"
+    L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n"
+    L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n";
 
 // --- The main window's controls -------------------------------------------------------------------
 

@@ -75,7 +75,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     if (!RegisterFormClass(instance, &TFormMain::WindowProc) || !RegisterResultViewClass(instance))
         throw EPlatformError::FromCode(Texts::NoWindowClass, GetLastError());
 
-    std::unique_ptr<TFormMain> form(new TFormMain());
+    auto form = std::make_unique<TFormMain>(TCreateKey{});
     form->quitOnDestroy_ = QuitOnDestroy;
     form->ShellIo = std::move(Shell);
     HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -181,10 +181,11 @@ void TFormMain::ApplyDpi(UINT NewDpi) {
 
 void TFormMain::MeasureTextWidths() {
     textWidths_.assign(static_cast<size_t>(FormMainDesignCount), 0);
-    HDC dc = GetDC(Handle);
-    if (!dc)
+    const TWindowDc window = GetWindowDc(Handle);
+    if (!window.Valid())
         return;
-    const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
+    const HDC dc = window.Get().Dc;
+    const TSelectedObject font = SelectIntoDc(dc, font_.Get());
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
         if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
@@ -195,8 +196,6 @@ void TFormMain::MeasureTextWidths() {
         const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
         textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
     }
-    SelectObject(dc, oldFont);
-    ReleaseDC(Handle, dc);
 }
 
 void TFormMain::LayoutControls() {

@@ -1,6 +1,12 @@
 // The main window: its controls, its creation and closing, the two states of its controls,
 // and the operations through which the hash job, the intake, the result view, the settings and
 // the system menu reach it. Everything here runs on the main thread unless said otherwise.
+//
+// Errors in the window: shown to the user. An exception that reaches the handling of a message
+// ends there (WindowProc) and is shown in a message box (ShowException); the system menu's verb
+// and Send To failures, Find without a match and Save without a digest have boxes of their own;
+// what a job finds wrong with a file is an error block in the view (HashJob.h); the settings
+// store stays silent (SettingsStore.h).
 #pragma once
 
 #include <windows.h>
@@ -202,7 +208,15 @@ public:
     std::vector<HWND> OptionBoxes() const;
 
 private:
-    TFormMain() = default;
+    // Only Create makes windows.
+    struct TCreateKey {
+        explicit TCreateKey() = default;
+    };
+
+public:
+    explicit TFormMain(TCreateKey) {}
+
+private:
     static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
     LRESULT HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
     void CreateControls();
