@@ -31,7 +31,8 @@ class TBenchHost : public IHashJobHost {
 public:
     THashOptions ReadOptions() override {
         THashOptions options;
-        options.MD5 = options.SHA1 = options.CRC32 = false;
+        options.Digests = TDigestChoice();
+        options.Digests[TChecksumAlgorithm::SHA256] = true;
         return options;
     }
     void SynchronizeResult(const std::wstring& Result) override {

@@ -7,18 +7,6 @@
 #include "Texts.h"
 #include "VeskarVersion.h"
 
-const std::vector<TChecksumFormatInfo> ChecksumFormats = {
-    {TChecksumFormat::SHA256, TChecksumAlgorithm::SHA256, Texts::Sha256FilterName, L"sha256"},
-    {TChecksumFormat::SHA1, TChecksumAlgorithm::SHA1, Texts::Sha1FilterName, L"sha1"},
-    {TChecksumFormat::MD5, TChecksumAlgorithm::MD5, Texts::Md5FilterName, L"md5"},
-    {TChecksumFormat::SFV, TChecksumAlgorithm::CRC32, Texts::SfvFilterName, L"sfv"},
-};
-
-const TChecksumFormatInfo& FormatInfo(TChecksumFormat Format) {
-    return *std::find_if(ChecksumFormats.begin(), ChecksumFormats.end(),
-                         [&](const TChecksumFormatInfo& info) { return info.Format == Format; });
-}
-
 namespace {
 
 bool Holds(const TFileRecord& Record, TChecksumAlgorithm Algorithm) {
@@ -36,12 +24,12 @@ bool NeedsEscape(std::wstring_view Path) {
     return Path.find_first_of(L"\r\n\\") != std::wstring_view::npos;
 }
 
-// Names that a reader would take for something else when they came first on the line or after
-// the digest's blanks.
-bool NeedsDotPrefix(std::wstring_view Path, TChecksumFormat Format) {
+// Names that a reader would take for something else when they came first on the line (Sfv) or
+// after the digest's blanks.
+bool NeedsDotPrefix(std::wstring_view Path, bool Sfv) {
     if (Path.front() == L' ' || Path.front() == L'\t')
         return true;
-    return Format == TChecksumFormat::SFV && (Path.front() == L';' || Path.front() == L'#');
+    return Sfv && (Path.front() == L';' || Path.front() == L'#');
 }
 
 // sha256sum's own form for names with line breaks or backslashes: the line starts with a
@@ -72,9 +60,9 @@ std::wstring UpperHex(std::wstring Hex) {
 
 std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records) {
     std::vector<TChecksumFormat> formats;
-    for (const auto& info : ChecksumFormats) {
-        if (std::any_of(Records.begin(), Records.end(), [&](const TFileRecord& r) { return Holds(r, info.Algorithm); }))
-            formats.push_back(info.Format);
+    for (TChecksumAlgorithm algorithm : ChecksumFileOrder()) {
+        if (std::any_of(Records.begin(), Records.end(), [&](const TFileRecord& r) { return Holds(r, algorithm); }))
+            formats.push_back(algorithm);
     }
     return formats;
 }
@@ -83,7 +71,7 @@ std::wstring SaveDialogFilter(const std::vector<TChecksumFormat>& Formats) {
     std::wstring filter;
     AppendFilter(filter, Texts::TextFilesFilterName, L"*.txt");
     for (TChecksumFormat format : Formats)
-        AppendFilter(filter, FormatInfo(format).FilterName, std::wstring(L"*.") + FormatInfo(format).Extension);
+        AppendFilter(filter, AlgorithmInfo(format).FilterName, std::wstring(L"*.") + AlgorithmInfo(format).Extension);
     AppendFilter(filter, Texts::AllFilesFilterName, L"*.*");
     filter.push_back(L'\0');
     return filter;
@@ -101,30 +89,30 @@ std::wstring SfvCommentLine() {
 }
 
 TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath) {
-    const TChecksumFormatInfo& info = FormatInfo(Format);
+    const bool sfv = AlgorithmInfo(Format).Style == TChecksumStyle::Sfv;
     const std::wstring folder = FolderOf(ChecksumPath);
     TChecksumText text;
     std::wstring lines;
     for (const auto& record : Records) {
-        if (!Holds(record, info.Algorithm))
+        if (!Holds(record, Format))
             continue;
         std::wstring path = PathForChecksumFile(record.Path, folder, L'/');
-        if (NeedsDotPrefix(path, Format))
+        if (NeedsDotPrefix(path, sfv))
             path.insert(0, L"./");
-        if (Format == TChecksumFormat::SFV) {
+        if (sfv) {
             if (NeedsEscape(path))
                 continue;
-            lines += path + L" " + UpperHex(record.Digest(info.Algorithm)) + L"\n";
+            lines += path + L" " + UpperHex(record.Digest(Format)) + L"\n";
         } else if (NeedsEscape(path)) {
-            lines += L"\\" + LowerHex(record.Digest(info.Algorithm)) + L"  " + EscapedName(path) + L"\n";
+            lines += L"\\" + LowerHex(record.Digest(Format)) + L"  " + EscapedName(path) + L"\n";
         } else {
-            lines += LowerHex(record.Digest(info.Algorithm)) + L"  " + path + L"\n";
+            lines += LowerHex(record.Digest(Format)) + L"  " + path + L"\n";
         }
         ++text.Files;
     }
     if (text.Files == 0)
         return text;
-    if (Format == TChecksumFormat::SFV)
+    if (sfv)
         lines.insert(0, SfvCommentLine() + L"\n");
     text.Bytes = ToUtf8(lines);
     return text;

@@ -72,13 +72,8 @@ std::wstring DecodeAnsi(std::string_view Bytes) {
 
 } // namespace
 
-// In the order of the report lines; the digests are begun in this order too.
-const THashJob::TAlgorithm THashJob::Algorithms[4] = {
-    {L"MD5: ", CALG_MD5, &THashJob::CalcMD5, &THashJob::Md5Ctx, TChecksumAlgorithm::MD5, 20},
-    {L"SHA1: ", CALG_SHA1, &THashJob::CalcSHA1, &THashJob::Sha1Ctx, TChecksumAlgorithm::SHA1, 45},
-    {L"SHA256: ", CALG_SHA_256, &THashJob::CalcSHA256, &THashJob::Sha256Ctx, TChecksumAlgorithm::SHA256, 100},
-    {L"CRC32: ", HashTypeCrc32, &THashJob::CalcCRC32, &THashJob::Crc32Ctx, TChecksumAlgorithm::CRC32, 10},
-};
+// Our CRC-32 stands in DigestTable under HashLib's own id.
+static_assert(OwnCrc32AlgId == HashTypeCrc32);
 
 // The digests begun for one file. Each is finished exactly once: into its report line, or, on
 // any other way out of the file's processing, finished with its text thrown away, so that no
@@ -91,11 +86,11 @@ public:
     TFileDigests& operator=(const TFileDigests&) = delete;
 
     // False, with Failure set, when the digest could not start.
-    bool Begin(const TAlgorithm& Algorithm, THashContext& Ctx, TDigestFailure& Failure) {
-        entries_[count_++] = {&Algorithm, &Ctx, false};
-        if (HashInit(Ctx, Algorithm.AlgId))
+    bool Begin(const TDigestInfo& Digest, THashContext& Ctx, TDigestFailure& Failure) {
+        entries_[count_++] = {&Digest, &Ctx, false};
+        if (HashInit(Ctx, Digest.AlgId))
             return true;
-        Failure = {&Algorithm, Ctx.Error};
+        Failure = {&Digest, Ctx.Error};
         return false;
     }
 
@@ -110,15 +105,15 @@ public:
             entry.Finished = true;
             const std::wstring digest = HashFinal(*entry.Ctx, Upper);
             if (entry.Ctx->Error != ERROR_SUCCESS) {
-                if (!Failure.Algorithm)
-                    Failure = {entry.Algorithm, entry.Ctx->Error};
+                if (!Failure.Digest)
+                    Failure = {entry.Digest, entry.Ctx->Error};
                 continue;
             }
             // A record's digests are lower-case whatever case the report's lines use.
-            Record.Digests[static_cast<size_t>(entry.Algorithm->Checksum)] = LowerHex(digest);
-            Lines += entry.Algorithm->Label + digest + LineBreak;
+            Record.Digests[static_cast<size_t>(entry.Digest->Algorithm)] = LowerHex(digest);
+            Lines += std::wstring(entry.Digest->Name) + L": " + digest + LineBreak;
         }
-        return Failure.Algorithm == nullptr;
+        return Failure.Digest == nullptr;
     }
 
     void Discard() {
@@ -133,11 +128,11 @@ public:
 
 private:
     struct TEntry {
-        const TAlgorithm* Algorithm;
+        const TDigestInfo* Digest;
         THashContext* Ctx;
         bool Finished;
     };
-    TEntry entries_[4] = {};
+    TEntry entries_[ChecksumAlgorithmCount] = {};
     int count_ = 0;
 };
 
@@ -181,11 +176,7 @@ void THashJob::Execute(TTask& Task) {
         ~TBufferRelease() { Job.ReleaseBuffer(); }
     } bufferRelease{*this};
     try {
-        const THashOptions options = Host.ReadOptions();
-        CalcMD5 = options.MD5;
-        CalcSHA1 = options.SHA1;
-        CalcSHA256 = options.SHA256;
-        CalcCRC32 = options.CRC32;
+        Calc = Host.ReadOptions().Digests;
 
         // A verification comes before the paths of the list (dropped while it ran).
         const bool verified = VerifyPath.empty() || RunVerification(Task);
@@ -200,6 +191,7 @@ void THashJob::Execute(TTask& Task) {
                     TLockGuard lock(FileListLock);
                     path = FileList[i];
                     listError = FileList.Code(i);
+                    FileList.MarkTaken(i + 1);
                 }
                 iCount = i;
                 ++i;
@@ -310,20 +302,15 @@ bool THashJob::RunVerification(TTask& Task) {
     }
 
     // Each entry is checked with its own algorithm only; the option boxes keep their states.
-    bool* const calc[] = {&CalcMD5, &CalcSHA1, &CalcSHA256, &CalcCRC32};
-    bool saved[4];
-    for (int a = 0; a < 4; ++a)
-        saved[a] = *calc[a];
     struct TRestore {
-        bool* const* Calc;
-        const bool* Saved;
+        TDigestChoice& Calc;
+        const TDigestChoice Saved;
         bool& Verifying;
         ~TRestore() {
-            for (int a = 0; a < 4; ++a)
-                *Calc[a] = Saved[a];
+            Calc = Saved;
             Verifying = false;
         }
-    } restore{calc, saved, Verifying};
+    } restore{Calc, Calc, Verifying};
 
     Verifying = true;
     FileCount = static_cast<int32_t>(parsed.Entries.size());
@@ -334,8 +321,8 @@ bool THashJob::RunVerification(TTask& Task) {
     for (size_t e = 0; e < parsed.Entries.size(); ++e) {
         const TChecksumEntry& entry = parsed.Entries[e];
         iCount = static_cast<int32_t>(e);
-        for (const TAlgorithm& algorithm : Algorithms)
-            this->*algorithm.Calc = algorithm.Checksum == entry.Algorithm;
+        Calc = TDigestChoice();
+        Calc[entry.Algorithm] = true;
         const TFileOutcome outcome = HashFile(Task, entry.Path, &entry);
         if (outcome == TFileOutcome::Canceled)
             return false;
@@ -383,7 +370,7 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
     // The line options are read per file; the algorithms were fixed at the job's start.
     const THashOptions options = Host.ReadOptions();
 
-    if (!(CalcMD5 || CalcSHA1 || CalcSHA256 || CalcCRC32)) {
+    if (!Calc.Any()) {
         TFileRecord record;
         record.Path = FullPath(Path);
         Host.SynchronizeRecord(record);
@@ -391,10 +378,12 @@ THashJob::TFileOutcome THashJob::HashFile(TTask& Task, const std::wstring& Path,
         return TFileOutcome::Done;
     }
 
+    // Begun, and their lines written, in the table's order.
     TFileDigests digests;
     TDigestFailure failure;
-    for (const TAlgorithm& algorithm : Algorithms)
-        if (this->*algorithm.Calc && !digests.Begin(algorithm, this->*algorithm.Ctx, failure)) {
+    for (const TDigestInfo& digest : DigestTable)
+        if (Calc[digest.Algorithm] &&
+            !digests.Begin(digest, Contexts[static_cast<size_t>(digest.Algorithm)], failure)) {
             digests.Discard();
             ReportDigestError(Path, failure);
             return TFileOutcome::Failed;
@@ -470,7 +459,7 @@ void THashJob::ReportError(const wchar_t* Label, const std::wstring& Path, DWORD
 
 void THashJob::ReportDigestError(const std::wstring& Path, const TDigestFailure& Failure) {
     // The digest's name, as its report line starts, before the system's text.
-    const std::wstring reason = std::wstring(Failure.Algorithm->Label) + ReasonText(Failure.Code);
+    const std::wstring reason = std::wstring(Failure.Digest->Name) + L": " + ReasonText(Failure.Code);
     TFileRecord record;
     record.Path = FullPath(Path);
     record.Failed = true;

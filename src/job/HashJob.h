@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -33,9 +34,9 @@
 #include "Tasks.h"
 #include "ScopedHandle.h"
 
-// The ten option check boxes as the job sees them.
+// The option check boxes as the job sees them: one per digest, and the six line options.
 struct THashOptions {
-    bool MD5 = true, SHA1 = true, SHA256 = true, CRC32 = true;
+    TDigestChoice Digests = DesignedDigests();
     bool Path = true, Size = true, Ver = true, Time = true, CalcTime = false, Upcase = false;
 };
 
@@ -58,8 +59,9 @@ public:
     virtual void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) { (void)Verdict; }
     // The job's end step, one main-thread step. When MayContinue is true (the job was neither
     // cancelled nor failed) and FileList has grown beyond FileCountSeen, the host returns true
-    // and the job takes the new paths up. Otherwise the host runs EnableControls, clears
-    // HashTask and returns false; the job then ends. A job let go on that then finds its cancel
+    // and the job takes the new paths up. While more paths are on their way (a walk still feeds
+    // the job) the host may hold the call until they come. Otherwise the host runs
+    // EnableControls, clears HashTask and returns false; the job then ends. A job let go on that then finds its cancel
     // mark set (Stop came just before this step) calls it once more with MayContinue false.
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
 };
@@ -102,10 +104,10 @@ struct THashJobIo {
 };
 
 // One job: one report block per path of FileList, taken by index from 0 (the list is only read,
-// never changed). Owns its four digest contexts and its read buffer, committed at the first file
-// that needs it and released before the job's end step (or, when a cancelled read has not ended,
-// handed over to be released once it does); for the file being processed it owns the file
-// handle, closed on every way out of that file.
+// never changed). Owns a digest context per row of DigestTable and its read buffer, committed at
+// the first file that needs it and released before the job's end step (or, when a cancelled read
+// has not ended, handed over to be released once it does); for the file being processed it owns
+// the file handle, closed on every way out of that file.
 class THashJob {
 public:
     THashJob(IHashJobHost& Host, TStringList& FileList, TCriticalSection& FileListLock);
@@ -137,20 +139,9 @@ private:
     enum class TFileOutcome { Done, Failed, Missing, Canceled };
     // Failed: the platform reported an error; Canceled: the cancel mark ended the read.
     enum class TReadResult { Done, Failed, Canceled };
-    // One digest as the job runs it: its report label, its algorithm, its switch and context.
-    struct TAlgorithm {
-        const wchar_t* Label;
-        uint32_t AlgId;
-        bool THashJob::*Calc;
-        THashContext THashJob::*Ctx;
-        TChecksumAlgorithm Checksum;
-        // Time per byte against the others' (bench_digest's figures under Wine, rounded); what the
-        // lanes are planned by.
-        double Cost;
-    };
-    // The first digest of a file that failed, in the order of Algorithms, and why.
+    // The first digest of a file that failed, in the order of DigestTable, and why.
     struct TDigestFailure {
-        const TAlgorithm* Algorithm = nullptr;
+        const TDigestInfo* Digest = nullptr;
         DWORD Code = ERROR_SUCCESS;
     };
     // The job's read in flight: the OVERLAPPED and its event, made at the first read. Pending
@@ -163,7 +154,6 @@ private:
     struct TLeftRead;
     class TDigestLanes;
     class TFileDigests;
-    static const TAlgorithm Algorithms[4];
     static void CALLBACK ReleaseLeftRead(PTP_CALLBACK_INSTANCE Instance, void* Context, PTP_WAIT Wait,
                                          TP_WAIT_RESULT Result);
 
@@ -207,8 +197,9 @@ private:
     TStringList& FileList;
     TCriticalSection& FileListLock;
 
-    THashContext Md5Ctx{}, Sha1Ctx{}, Sha256Ctx{}, Crc32Ctx{};
-    bool CalcMD5 = false, CalcSHA1 = false, CalcSHA256 = false, CalcCRC32 = false;
+    // Indexed by TChecksumAlgorithm, like DigestTable.
+    std::array<THashContext, ChecksumAlgorithmCount> Contexts{};
+    TDigestChoice Calc;       // the digests of this job, or of the entry being verified
     std::wstring VerifyPath;  // the checksum file of a verification, empty for a hash job
     bool Verifying = false;   // while the entries of the checksum file are worked through
     bool LastMatched = false; // the outcome of the last file checked against an entry

@@ -253,19 +253,19 @@ void THashJob::ReleaseBuffer() {
 }
 
 bool THashJob::FeedInline(const void* Data, DWORD Length) {
-    for (const TAlgorithm& algorithm : Algorithms)
-        if (this->*algorithm.Calc && !HashUpdate(this->*algorithm.Ctx, Data, Length))
+    for (const TDigestInfo& digest : DigestTable)
+        if (Calc[digest.Algorithm] && !HashUpdate(Contexts[static_cast<size_t>(digest.Algorithm)], Data, Length))
             return false;
     return true;
 }
 
 std::vector<std::vector<THashContext*>> THashJob::LaneContexts() {
-    std::vector<const TAlgorithm*> selected;
+    std::vector<THashContext*> selected;
     std::vector<double> costs;
-    for (const TAlgorithm& algorithm : Algorithms)
-        if (this->*algorithm.Calc) {
-            selected.push_back(&algorithm);
-            costs.push_back(algorithm.Cost);
+    for (const TDigestInfo& digest : DigestTable)
+        if (Calc[digest.Algorithm]) {
+            selected.push_back(&Contexts[static_cast<size_t>(digest.Algorithm)]);
+            costs.push_back(digest.Cost);
         }
     unsigned processors = Processors;
     if (processors == 0) {
@@ -277,7 +277,7 @@ std::vector<std::vector<THashContext*>> THashJob::LaneContexts() {
     for (const std::vector<int>& plan : PlanLanes(costs, processors)) {
         std::vector<THashContext*>& lane = lanes.emplace_back();
         for (int index : plan)
-            lane.push_back(&(this->*selected[static_cast<size_t>(index)]->Ctx));
+            lane.push_back(selected[static_cast<size_t>(index)]);
     }
     return lanes;
 }

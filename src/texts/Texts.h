@@ -111,15 +111,18 @@ inline constexpr wchar_t AllFilesFilterName[] = L"所有文件";
 inline constexpr wchar_t TextFilesFilterName[] = L"文本文件";
 // Browse: any file.
 inline constexpr wchar_t BrowseFilter[] = L"所有文件\0*.*\0";
-// The verify command's open dialog.
-inline constexpr wchar_t VerifyFilter[] = L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)\0*.sha256;*.sha1;*.md5;*.sfv\0"
-                                          L"SUMS 文件 (*SUMS)\0*SUMS\0"
-                                          L"所有文件\0*.*\0";
+// The verify command's open dialog: every digest's checksum files (their patterns in brackets),
+// the SUMS files, all files.
+inline std::wstring ChecksumFilesFilterName(const std::wstring& Patterns) {
+    return L"校验文件 (" + Patterns + L")";
+}
+inline constexpr wchar_t SumsFilterName[] = L"SUMS 文件 (*SUMS;*CHECKSUM)";
 // The save dialog's names of the checksum formats.
 inline constexpr wchar_t Sha256FilterName[] = L"SHA256 校验文件";
 inline constexpr wchar_t Sha1FilterName[] = L"SHA1 校验文件";
 inline constexpr wchar_t Md5FilterName[] = L"MD5 校验文件";
 inline constexpr wchar_t SfvFilterName[] = L"SFV 校验文件 (CRC32)";
+inline constexpr wchar_t Sha512FilterName[] = L"SHA512 校验文件";
 // The name the save dialog proposes before the first save.
 inline constexpr wchar_t SaveDefaultName[] = L"Hash校验结果";
 
@@ -238,6 +241,7 @@ inline std::wstring TooManyChecksumLinesText(unsigned long long Lines) {
 inline constexpr wchar_t NoHandOffWindow[] = L"无法创建主线程的消息窗口";
 inline constexpr wchar_t NoWindowClass[] = L"无法注册窗口类";
 inline constexpr wchar_t NoMainWindow[] = L"无法创建主窗口";
+inline constexpr wchar_t NoEventObject[] = L"无法创建事件对象";
 inline std::wstring NoControlText(const std::wstring& Name) {
     return L"无法创建控件 " + Name;
 }

@@ -17,10 +17,11 @@ namespace {
 
 using F = TChecksumFormat;
 
-TFileRecord Record(std::wstring Path, std::wstring Md5, std::wstring Sha1, std::wstring Sha256, std::wstring Crc) {
+TFileRecord Record(std::wstring Path, std::wstring Md5, std::wstring Sha1, std::wstring Sha256, std::wstring Crc,
+                   std::wstring Sha512 = L"") {
     TFileRecord r;
     r.Path = std::move(Path);
-    r.Digests = {std::move(Md5), std::move(Sha1), std::move(Sha256), std::move(Crc)};
+    r.Digests = {std::move(Md5), std::move(Sha1), std::move(Sha256), std::move(Crc), std::move(Sha512)};
     return r;
 }
 
@@ -75,11 +76,14 @@ const std::wstring Sha256A = L"ca978112ca1bbdcafac231b39a23dc4da786eff8d5fc6b4e6
 const std::wstring CrcA = L"e8b7be43";
 // The comment line that opens every SFV file.
 const std::string SfvHead = ToUtf8(std::wstring(Texts::SfvGeneratedBy) + VESKAR_VERSION_SHORT_W) + "\n";
+const std::wstring Sha512A = L"1f40fc92da241694750979ee6cf582f2d5d7d28e18335de05abc54d0560e0f53"
+                             L"02860c652bf08d560252aa5e74210546f369fbbbce8c12cfc7957b2652fe9a75";
 
 // Files below the checksum file's folder, one elsewhere, one without SHA256 and SHA1, one that
-// failed, one whose name ends in a dot; the job may hand over upper-case digests.
+// failed, one whose name ends in a dot; only the first has SHA512; the job may hand over
+// upper-case digests.
 const TFileRecords Records = {
-    Record(L"C:\\Work\\a b.txt", Md5A, Sha1A, Sha256A, CrcA),
+    Record(L"C:\\Work\\a b.txt", Md5A, Sha1A, Sha256A, CrcA, Sha512A),
     Record(L"C:\\Work\\子目录\\数据.bin", L"", L"", L"", L"E8B7BE43"),
     ErrorRecord(L"C:\\Work\\gone.txt"),
     Record(L"D:\\Other\\x.txt", L"0CC175B9C0F1B6A831C399E269772661", L"", Sha256A, L""),
@@ -94,16 +98,17 @@ TEST(WriteChecksumText, ExactBytesOfEachFormat) {
     };
     const std::string sha256 = ToUtf8(Sha256A), md5 = ToUtf8(Md5A);
     const std::vector<Case> cases = {
+        {F::SHA512, ToUtf8(Sha512A) + "  a b.txt\n", 1},
         {F::SHA256, sha256 + "  a b.txt\n" + sha256 + "  D:/Other/x.txt\n" + sha256 + "  sub/trail.\n", 3},
         {F::SHA1, ToUtf8(Sha1A) + "  a b.txt\n" + ToUtf8(Sha1A) + "  sub/trail.\n", 2},
         {F::MD5, md5 + "  a b.txt\n" + md5 + "  D:/Other/x.txt\n" + md5 + "  sub/trail.\n", 3},
-        {F::SFV,
+        {F::CRC32,
          SfvHead + "a b.txt E8B7BE43\n\xE5\xAD\x90\xE7\x9B\xAE\xE5\xBD\x95/"
                    "\xE6\x95\xB0\xE6\x8D\xAE.bin E8B7BE43\nsub/trail. E8B7BE43\n",
          3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(ToUtf8(FormatInfo(c.Format).Extension));
+        SCOPED_TRACE(ToUtf8(AlgorithmInfo(c.Format).Extension));
         const TChecksumText text = WriteChecksumText(Records, c.Format, L"c:\\work\\sums.x");
         EXPECT_EQ(text.Bytes, c.Bytes);
         EXPECT_EQ(text.Files, c.Files);
@@ -125,7 +130,7 @@ TEST(WriteChecksumText, NothingToWrite) {
     const TFileRecords onlyErrors = {ErrorRecord(L"C:\\a"), ErrorRecord(L"C:\\b")};
     const TFileRecords noSha1 = {Record(L"C:\\a", Md5A, L"", L"", CrcA)};
     for (const auto& [records, format] : std::vector<std::pair<TFileRecords, F>>{
-             {{}, F::SHA256}, {onlyErrors, F::MD5}, {onlyErrors, F::SFV}, {noSha1, F::SHA1}}) {
+             {{}, F::SHA256}, {onlyErrors, F::MD5}, {onlyErrors, F::CRC32}, {noSha1, F::SHA1}}) {
         const TChecksumText text = WriteChecksumText(records, format, L"C:\\sums.x");
         EXPECT_EQ(text.Files, 0u);
         EXPECT_TRUE(text.Bytes.empty());
@@ -137,7 +142,7 @@ TEST(WriteChecksumText, NamesWithLineBreaksAreEscapedOrLeftOut) {
                                   Record(L"C:\\w\\c", Md5A, L"", L"", CrcA)};
     EXPECT_EQ(WriteChecksumText(records, F::MD5, L"C:\\w\\s.md5").Bytes,
               "\\" + ToUtf8(Md5A) + "  a\\nb\n" + ToUtf8(Md5A) + "  c\n");
-    const TChecksumText sfv = WriteChecksumText(records, F::SFV, L"C:\\w\\s.sfv");
+    const TChecksumText sfv = WriteChecksumText(records, F::CRC32, L"C:\\w\\s.sfv");
     EXPECT_EQ(sfv.Files, 1u);
     EXPECT_EQ(sfv.Bytes.find("a\nb"), std::string::npos);
 }
@@ -163,7 +168,7 @@ TEST(WriteChecksumText, NamesThatReadersWouldMisread) {
         const TFileRecords records = {Record(c.Path, Md5A, L"", L"", CrcA)};
         const std::string md5 = WriteChecksumText(records, F::MD5, L"C:\\w\\s.md5").Bytes;
         EXPECT_EQ(md5, ToUtf8(Md5A) + "  " + c.Md5Name + "\n");
-        const std::string sfv = WriteChecksumText(records, F::SFV, L"C:\\w\\s.sfv").Bytes;
+        const std::string sfv = WriteChecksumText(records, F::CRC32, L"C:\\w\\s.sfv").Bytes;
         EXPECT_EQ(sfv, SfvHead + c.SfvName + " E8B7BE43\n");
         for (const auto& [bytes, name] : {std::pair{md5, L"C:\\w\\s.md5"}, std::pair{sfv, L"C:\\w\\s.sfv"}}) {
             const TChecksumFile file = ParseChecksumFile(bytes, name, nullptr);
@@ -176,17 +181,17 @@ TEST(WriteChecksumText, NamesThatReadersWouldMisread) {
 // What is written reads back as the same files with the same digests.
 TEST(WriteChecksumText, ReadsBackAsWritten) {
     TFileRecords records = Records;
-    records.push_back(Record(L"C:\\Work\\sub\\odd\\name\r.txt", Md5A, Sha1A, Sha256A, CrcA));
-    for (const auto& info : ChecksumFormats) {
+    records.push_back(Record(L"C:\\Work\\sub\\odd\\name\r.txt", Md5A, Sha1A, Sha256A, CrcA, Sha512A));
+    for (const auto& info : DigestTable) {
         SCOPED_TRACE(ToUtf8(info.Extension));
         const std::wstring checksumPath = std::wstring(L"C:\\Work\\sums.") + info.Extension;
-        const TChecksumText text = WriteChecksumText(records, info.Format, checksumPath);
+        const TChecksumText text = WriteChecksumText(records, info.Algorithm, checksumPath);
         const TChecksumFile file = ParseChecksumFile(text.Bytes, checksumPath, nullptr);
         EXPECT_TRUE(file.BadLines.empty());
         std::vector<std::wstring> written, read;
         for (const auto& r : records)
             if (!r.Failed && !r.Digest(info.Algorithm).empty() &&
-                (info.Format != F::SFV || r.Path.find(L'\r') == std::wstring::npos))
+                (info.Style != TChecksumStyle::Sfv || r.Path.find(L'\r') == std::wstring::npos))
                 written.push_back(r.Path + L"=" + r.Digest(info.Algorithm));
         for (const auto& e : file.Entries) {
             EXPECT_EQ(e.Algorithm, info.Algorithm);
@@ -207,19 +212,23 @@ std::wstring Filter(std::initializer_list<std::wstring> Parts) {
 }
 
 TEST(SaveDialogFilter, OneFilterPerFormatTheRecordsHold) {
-    EXPECT_EQ(AvailableChecksumFormats(Records), (std::vector<F>{F::SHA256, F::SHA1, F::MD5, F::SFV}));
-    EXPECT_EQ(AvailableChecksumFormats({Records[1], Records[2]}), (std::vector<F>{F::SFV}));
+    // Longest digest first, SFV last.
+    EXPECT_EQ(AvailableChecksumFormats(Records), (std::vector<F>{F::SHA512, F::SHA256, F::SHA1, F::MD5, F::CRC32}));
+    EXPECT_EQ(AvailableChecksumFormats({Records[3]}), (std::vector<F>{F::SHA256, F::MD5}));
+    EXPECT_EQ(AvailableChecksumFormats({Records[1], Records[2]}), (std::vector<F>{F::CRC32}));
     EXPECT_TRUE(AvailableChecksumFormats({Records[2]}).empty());
     EXPECT_TRUE(AvailableChecksumFormats({}).empty());
 
-    const std::vector<F> formats = {F::SHA256, F::SFV};
+    const std::vector<F> formats = {F::SHA512, F::SHA256, F::CRC32};
     const std::wstring filter = SaveDialogFilter(formats);
-    EXPECT_EQ(filter, Filter({Texts::TextFilesFilterName, L"*.txt", Texts::Sha256FilterName, L"*.sha256",
-                              Texts::SfvFilterName, L"*.sfv", Texts::AllFilesFilterName, L"*.*"}));
+    EXPECT_EQ(filter, Filter({Texts::TextFilesFilterName, L"*.txt", Texts::Sha512FilterName, L"*.sha512",
+                              Texts::Sha256FilterName, L"*.sha256", Texts::SfvFilterName, L"*.sfv",
+                              Texts::AllFilesFilterName, L"*.*"}));
     EXPECT_EQ(SaveDialogFilter({}), Filter({Texts::TextFilesFilterName, L"*.txt", Texts::AllFilesFilterName, L"*.*"}));
 
     const std::vector<std::pair<unsigned long, std::optional<F>>> choices = {
-        {0, std::nullopt}, {1, std::nullopt}, {2, F::SHA256}, {3, F::SFV}, {4, std::nullopt}, {5, std::nullopt}};
+        {0, std::nullopt}, {1, std::nullopt}, {2, F::SHA512},   {3, F::SHA256},
+        {4, F::CRC32},     {5, std::nullopt}, {6, std::nullopt}};
     for (const auto& [index, format] : choices) {
         SCOPED_TRACE(index);
         EXPECT_EQ(FormatOfFilterIndex(formats, index), format);

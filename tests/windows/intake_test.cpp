@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FileAccess.h"
 #include "FileDialogs.h"
 #include "CommandLine.h"
-#include "HashJob.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "Utils.h"
@@ -24,6 +24,7 @@
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/HeldRead.h"
 #include "support/windows/UnixSide.h"
 
 namespace {
@@ -31,21 +32,20 @@ namespace {
 using Paths = std::vector<std::wstring>;
 
 void Drop(TFormMain& Form, const Paths& Items) {
-    SendDrop(Form.Handle, Items);
+    SendDrop(Form.Handle(), Items);
 }
 
 // Queued for the window's thread: handled by the first pump of a walk that runs next.
 void DropLater(TFormMain& Form, const Paths& Items) {
-    PostDrop(Form.Handle, Items);
+    PostDrop(Form.Handle(), Items);
 }
 
 void PostClick(TFormMain& Form, int Id) {
-    PostMessageW(Form.Handle, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), 0);
+    PostMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), 0);
 }
 
 Paths Queued(TFormMain& Form) {
-    TLockGuard guard(*Form.FileListLock);
-    return Form.FileList->Items();
+    return Form.Jobs().Queued();
 }
 
 // How many report blocks (or error blocks) of the view name Path.
@@ -78,11 +78,26 @@ struct TExampleTree {
     }
 };
 
-// A file of four blocks: a job over it runs long enough for input to arrive meanwhile.
-const std::wstring& BigFile() {
+// The name line and the digests of "abc".
+std::wstring AbcBlock(const std::wstring& Path) {
+    return Texts::FileNameLabel + Path + L"\r\n" + AllDigestLines(AbcDigests);
+}
+
+// A file of "abc" whose read a test holds (THeldRead), so that the job over it runs until the
+// test lets it go or the job is cancelled.
+const std::wstring& HeldFile() {
     static TempDir dir;
-    static const std::wstring path = W(dir.WriteFile(L"big.bin", 4ull * HashBlockSize, 'b'));
+    static const std::wstring path = W(dir.WriteFile(L"held.txt", "abc"));
     return path;
+}
+
+// Drops HeldFile with its read held: the job it starts runs while the test drops, browses,
+// stops or closes.
+void DropHeldJob(TFormMain& Form, THeldRead& Read) {
+    Read.Install(TFormMainProbe(Form).JobIo());
+    Drop(Form, {HeldFile()});
+    ASSERT_TRUE(Form.JobRunning());
+    ASSERT_TRUE(Read.WaitUntilHeld());
 }
 
 // --- The open dialog's stand-in --------------------------------------------------------------------
@@ -119,7 +134,7 @@ bool FakeOpen(TFakeOpenDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 
 // Puts Fake in for the window's open dialog.
 void UseOpenDialog(TFormMain& Form, TFakeOpenDialog& Fake) {
-    Form.Dialogs.Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
+    TFormMainProbe(Form).Dialogs().Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
         return FakeOpen(Fake, Ofn, Error);
     };
 }
@@ -159,19 +174,18 @@ TEST(Drop, DuringAJobAppendsAndStartsNothing) {
     const std::wstring a = W(dir.WriteFile(L"a.txt", "abc"));
     TFormHarness h;
     UseShortBlocks(h.Form());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
-    const ITask job = h.Form().HashTask;
+    const ITask job = TFormMainProbe(h.Form()).HashTask();
     Drop(h.Form(), {a, a}); // the same file twice is hashed twice
-    EXPECT_EQ(h.Form().HashTask, job);
-    EXPECT_EQ(Queued(h.Form()), (Paths{BigFile(), a, a}));
+    EXPECT_EQ(TFormMainProbe(h.Form()).HashTask(), job);
+    EXPECT_EQ(Queued(h.Form()), (Paths{HeldFile(), a, a}));
 
+    read.Resume();
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
-    EXPECT_EQ(BlocksOf(text, BigFile()), 1);
-    EXPECT_EQ(BlocksOf(text, a), 2);
-    EXPECT_LT(text.find(BigFile()), text.find(a));
+    EXPECT_EQ(text, AbcBlock(HeldFile()) + L"\r\n" + AbcBlock(a) + L"\r\n" + AbcBlock(a) + L"\r\n") << Narrow(text);
 }
 
 TEST(Drop, WhatIsQueuedForEachKindOfItem) {
@@ -302,11 +316,6 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
 
 // --- Every entry once, every folder accounted for, disk files only ---------------------------------
 
-// The name line and the digests of "abc".
-std::wstring AbcBlock(const std::wstring& Path) {
-    return Texts::FileNameLabel + Path + L"\r\n" + AllDigestLines(AbcDigests);
-}
-
 std::wstring OpenErrorBlock(const std::wstring& Path, DWORD Code) {
     return Texts::OpenFailedLabel + Path + L"\r\n" + Texts::ReasonLabel + SysErrorMessage(Code) + L"\r\n";
 }
@@ -402,7 +411,7 @@ TEST(Walk, AFolderThatCannotBeListedGetsAnErrorBlockInItsPlace) {
     const std::wstring empty = W(tree.Dir.MakeDir(L"empty")); // nothing to list: nothing to report
     TFormHarness h;
     UseShortBlocks(h.Form());
-    h.Form().WalkIo.FindFirstFileExW = &DeniedFindFirst;
+    TFormMainProbe(h.Form()).WalkIo().FindFirstFileExW = &DeniedFindFirst;
 
     // A sub-folder in its place among its siblings; a dropped folder in its place among the items.
     Drop(h.Form(), {tree.A, denied, empty});
@@ -435,6 +444,273 @@ TEST(Walk, PipesAndDevicesGetAnErrorBlockInsteadOfDigests) {
     EXPECT_FALSE(SysErrorMessage(ErrorNotADiskFile).empty());
 }
 
+// --- The walk on its own: what it keeps, what it lists, how deep it goes --------------------------------
+
+// Collects what a walk hands over; never stops it.
+struct TCollector : IWalkObserver {
+    Paths Found;
+    std::vector<uint32_t> Codes;
+    bool EntryListed() override { return true; }
+    bool GoOn() const override { return true; }
+    void PathFound(const std::wstring& Path, uint32_t Code) override {
+        Found.push_back(Path);
+        Codes.push_back(Code);
+    }
+};
+
+int g_listings = 0; // listings opened through CountingFindFirst
+
+HANDLE WINAPI CountingFindFirst(LPCWSTR Pattern, FINDEX_INFO_LEVELS Level, LPVOID Data, FINDEX_SEARCH_OPS Search,
+                                LPVOID Filter, DWORD Flags) {
+    ++g_listings;
+    return FindFirstFileExW(Pattern, Level, Data, Search, Filter, Flags);
+}
+
+TEST(Walk, NamesKeptOrListedAgainGiveTheSameOrder) {
+    TExampleTree tree;
+    for (const wchar_t* name : {L"A/m.txt", L"A/C/v.txt", L"A/C/D/y.txt", L"A/C/D/x.txt"})
+        tree.Dir.WriteFile(name, "n");
+    TCollector reference;
+    WalkFolder(tree.A, TWalkIo{}, reference);
+    ASSERT_EQ(reference.Found.size(), 8u);
+    ASSERT_EQ(reference.Found[0], tree.A + L"\\B\\y.txt");
+    // Four folders, all with files of their own, three of them with more than one. A limit that
+    // holds no name makes each of them list its files a second time; one that holds a single
+    // name the three.
+    struct TCase {
+        const char* Name;
+        size_t HeldNameChars;
+        int Listings;
+    } const cases[] = {
+        {"every name kept", DefaultHeldNameChars, 4},
+        {"no name kept", 0, 8},
+        {"one name kept", sizeof(std::wstring) / sizeof(wchar_t) + 5, 7},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWalkIo io;
+        io.FindFirstFileExW = &CountingFindFirst;
+        io.HeldNameChars = c.HeldNameChars;
+        g_listings = 0;
+        TCollector walk;
+        EXPECT_TRUE(WalkFolder(tree.A, io, walk));
+        EXPECT_EQ(walk.Found, reference.Found);
+        EXPECT_EQ(g_listings, c.Listings);
+    }
+}
+
+// A lister that stands in for the platform's below one real, empty folder, the root. Shallow: the
+// root's listing never ends, a sub-folder d<n> after every three files, and each sub-folder holds
+// a.txt and b.txt. Deep: every folder holds the sub-folder d and the file f.txt, without end in
+// depth. So that a walk that cannot be stopped still ends, and the test fails instead of hanging,
+// the root's listing ends after SafetyEntries.
+class TEndlessLister {
+public:
+    TEndlessLister(const std::wstring& Root, bool Deep)
+        : rootPattern_(JoinPath(ExtendedLengthPath(Root), L"*")), deep_(Deep) {
+        current_ = this;
+    }
+    ~TEndlessLister() { current_ = nullptr; }
+    TEndlessLister(const TEndlessLister&) = delete;
+    TEndlessLister& operator=(const TEndlessLister&) = delete;
+
+    TWalkIo Io() const {
+        TWalkIo io;
+        io.FindFirstFileExW = &FindFirst;
+        io.FindNextFileW = &FindNext;
+        io.FindClose = &Close;
+        return io;
+    }
+
+    long long SafetyEntries = 2000000;
+    long long RootEntries = 0; // delivered by the root's listing
+    int OpenListings = 0;
+    std::function<void()> OnEntry; // called for every entry delivered, on the walk's thread
+
+private:
+    struct TListing {
+        bool Root;
+        long long Next = 0;
+    };
+
+    bool Deliver(TListing& Listing, WIN32_FIND_DATAW& Data) {
+        const long long n = Listing.Next++;
+        std::wstring name;
+        bool folder = false;
+        if (n < 2) {
+            name = n == 0 ? L"." : L"..";
+            folder = true;
+        } else if (deep_) {
+            if (n < 4)
+                name = n == 2 ? L"d" : L"f.txt";
+            folder = n == 2;
+        } else if (Listing.Root) {
+            const long long k = n - 2;
+            folder = k % 4 == 3;
+            if (k < SafetyEntries)
+                name = (folder ? L"d" : L"f") + std::to_wstring(k) + (folder ? L"" : L".txt");
+        } else if (n < 4) {
+            name = n == 2 ? L"a.txt" : L"b.txt";
+        }
+        if (name.empty()) {
+            SetLastError(ERROR_NO_MORE_FILES);
+            return false;
+        }
+        Data = WIN32_FIND_DATAW{};
+        Data.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+        wcsncpy(Data.cFileName, name.c_str(), MAX_PATH - 1);
+        if (Listing.Root)
+            ++RootEntries;
+        if (OnEntry)
+            OnEntry();
+        return true;
+    }
+
+    static HANDLE WINAPI FindFirst(LPCWSTR Pattern, FINDEX_INFO_LEVELS, LPVOID Data, FINDEX_SEARCH_OPS, LPVOID, DWORD) {
+        auto* listing = new TListing{current_->rootPattern_ == Pattern};
+        if (!current_->Deliver(*listing, *static_cast<WIN32_FIND_DATAW*>(Data))) {
+            delete listing;
+            return INVALID_HANDLE_VALUE;
+        }
+        ++current_->OpenListings;
+        return reinterpret_cast<HANDLE>(listing);
+    }
+    static BOOL WINAPI FindNext(HANDLE Find, LPWIN32_FIND_DATAW Data) {
+        return current_->Deliver(*reinterpret_cast<TListing*>(Find), *Data);
+    }
+    static BOOL WINAPI Close(HANDLE Find) {
+        delete reinterpret_cast<TListing*>(Find);
+        --current_->OpenListings;
+        return TRUE;
+    }
+
+    static inline TEndlessLister* current_ = nullptr;
+    std::wstring rootPattern_;
+    bool deep_;
+};
+
+TEST(Walk, ATreeWithoutEndInDepthEndsWhereThePathWouldBeTooLong) {
+    TempDir dir;
+    const std::wstring root = W(dir.MakeDir(L"deep"));
+    TEndlessLister lister(root, true);
+    // The paths are not kept: together they would be some hundred million characters long.
+    struct TLevels : IWalkObserver {
+        size_t Files = 0, Errors = 0, Longest = 0;
+        std::wstring First, Last;
+        DWORD FirstCode = 0;
+        bool EntryListed() override { return true; }
+        bool GoOn() const override { return true; }
+        void PathFound(const std::wstring& Path, uint32_t Code) override {
+            ++(Code ? Errors : Files);
+            if (First.empty()) {
+                First = Path;
+                FirstCode = Code;
+            }
+            Last = Path;
+            Longest = std::max(Longest, Path.size());
+        }
+    } levels;
+    EXPECT_TRUE(WalkFolder(root, lister.Io(), levels));
+    // Each level adds "\d" to the path; the first folder whose listing pattern the system would
+    // not take is reported, then every level's file comes, the deepest first, the root's last.
+    const size_t depth = (32767 - JoinPath(ExtendedLengthPath(root), L"*").size()) / 2;
+    EXPECT_EQ(levels.Errors, 1u);
+    EXPECT_EQ(levels.FirstCode, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(levels.First.rfind(root, 0), 0u);
+    EXPECT_NEAR(static_cast<double>(levels.Files), static_cast<double>(depth), 2.0);
+    EXPECT_EQ(levels.Last, root + L"\\f.txt");
+    // The deepest folder's pattern may reach the limit exactly (whether it does depends on the
+    // parity of the root's length); its file's path is as long as that pattern, never longer.
+    EXPECT_LE(levels.Longest, 32767u);
+    EXPECT_EQ(lister.OpenListings, 0);
+}
+
+// --- A walk that never ends, through the window ---------------------------------------------------------
+
+size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
+        ++n;
+    return n;
+}
+
+TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
+    TempDir dir;
+    const std::wstring root = W(dir.MakeDir(L"endless"));
+    TEndlessLister lister(root, false);
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    UseShortBlocks(form);
+    TFormMainProbe(form).WalkIo() = lister.Io();
+    TFormMainProbe(form).WalkIo().HeldNameChars = 4096; // the root's own files are soon listed, not kept
+
+    // Stop comes once the walk has handed over twice as many paths as it may run ahead of the
+    // job: by then the job has taken up and reported many of them.
+    int mostWaiting = 0;
+    ULONGLONG stopTick = 0;
+    bool jobRanThroughout = true;
+    lister.OnEntry = [&] {
+        if (stopTick != 0)
+            return;
+        mostWaiting = std::max(mostWaiting, form.Jobs().WaitingCount());
+        const int queued = form.Jobs().QueuedCount();
+        if (queued > 0 && !form.JobRunning())
+            jobRanThroughout = false;
+        if (queued > 2 * TMainIntake::WalkAheadPaths) {
+            PostClick(form, IDC_Btn_Stop);
+            stopTick = GetTickCount64();
+        }
+    };
+    Drop(form, {root});
+    const ULONGLONG stopped = GetTickCount64() - stopTick;
+    ASSERT_NE(stopTick, 0u) << "the walk ended before Stop";
+    EXPECT_LT(stopped, 1000u) << "Stop took so long to end the walk";
+    EXPECT_LT(lister.RootEntries, lister.SafetyEntries);
+    EXPECT_EQ(lister.OpenListings, 0);
+    EXPECT_TRUE(jobRanThroughout) << "the job ended while the walk still fed it";
+    EXPECT_LE(mostWaiting, TMainIntake::WalkAheadPaths + TMainIntake::WalkBatchPaths);
+
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring text = h.Text();
+    const size_t cancel = text.find(Texts::CancelText);
+    ASSERT_NE(cancel, std::wstring::npos);
+    // The job reported paths (files that do not exist) while the walk went on, in the walk's
+    // order: the sub-folders' files, since the root's own come only after its endless listing.
+    EXPECT_GT(CountOf(text.substr(0, cancel), Texts::OpenFailedLabel), static_cast<size_t>(TMainIntake::WalkAheadPaths) / 2);
+    const std::wstring first = Texts::OpenFailedLabel + root + L"\\d3\\a.txt\r\n";
+    const std::wstring second = Texts::OpenFailedLabel + root + L"\\d3\\b.txt\r\n";
+    const std::wstring third = Texts::OpenFailedLabel + root + L"\\d7\\a.txt\r\n";
+    EXPECT_EQ(text.find(first), 0u);
+    EXPECT_LT(text.find(first), text.find(second));
+    EXPECT_LT(text.find(second), text.find(third));
+}
+
+TEST(EndlessWalk, ClosingEndsIt) {
+    TempDir dir;
+    const std::wstring root = W(dir.MakeDir(L"endless"));
+    TEndlessLister lister(root, false);
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    TFormMainProbe(h.Form()).WalkIo() = lister.Io();
+    bool closeSent = false;
+    lister.OnEntry = [&] {
+        if (closeSent || h.Form().Closing())
+            return;
+        if (h.Form().Jobs().QueuedCount() > 1000) {
+            PostMessageW(h.Form().Handle(), WM_CLOSE, 0, 0);
+            closeSent = true;
+        }
+    };
+    Drop(h.Form(), {root});
+    EXPECT_TRUE(closeSent);
+    EXPECT_TRUE(h.Form().Closing());
+    EXPECT_FALSE(h.Form().JobRunning());
+    EXPECT_FALSE(h.Form().Jobs().HasList());
+    EXPECT_EQ(h.Form().Handle(), nullptr);
+    EXPECT_LT(lister.RootEntries, lister.SafetyEntries);
+    EXPECT_EQ(lister.OpenListings, 0);
+}
+
 // --- Command line ---------------------------------------------------------------------------------
 
 TEST(CommandLine, FoldersAreWalkedAndEverythingElseQueuedUnchanged) {
@@ -450,12 +726,6 @@ TEST(CommandLine, FoldersAreWalkedAndEverythingElseQueuedUnchanged) {
     EXPECT_EQ(Queued(h.Form()), expected);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(BlocksOf(h.Text(), missing), 1); // reported by the job
-
-    // On its own it neither clears the list nor starts a job.
-    h.Form().QueueCommandLine({file});
-    expected.push_back(file);
-    EXPECT_EQ(Queued(h.Form()), expected);
-    EXPECT_FALSE(h.Form().JobRunning());
 }
 
 // --- Browse ---------------------------------------------------------------------------------------
@@ -472,9 +742,9 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
 
     // A typed name that does not exist is queued like the rest.
     fake.Result = MultiSelect(folder, {L"b.txt", L"a.txt", L"typed.txt"});
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     ASSERT_EQ(fake.Calls, 1);
-    EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle);
+    EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle());
     EXPECT_EQ(fake.SeenFilter, DoubleNulListText(Texts::BrowseFilter));
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_EQ(fake.Seen.lpstrTitle, nullptr);
@@ -488,13 +758,13 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
 
     // One chosen file comes back as its full path alone.
     fake.Result = folder + L"\\a.txt" + L'\0' + L'\0';
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
     ASSERT_TRUE(h.WaitForJobEnd());
 
     // Cancelled: not even the idle list changes, and no job starts.
     fake.Confirm = false;
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_FALSE(h.Form().JobRunning());
     EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
 }
@@ -509,22 +779,23 @@ TEST(Browse, AChoiceTooLargeForTheBufferIsAskedForAgainNeverCut) {
     TFormHarness h;
     UseShortBlocks(h.Form());
     // During a job the choice is appended; the job is stopped before it reaches the names.
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
     TFakeOpenDialog fake;
     UseOpenDialog(h.Form(), fake);
     fake.Result = MultiSelect(folder, names);
     ASSERT_GT(fake.Result.size(), 0x10000u); // more than the 16-bit size report can tell
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_GE(fake.Calls, 2);
     EXPECT_GE(fake.BufferSizes.back(), fake.Result.size());
     Paths queued = Queued(h.Form());
     ASSERT_EQ(queued.size(), expected.size() + 1);
     EXPECT_EQ(Paths(queued.begin() + 1, queued.end()), expected);
 
-    h.Form().Btn_StopClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_TRUE(read.Cancelled());
 }
 
 // --- Input that arrives while a walk pumps messages -----------------------------------------------
@@ -563,18 +834,19 @@ TEST(IntakeReentrancy, ClosingDuringAWalkEndsTheWalkWithoutTouchingTheFreedList)
         TExampleTree tree;
         TFormHarness h;
         UseShortBlocks(h.Form());
+        THeldRead read;
         if (jobRunning) {
             // The job needs FileListLock after every block: a walk holding it would keep the
             // close waiting for the job forever.
-            Drop(h.Form(), {BigFile()});
-            ASSERT_TRUE(h.Form().JobRunning());
+            DropHeldJob(h.Form(), read);
         }
-        PostMessageW(h.Form().Handle, WM_CLOSE, 0, 0);
+        PostMessageW(h.Form().Handle(), WM_CLOSE, 0, 0);
         Drop(h.Form(), {tree.A});
         EXPECT_TRUE(h.Form().Closing());
         EXPECT_FALSE(h.Form().JobRunning());
-        EXPECT_EQ(h.Form().FileList, nullptr);
-        EXPECT_EQ(h.Form().Handle, nullptr);
+        EXPECT_FALSE(h.Form().Jobs().HasList());
+        EXPECT_EQ(h.Form().Handle(), nullptr);
+        EXPECT_EQ(read.Cancelled(), jobRunning) << "the close did not stop the job";
     }
 }
 
@@ -582,8 +854,8 @@ TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
     TExampleTree tree;
     TFormHarness h;
     UseShortBlocks(h.Form());
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
     // The job is cancelled in the middle of the walk; a cancelled job takes no more paths, so
     // the dropped files get a job of their own.
@@ -593,6 +865,7 @@ TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_NE(text.find(Texts::CancelText), std::wstring::npos);
+    EXPECT_EQ(BlocksOf(text, HeldFile()), 0);
     for (const auto& p : tree.Files(tree.A))
         EXPECT_EQ(BlocksOf(text, p), 1) << std::string(p.begin(), p.end());
 }
@@ -604,12 +877,12 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
     const std::wstring a = W(dir.WriteFile(L"a.txt", "a"));
     TFormHarness h;
     UseShortBlocks(h.Form());
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
-    const ITask cancelled = h.Form().HashTask;
-    h.Form().Btn_StopClick();
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
+    const ITask cancelled = TFormMainProbe(h.Form()).HashTask();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     Drop(h.Form(), {a});
-    EXPECT_NE(h.Form().HashTask, cancelled);
+    EXPECT_NE(TFormMainProbe(h.Form()).HashTask(), cancelled);
     EXPECT_EQ(Queued(h.Form()), Paths{a});
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(BlocksOf(h.Text(), a), 1);
@@ -617,20 +890,24 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
 
 TEST(IntakeReentrancy, StartDuringAWalkRunsTheOldListAndTheDropJoinsThatJob) {
     TExampleTree tree;
-    // Large enough that the job it starts is still hashing when the walk hands its paths over,
-    // however slow the machine: the drop must find that job running.
-    const std::wstring a = W(tree.Dir.WriteFile(L"a.bin", 4ull * HashBlockSize, 'a'));
+    const std::wstring a = W(tree.Dir.WriteFile(L"a.txt", "abc"));
     TFormHarness h;
     UseShortBlocks(h.Form());
     Drop(h.Form(), {a});
     ASSERT_TRUE(h.WaitForJobEnd());
 
+    // The job that Start begins is held at its read of a: it still runs when the walk hands its
+    // paths over, so the drop must find it running.
+    THeldRead read;
+    read.Install(TFormMainProbe(h.Form()).JobIo());
     PostClick(h.Form(), IDC_Btn_Stop); // now the start button
     Drop(h.Form(), {tree.A});
     Paths expected{a};
     const Paths walked = tree.Files(tree.A);
     expected.insert(expected.end(), walked.begin(), walked.end());
     EXPECT_EQ(Queued(h.Form()), expected);
+    ASSERT_TRUE(read.WaitUntilHeld());
+    read.Resume();
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_EQ(BlocksOf(text, a), 2);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -17,10 +19,10 @@
 #include "ResultView.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
-#include "VerifyReport.h"
 #include "Texts.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/windows/ClipboardText.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
@@ -31,34 +33,35 @@ namespace {
 class ResultView : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (HWND box : {Form().CB_Size, Form().CB_Ver, Form().CB_Time})
-            SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+        TFormMainControls& c = Controls(Form());
+        for (TCheckBox* box : {&c.CB_Size, &c.CB_Ver, &c.CB_Time})
+            box->SetChecked(false);
         DropFile(W(dir_.WriteFile(L"abc.txt", "abc")));
     }
     TFormMain& Form() { return harness_.Form(); }
     void DropFile(const std::wstring& Path) {
-        SendDrop(Form().Handle, {Path});
+        SendDrop(Form().Handle(), {Path});
         ASSERT_TRUE(harness_.WaitForJobEnd());
     }
-    void SetViewText(const std::wstring& Text) { SetWindowTextW(Form().RichEdit1, Text.c_str()); }
+    void SetViewText(const std::wstring& Text) { SetWindowTextW(Controls(Form()).RichEdit1.Handle(), Text.c_str()); }
     CHARRANGE Selection() {
         CHARRANGE r{};
-        SendMessageW(Form().RichEdit1, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
         return r;
     }
     void Select(LONG From, LONG To) {
         CHARRANGE r{From, To};
-        SendMessageW(Form().RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
     }
     std::wstring SelectedText() {
         std::wstring s(4096, L'\0');
-        s.resize(
-            static_cast<size_t>(SendMessageW(Form().RichEdit1, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(s.data()))));
+        s.resize(static_cast<size_t>(
+            SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(s.data()))));
         return s;
     }
     void Find(const std::wstring& Text) {
-        SetWindowTextW(Form().Ed_ComText, Text.c_str());
-        Form().Btn_ComTextClick();
+        SetWindowTextW(Controls(Form()).Ed_ComText.Handle(), Text.c_str());
+        TFormMainProbe(Form()).Command(IDC_Btn_ComText);
     }
     static std::wstring W(const std::filesystem::path& P) { return P.wstring(); }
 
@@ -68,30 +71,6 @@ protected:
 
 bool SameRange(const CHARRANGE& A, const CHARRANGE& B) {
     return A.cpMin == B.cpMin && A.cpMax == B.cpMax;
-}
-
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr))
-        return L"<clipboard not opened>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = p;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void SetClipboard(const std::wstring& Text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
-    memcpy(GlobalLock(memory), Text.c_str(), (Text.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
 }
 
 std::wstring SystemText(DWORD Code) {
@@ -113,14 +92,14 @@ TEST_F(ResultView, FindSelectsTheFirstOccurrenceWhateverTheCase) {
     for (const wchar_t* search : {L"ABCDEF", L"abcdef", L"aBcDeF"}) {
         SCOPED_TRACE(std::string(search, search + wcslen(search)));
         Select(0, 0);
-        SetFocus(Form().Ed_ComText);
+        SetFocus(Controls(Form()).Ed_ComText.Handle());
         // Every click searches from the start again: always the same, first occurrence.
         for (int click = 0; click < 3; ++click) {
             Find(search);
             EXPECT_TRUE(SameRange(Selection(), first));
             EXPECT_EQ(SelectedText(), L"abcdef");
         }
-        EXPECT_EQ(GetFocus(), Form().RichEdit1);
+        EXPECT_EQ(GetFocus(), Controls(Form()).RichEdit1.Handle());
     }
 }
 
@@ -135,7 +114,7 @@ TEST_F(ResultView, FindWithoutAMatchShowsTheBoxAndKeepsTheSelection) {
         EXPECT_EQ(boxes.Boxes()[0].Caption, Texts::HintCaption);
         EXPECT_EQ(boxes.Boxes()[0].Text, Texts::NoMatchText);
         EXPECT_NE(boxes.Boxes()[0].Icon, nullptr);
-        EXPECT_EQ(GetAncestor(boxes.Boxes()[0].Owner, GA_ROOT), Form().Handle);
+        EXPECT_EQ(GetAncestor(boxes.Boxes()[0].Owner, GA_ROOT), Form().Handle());
         EXPECT_TRUE(SameRange(Selection(), CHARRANGE{1, 3}));
     }
 }
@@ -154,7 +133,7 @@ TEST_F(ResultView, CopyPutsEveryLineWithItsBreakOnTheClipboard) {
     for (const TCase& c : cases) {
         SetClipboard(L"earlier contents");
         SetViewText(c.View);
-        Form().Btn_CopyClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Copy);
         EXPECT_EQ(ClipboardText(), c.Clipboard);
     }
 }
@@ -182,7 +161,7 @@ bool FakeSave(TFakeSaveDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 
 // Puts Fake in for the window's save dialog.
 void UseSaveDialog(TFormMain& Form, TFakeSaveDialog& Fake) {
-    Form.Dialogs.Save = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
+    TFormMainProbe(Form).Dialogs().Save = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
         return FakeSave(Fake, Ofn, Error);
     };
 }
@@ -192,8 +171,8 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     UseSaveDialog(Form(), fake);
     SetViewText(L"a\r\nb");
     fake.Choose = W(dir_.Path() / L"first.txt");
-    Form().Btn_SaveClick();
-    EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle);
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
+    EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle());
     // The dropped file's digests add the checksum formats between the text and "all files".
     EXPECT_EQ(fake.SeenFilter,
               FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::Sha256FilterName, L"*.sha256",
@@ -206,10 +185,10 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     EXPECT_EQ(ReadBytes(fake.Choose), "a\r\nb\r\n");
 
     fake.Choose = W(dir_.Path() / L"second.txt");
-    Form().Btn_SaveClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
     // Cancelled: nothing is written.
     fake.Confirm = false;
-    Form().Btn_SaveClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
     EXPECT_EQ(fake.Proposed, (std::vector<std::wstring>{Texts::SaveDefaultName, W(dir_.Path() / L"first.txt"),
                                                         W(dir_.Path() / L"second.txt")}));
 }
@@ -237,7 +216,7 @@ TEST_F(ResultView, SaveWritesTheAnsiCodePageWhenEveryCharacterFitsElseUtf8WithBo
         if (c.CodePage != acp)
             continue;
         SetViewText(std::wstring(L"name ") + c.Text + L"\r\nend");
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         EXPECT_EQ(ReadBytes(fake.Choose), std::string("name ") + c.Bytes + "\r\nend\r\n");
         ansiTested = true;
     }
@@ -245,7 +224,7 @@ TEST_F(ResultView, SaveWritesTheAnsiCodePageWhenEveryCharacterFitsElseUtf8WithBo
 
     // No ANSI code page holds the emoji; the Greek and Chinese letters are missing from most.
     SetViewText(L"\u03a9 \u4e2d \U0001F600\r\nend");
-    Form().Btn_SaveClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
     EXPECT_EQ(ReadBytes(fake.Choose), "\xef\xbb\xbf\xce\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80\r\nend\r\n");
 }
 
@@ -270,14 +249,14 @@ TEST_F(ResultView, AFailedSaveShowsTheSystemsTextAndChangesNothingElse) {
         fake.Choose = c.Path;
         TMessageBoxCatcher boxes;
         // Through the window, as a click arrives: the error ends in the window's report.
-        SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+        SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_NE(boxes.Boxes()[0].Text.find(SystemText(c.Error)), std::wstring::npos)
             << std::string(boxes.Boxes()[0].Text.begin(), boxes.Boxes()[0].Text.end());
         EXPECT_EQ(harness_.Text(), before);
-        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Save));
-        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Copy));
-        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Clear));
+        EXPECT_TRUE(Controls(Form()).Btn_Save.Enabled());
+        EXPECT_TRUE(Controls(Form()).Btn_Copy.Enabled());
+        EXPECT_TRUE(Controls(Form()).Btn_Clear.Enabled());
     }
     CloseHandle(holder);
     EXPECT_EQ(ReadBytes(locked), "kept");
@@ -341,13 +320,13 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
     SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0);
     if (contrast.dwFlags & HCF_HIGHCONTRASTON)
         GTEST_SKIP() << "high contrast keeps the system's colours";
-    const std::wstring text = VerifyResultLine(false, L"900150983cd24fb0d6963f7d28e17f72") +
-                              VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72") + Texts::OpenFailedLabel +
-                              L"C:\\gone.txt\r\n" + Texts::ReasonLabel + L"系统找不到指定的文件。\r\n" +
-                              VerifySummaryBlock(L"C:\\sums.md5", TVerifySummary{{1, 1, 1, 0}, {}, 0, false});
+    const std::wstring text = Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n" +
+                              Texts::MatchText + L"\r\n" + Texts::OpenFailedLabel + L"C:\\gone.txt\r\n" +
+                              Texts::ReasonLabel + L"系统找不到指定的文件。\r\n" + Texts::ChecksumFileLabel +
+                              L"C:\\sums.md5\r\n" + Texts::CountsText(3, 1, 1, 1, 0) + L"\r\n";
     SetViewText(text);
     EXPECT_EQ(harness_.Text(), text);
-    const std::vector<TRowHues> rows = PaintedRowHues(Form().RichEdit1, 6);
+    const std::vector<TRowHues> rows = PaintedRowHues(Controls(Form()).RichEdit1.Handle(), 6);
     struct TRow {
         const char* Line;
         bool Red, Green;
@@ -365,17 +344,121 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
     }
 }
 
+// Where a save fails in the stand-in for the platform's file calls, and with which error.
+enum class TSaveFailure { None, CreateBeside, HalfWritten, Flush, Replace };
+TSaveFailure g_saveFailure = TSaveFailure::None;
+int g_saveWrites = 0;
+
+HANDLE WINAPI FailingCreate(LPCWSTR Name, DWORD Access, DWORD Share, LPSECURITY_ATTRIBUTES Security, DWORD Disposition,
+                            DWORD Flags, HANDLE Template) {
+    if (g_saveFailure == TSaveFailure::CreateBeside && Disposition == CREATE_NEW) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(Name, Access, Share, Security, Disposition, Flags, Template);
+}
+
+// The disk fills up half-way: the first write takes half of what it was given, the next fails.
+BOOL WINAPI FailingWrite(HANDLE File, LPCVOID Data, DWORD Size, LPDWORD Written, LPOVERLAPPED Overlapped) {
+    if (g_saveFailure != TSaveFailure::HalfWritten)
+        return WriteFile(File, Data, Size, Written, Overlapped);
+    if (g_saveWrites++ == 0)
+        return WriteFile(File, Data, Size / 2, Written, Overlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI FailingFlush(HANDLE File) {
+    if (g_saveFailure != TSaveFailure::Flush)
+        return FlushFileBuffers(File);
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+}
+
+BOOL WINAPI FailingMove(LPCWSTR From, LPCWSTR To, DWORD Flags) {
+    if (g_saveFailure != TSaveFailure::Replace)
+        return MoveFileExW(From, To, Flags);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// The names in Folder and each file's bytes.
+std::vector<std::pair<std::wstring, std::string>> FolderContents(const std::filesystem::path& Folder) {
+    std::vector<std::pair<std::wstring, std::string>> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        contents.emplace_back(entry.path().filename().wstring(), ReadBytes(entry.path().wstring()));
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
+    TFakeSaveDialog fake;
+    UseSaveDialog(Form(), fake);
+    TFormMainProbe(Form()).SaveIo().CreateFileW = &FailingCreate;
+    TFormMainProbe(Form()).SaveIo().WriteFile = &FailingWrite;
+    TFormMainProbe(Form()).SaveIo().FlushFileBuffers = &FailingFlush;
+    TFormMainProbe(Form()).SaveIo().MoveFileExW = &FailingMove;
+    SetViewText(std::wstring(4000, L'n') + L"\r\nnew text");
+    struct TCase {
+        const char* Name;
+        TSaveFailure Failure;
+        DWORD Error;
+        std::wstring (*What)(const std::wstring& Path);
+    } const cases[] = {
+        {"nothing can be created beside it", TSaveFailure::CreateBeside, ERROR_ACCESS_DENIED, &Texts::CreateFileFailedText},
+        {"the disk fills up half-way", TSaveFailure::HalfWritten, ERROR_DISK_FULL, &Texts::WriteFileFailedText},
+        {"the flush fails", TSaveFailure::Flush, ERROR_IO_DEVICE, &Texts::WriteFileFailedText},
+        {"the replacing fails", TSaveFailure::Replace, ERROR_ACCESS_DENIED, &Texts::WriteFileFailedText},
+    };
+    for (const TCase& c : cases) {
+        for (bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (existing ? ", over an existing file" : ", under a new name"));
+            TempDir folder;
+            folder.WriteFile(L"neighbour.txt", "next door");
+            const std::wstring target = W(folder.Path() / L"saved.txt");
+            if (existing)
+                folder.WriteFile(L"saved.txt", "the old contents\r\n");
+            const auto before = FolderContents(folder.Path());
+            fake.Choose = target;
+            g_saveFailure = c.Failure;
+            g_saveWrites = 0;
+            TMessageBoxCatcher boxes;
+            SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+            EXPECT_EQ(FolderContents(folder.Path()), before);
+            EXPECT_EQ(boxes.Boxes().size(), 1u);
+            if (boxes.Boxes().size() != 1u)
+                continue;
+            const std::wstring& text = boxes.Boxes()[0].Text;
+            EXPECT_EQ(text.rfind(c.What(target), 0), 0u)
+                << std::string(text.begin(), text.end());
+            EXPECT_NE(text.find(SystemText(c.Error)), std::wstring::npos);
+        }
+    }
+
+    // The same calls without a failure: the file is replaced whole and nothing else is left.
+    g_saveFailure = TSaveFailure::None;
+    TempDir folder;
+    folder.WriteFile(L"saved.txt", "the old contents\r\n");
+    fake.Choose = W(folder.Path() / L"saved.txt");
+    TMessageBoxCatcher boxes;
+    SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    const auto after = FolderContents(folder.Path());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].second, std::string(4000, 'n') + "\r\nnew text\r\n");
+}
+
 // --- Clear ------------------------------------------------------------------------------------------
 
 TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
     ASSERT_FALSE(harness_.Text().empty());
-    Form().Btn_ClearClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Clear);
     EXPECT_EQ(harness_.Text(), L"");
-    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Clear));
-    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Copy));
-    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Save));
-    EXPECT_TRUE(IsWindowEnabled(Form().Btn_ComText));
-    EXPECT_TRUE(IsWindowEnabled(Form().RichEdit1));
+    EXPECT_FALSE(Controls(Form()).Btn_Clear.Enabled());
+    EXPECT_FALSE(Controls(Form()).Btn_Copy.Enabled());
+    EXPECT_FALSE(Controls(Form()).Btn_Save.Enabled());
+    EXPECT_TRUE(Controls(Form()).Btn_ComText.Enabled());
+    EXPECT_TRUE(Controls(Form()).RichEdit1.Enabled());
 
     const std::wstring next = W(dir_.WriteFile(L"next.txt", "n"));
     DropFile(next);
@@ -385,11 +468,33 @@ TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
     Select(0, 0);
-    SendMessageW(Form().RichEdit1, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
     EXPECT_EQ(pf.wAlignment, PFA_LEFT);
 }
 
 // --- Context menu ---------------------------------------------------------------------------------
+
+// The id of Menu's item with this caption, as the user knows the item; 0 when there is none.
+UINT ItemId(HMENU Menu, const wchar_t* Caption) {
+    for (int i = 0; i < GetMenuItemCount(Menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(Menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        if (wcscmp(text, Caption) == 0)
+            return GetMenuItemID(Menu, i);
+    }
+    return 0;
+}
+
+// Menu's captions in their order, "-" for a separator.
+std::vector<std::wstring> Captions(HMENU Menu) {
+    std::vector<std::wstring> captions;
+    for (int i = 0; i < GetMenuItemCount(Menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(Menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        captions.push_back((GetMenuState(Menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) ? L"-" : text);
+    }
+    return captions;
+}
 
 // Opens the view's context menu as a right-click does and notes, from inside the menu's own
 // loop, whether it showed and how its items stood; then closes it.
@@ -404,20 +509,20 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR Id, DWORD) {
     KillTimer(nullptr, Id);
     HWND menuWindow = FindWindowW(L"#32768", nullptr);
     g_look->Shown = menuWindow && IsWindowVisible(menuWindow);
-    g_look->Copy = GetMenuState(g_menu, IDM_Pop_Copy, MF_BYCOMMAND);
-    g_look->Clear = GetMenuState(g_menu, IDM_Pop_Clear, MF_BYCOMMAND);
-    g_look->All = GetMenuState(g_menu, IDM_Pop_All, MF_BYCOMMAND);
+    g_look->Copy = GetMenuState(g_menu, ItemId(g_menu, Texts::CopyItem), MF_BYCOMMAND);
+    g_look->Clear = GetMenuState(g_menu, ItemId(g_menu, Texts::DeleteItem), MF_BYCOMMAND);
+    g_look->All = GetMenuState(g_menu, ItemId(g_menu, Texts::SelectAllItem), MF_BYCOMMAND);
     EndMenu();
 }
 
 TMenuLook RightClick(TFormMain& Form) {
     TMenuLook look;
     g_look = &look;
-    g_menu = Form.PopupMenu1;
+    g_menu = TFormMainProbe(Form).PopupMenu1();
     UINT_PTR timer = SetTimer(nullptr, 0, 100, LookAtMenu);
     RECT rc;
-    GetWindowRect(Form.RichEdit1, &rc);
-    SendMessageW(Form.Handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form.RichEdit1),
+    GetWindowRect(Controls(Form).RichEdit1.Handle(), &rc);
+    SendMessageW(Form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Controls(Form).RichEdit1.Handle()),
                  MAKELPARAM(rc.left + 20, rc.top + 20));
     KillTimer(nullptr, timer);
     g_look = nullptr;
@@ -426,8 +531,8 @@ TMenuLook RightClick(TFormMain& Form) {
 
 TEST(ResultViewMenu, BeforeTheFirstJobTheViewIgnoresRightClicks) {
     TFormHarness h;
-    EXPECT_FALSE(IsWindowEnabled(h.Form().Btn_ComText));
-    EXPECT_TRUE(IsWindowEnabled(h.Form().Ed_ComText));
+    EXPECT_FALSE(Controls(h.Form()).Btn_ComText.Enabled());
+    EXPECT_TRUE(Controls(h.Form()).Ed_ComText.Enabled());
     EXPECT_FALSE(RightClick(h.Form()).Shown);
 }
 
@@ -447,18 +552,27 @@ TEST_F(ResultView, ContextMenuOffersCopyAndDeleteOnlyWithASelection) {
     }
 }
 
+// Each item runs its own command: the commands are chosen by the ids the menu's items carry.
 TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
+    const HMENU menu = TFormMainProbe(Form()).PopupMenu1();
+    EXPECT_EQ(Captions(menu),
+              (std::vector<std::wstring>{Texts::CopyItem, Texts::DeleteItem, L"-", Texts::SelectAllItem, L"-", Texts::VerifyItem}));
+    auto choose = [&](const wchar_t* Caption) {
+        const UINT id = ItemId(menu, Caption);
+        ASSERT_NE(id, 0u) << Narrow(Caption);
+        SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    };
     SetViewText(L"abcdef\r\nsecond\r\n");
     Select(1, 4);
     SetClipboard(L"earlier contents");
-    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_Copy, 0), 0);
+    choose(Texts::CopyItem);
     EXPECT_EQ(ClipboardText(), L"bcd");
 
-    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
+    choose(Texts::DeleteItem);
     EXPECT_EQ(harness_.Text(), L"aef\r\nsecond\r\n");
-    EXPECT_TRUE(GetWindowLongW(Form().RichEdit1, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(GetWindowLongW(Controls(Form()).RichEdit1.Handle(), GWL_STYLE) & ES_READONLY);
 
-    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_All, 0), 0);
+    choose(Texts::SelectAllItem);
     const CHARRANGE all = Selection();
     EXPECT_EQ(all.cpMin, 0);
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
@@ -480,7 +594,7 @@ void Press(HWND View, WPARAM Key, bool Shift = false, bool Control = false) {
 
 TEST_F(ResultView, KeysAndClicksSelectAsInAnEditControl) {
     SetViewText(L"abc\r\ndef\r\nghi");
-    HWND view = Form().RichEdit1;
+    HWND view = Controls(Form()).RichEdit1.Handle();
     struct TKey {
         WPARAM Key;
         bool Shift, Control;
@@ -536,7 +650,7 @@ void HandOver(TFormHarness& Harness, int From, int Count) {
     std::atomic<bool> done{false};
     std::thread job([&] {
         for (int i = From; i < From + Count; ++i)
-            Harness.Form().SynchronizeResult(NumberedBlock(i));
+            Harness.Form().Jobs().SynchronizeResult(NumberedBlock(i));
         done = true;
     });
     while (!done)
@@ -556,17 +670,17 @@ std::wstring NumberedBlocks(int From, int Count) {
 TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswering) {
     constexpr int BlockCount = 5000;
     TFormHarness h;
-    SetWindowTextW(h.Form().RichEdit1, L"");
-    EnableWindow(h.Form().RichEdit1, TRUE);
+    SetWindowTextW(Controls(h.Form()).RichEdit1.Handle(), L"");
+    EnableWindow(Controls(h.Form()).RichEdit1.Handle(), TRUE);
     HandOver(h, 0, BlockCount);
     ASSERT_EQ(h.Text(), NumberedBlocks(0, BlockCount));
 
-    PostMessageW(h.Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
+    PostMessageW(h.Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
     std::atomic<bool> pinged{false};
     std::atomic<bool> answered{false};
     std::thread pinger([&] {
         DWORD_PTR result = 0;
-        answered = SendMessageTimeoutW(h.Form().Handle, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        answered = SendMessageTimeoutW(h.Form().Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
         pinged = true;
     });
     while (!pinged)
@@ -580,20 +694,20 @@ TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswerin
 // cancellation text of Stop), and a job's end shows everything it handed over.
 TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
     TFormHarness h;
-    SetWindowTextW(h.Form().RichEdit1, L"");
+    SetWindowTextW(Controls(h.Form()).RichEdit1.Handle(), L"");
     std::thread job([&] {
         for (int i = 0; i < 3; ++i)
-            h.Form().SynchronizeResult(NumberedBlock(i));
+            h.Form().Jobs().SynchronizeResult(NumberedBlock(i));
     });
     job.join(); // nothing pumped: all three are still queued
-    h.Form().SynchronizeResult(std::wstring(Texts::CancelText) + L"\r\n");
-    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n");
+    h.Form().Jobs().SynchronizeResult(std::wstring(Texts::CancelText) + L"\r\n");
+    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()), NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n");
 
-    std::thread more([&] { h.Form().SynchronizeResult(NumberedBlock(3)); });
+    std::thread more([&] { h.Form().Jobs().SynchronizeResult(NumberedBlock(3)); });
     more.join();
-    h.Form().DisableControls();
-    EXPECT_FALSE(h.Form().SynchronizeJobEnd(0, false));
-    EXPECT_EQ(ResultViewText(h.Form().RichEdit1),
+    TFormMainProbe(h.Form()).ShowJobState(true);
+    EXPECT_FALSE(h.Form().Jobs().SynchronizeJobEnd(0, false));
+    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()),
               NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n" + NumberedBlocks(3, 1));
 }
 
@@ -669,11 +783,11 @@ TEST(ResultViewText, FindIgnoresCaseUnlessAskedTo) {
 
 TEST(ResultViewExit, ExitClosesTheWindowAsItsCloseBoxDoes) {
     TFormHarness h;
-    h.Form().Btn_ExitClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Exit);
     h.Pump(50);
     EXPECT_TRUE(h.Form().Closing());
-    EXPECT_EQ(h.Form().Handle, nullptr);
-    EXPECT_EQ(h.Form().FileList, nullptr);
+    EXPECT_EQ(h.Form().Handle(), nullptr);
+    EXPECT_FALSE(h.Form().Jobs().HasList());
 }
 
 } // namespace

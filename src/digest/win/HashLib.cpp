@@ -17,7 +17,7 @@ DWORD LastServiceError() {
 }
 
 bool IsServiceAlgorithm(uint32_t AlgId) {
-    return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256;
+    return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256 || AlgId == CALG_SHA_512;
 }
 
 // Upper-case digits; HashFinal lowers the whole text afterwards when asked.

@@ -14,9 +14,7 @@
 #include "PlatformError.h"
 #include "ResultView.h"
 #include "Texts.h"
-#include "UnitMainDesign.h"
 #include "WindowClass.h"
-#include "Utils.h"
 
 namespace {
 
@@ -63,6 +61,9 @@ constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 // --- Creation and destruction -------------------------------------------------------------------
 
+TFormMain::TFormMain(TCreateKey) : settings_(*this, controls_), jobs_(*this), intake_(*this, jobs_) {
+}
+
 std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
                                              TShellIo Shell) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -77,7 +78,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 
     auto form = std::make_unique<TFormMain>(TCreateKey{});
     form->quitOnDestroy_ = QuitOnDestroy;
-    form->ShellIo = std::move(Shell);
+    form->shellIo_ = std::move(Shell);
     HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                DesignMinWidth, DesignMinHeight, nullptr, nullptr, instance, form.get());
     if (!wnd)
@@ -91,7 +92,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     form->CreateControls();
     form->ApplyDpi(form->dpi_);
-    form->FormCreate(Params);
+    form->FormCreate();
 
     // Centred on the screen the window is on, with the size the settings left it.
     RECT rc;
@@ -108,17 +109,19 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     // minimized (a shortcut set to run minimized).
     const bool minimizedOrHidden = CmdShow == SW_HIDE || CmdShow == SW_MINIMIZE || CmdShow == SW_SHOWMINIMIZED ||
                                    CmdShow == SW_SHOWMINNOACTIVE || CmdShow == SW_FORCEMINIMIZE;
-    if (form->showMaximized_ && !minimizedOrHidden)
+    if (form->settings_.ShowMaximized() && !minimizedOrHidden)
         CmdShow = SW_SHOWMAXIMIZED;
     ShowWindow(wnd, CmdShow);
-    form->shown_ = true;
+    form->settings_.Shown();
     UpdateWindow(wnd);
+    if (!Params.empty())
+        form->intake_.StartCommandLine(Params);
     return form;
 }
 
 TFormMain::~TFormMain() {
-    if (Handle && IsWindow(Handle))
-        SendMessageW(Handle, WM_CLOSE, 0, 0);
+    if (handle_ && IsWindow(handle_))
+        SendMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 void TFormMain::CreateControls() {
@@ -126,95 +129,93 @@ void TFormMain::CreateControls() {
     // Created in keyboard order, since the dialog navigation follows the windows' order;
     // the labels, which take no focus, come first.
     std::vector<const TControlDesign*> order;
-    for (int i = 0; i < FormMainDesignCount; ++i)
-        order.push_back(&FormMainDesign[i]);
+    for (const TControlDesign& d : FormMainDesign())
+        order.push_back(&d);
     std::stable_sort(order.begin(), order.end(),
                      [](const TControlDesign* A, const TControlDesign* B) { return A->TabOrder < B->TabOrder; });
     for (const TControlDesign* d : order) {
         const TControlClassInfo& info = ControlClassInfo(d->Class);
         HWND ctl =
             CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption, WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0,
-                            Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
+                            handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
         if (!ctl)
             throw EPlatformError::FromCode(Texts::NoControlText(d->Name), GetLastError());
-        this->*(d->Field) = ctl;
+        TControl& control = d->Of(controls_);
+        control.Attach(ctl);
         if (d->Class == TControlClass::CheckBox)
-            SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            static_cast<TCheckBox&>(control).SetChecked(d->Checked);
         if (!d->Enabled)
-            EnableWindow(ctl, FALSE);
+            control.SetEnabled(false);
     }
 
-    SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 100);
-    SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+    controls_.ProgressBar.SetRange(100);
+    controls_.ProgressBar.SetPosition(0);
 
     // The result view shows the start-up hint centred.
-    SetWindowTextW(RichEdit1, StartupHint);
-    ResultViewSetAlignment(RichEdit1, PFA_CENTER);
+    controls_.RichEdit1.Reset(StartupHint, PFA_CENTER);
 
-    popupMenu_.Reset(CreatePopupMenu());
-    PopupMenu1 = popupMenu_.Get();
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, Texts::CopyItem);
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, Texts::DeleteItem);
-    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_All, Texts::SelectAllItem);
-    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Verify, Texts::VerifyItem);
+    PopupMenu1.Reset(CreatePopupMenu());
+    const HMENU popup = PopupMenu1.Get();
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Copy, Texts::CopyItem);
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Clear, Texts::DeleteItem);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_Pop_All, Texts::SelectAllItem);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Verify, Texts::VerifyItem);
 }
 
 void TFormMain::ApplyDpi(UINT NewDpi) {
     dpi_ = NewDpi;
     TFontHandle font(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, DEFAULT_CHARSET));
     TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
-        HWND ctl = this->*(d.Field);
-        HFONT f = d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get();
-        SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
-    }
+    for (const TControlDesign& d : FormMainDesign())
+        d.Of(controls_).SetFont(d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get());
     // The old fonts go only now that no control uses them any more.
     font_ = std::move(font);
     richFont_ = std::move(richFont);
     MeasureTextWidths();
     LayoutControls();
-    InvalidateRect(Handle, nullptr, TRUE);
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void TFormMain::MeasureTextWidths() {
-    textWidths_.assign(static_cast<size_t>(FormMainDesignCount), 0);
-    const TWindowDc window = GetWindowDc(Handle);
+    const std::span<const TControlDesign> design = FormMainDesign();
+    textWidths_.assign(design.size(), 0);
+    const TWindowDc window = GetWindowDc(handle_);
     if (!window.Valid())
         return;
     const HDC dc = window.Get().Dc;
     const TSelectedObject font = SelectIntoDc(dc, font_.Get());
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
+    for (size_t i = 0; i < design.size(); ++i) {
+        const TControlDesign& d = design[i];
         if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
             continue;
         SIZE extent{};
         if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
             continue;
         const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
-        textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
+        textWidths_[i] = extent.cx + glyph;
     }
 }
 
 void TFormMain::LayoutControls() {
-    if (!RichEdit1)
+    if (!controls_.RichEdit1.Handle())
         return;
     RECT client;
-    GetClientRect(Handle, &client);
+    GetClientRect(handle_, &client);
     // Every moved control paints itself afresh: bits copied from its old place can come from
     // a sibling that was drawn there meanwhile (a maximized window showed blank check boxes).
     constexpr UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
-    HDWP dwp = BeginDeferWindowPos(FormMainDesignCount);
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
+    const std::span<const TControlDesign> design = FormMainDesign();
+    HDWP dwp = BeginDeferWindowPos(static_cast<int>(design.size()));
+    for (size_t i = 0; i < design.size(); ++i) {
+        const TControlDesign& d = design[i];
         RECT rc = PlaceControl(d, client.right, client.bottom, dpi_);
         // A font wider than designed (another face substituted for Tahoma) must not clip a
         // caption; these controls are anchored left only, so they grow to the right.
-        if (static_cast<size_t>(i) < textWidths_.size())
-            rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
-        HWND ctl = this->*(d.Field);
+        if (i < textWidths_.size())
+            rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[i]);
+        HWND ctl = d.Of(controls_).Handle();
         if (dwp)
             dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
         else
@@ -231,7 +232,7 @@ LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
     if (Msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(LParam);
         self = static_cast<TFormMain*>(cs->lpCreateParams);
-        self->Handle = Wnd;
+        self->handle_ = Wnd;
         SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
         self = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
@@ -249,19 +250,21 @@ LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
 }
 
 LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (jobs_.HandleMessage(Msg, WParam))
+        return 0;
     switch (Msg) {
     case WM_COMMAND:
         OnCommand(LOWORD(WParam), HIWORD(WParam));
         return 0;
     case WM_DROPFILES:
-        WMDropFiles(reinterpret_cast<HDROP>(WParam));
+        intake_.Drop(reinterpret_cast<HDROP>(WParam));
         return 0;
     case WM_SYSCOMMAND:
         HandleSysMenuCommand(WParam);
         // The system's own handling follows for every command, ours included.
-        return DefWindowProcW(Handle, Msg, WParam, LParam);
+        return DefWindowProcW(handle_, Msg, WParam, LParam);
     case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(WParam) != RichEdit1)
+        if (reinterpret_cast<HWND>(WParam) != controls_.RichEdit1.Handle())
             break;
         OnViewContextMenu(LParam);
         return 0;
@@ -274,18 +277,6 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
         return 0;
-    case MsgResultsQueued:
-        ResultsQueued();
-        return 0;
-    case MsgProgressQueued:
-        ApplyQueuedProgress();
-        return 0;
-    case WM_TIMER:
-        if (WParam == FlushTimer) {
-            FlushResults();
-            return 0;
-        }
-        break;
     case WM_CLOSE:
         RequestClose();
         return 0;
@@ -304,14 +295,14 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     default:
         break;
     }
-    return DefWindowProcW(Handle, Msg, WParam, LParam);
+    return DefWindowProcW(handle_, Msg, WParam, LParam);
 }
 
 void TFormMain::OnViewContextMenu(LPARAM ScreenPos) {
     POINT pt{static_cast<short>(LOWORD(ScreenPos)), static_cast<short>(HIWORD(ScreenPos))};
     if (pt.x == -1 && pt.y == -1) { // from the keyboard: near the view's top-left corner
         RECT rc;
-        GetWindowRect(RichEdit1, &rc);
+        GetWindowRect(controls_.RichEdit1.Handle(), &rc);
         pt = POINT{rc.left + 8, rc.top + 8};
     }
     RichEdit1ContextPopup(pt);
@@ -326,20 +317,19 @@ void TFormMain::OnGetMinMaxInfo(MINMAXINFO& Info) const {
 
 void TFormMain::OnDpiChanged(UINT NewDpi, const RECT& Suggested) {
     ApplyDpi(NewDpi);
-    SetWindowPos(Handle, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+    SetWindowPos(handle_, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
                  Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TFormMain::OnDestroy() {
-    PopupMenu1 = nullptr;
-    popupMenu_.Reset();
+    PopupMenu1.Reset();
     if (quitOnDestroy_)
         PostQuitMessage(0);
 }
 
 void TFormMain::OnNcDestroy() {
-    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-    Handle = nullptr;
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    handle_ = nullptr;
     // The controls are gone with the window: their fonts can go too.
     font_.Reset();
     richFont_.Reset();
@@ -353,7 +343,7 @@ void TFormMain::OnCommand(int Id, int Code) {
         Btn_ComTextClick();
         break;
     case IDC_Btn_Browse:
-        Btn_BrowseClick();
+        intake_.Browse();
         break;
     case IDC_Btn_Clear:
         Btn_ClearClick();
@@ -389,49 +379,31 @@ void TFormMain::OnCommand(int Id, int Code) {
 
 // --- Lifecycle ----------------------------------------------------------------------------------------
 
-void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
+void TFormMain::FormCreate() {
     const std::wstring caption = Texts::WindowCaption(AppVersion);
-    SetWindowTextW(Handle, caption.c_str());
-    FileList = std::make_unique<TStringList>();
-    DragAcceptFiles(Handle, TRUE);
-    FileListLock = std::make_unique<TCriticalSection>();
-    if (IsWindowsVistaOrGreater()) {
-        TComPtr<ITaskbarList3> taskbar;
-        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                       taskbar.OutVoid())) &&
-            SUCCEEDED(taskbar->HrInit()))
-            TaskbarList = std::move(taskbar);
-    }
-    LoadSaveSettings(smLoad);
-    StartWidth = Width();
-    StartHeight = Height();
-    SettingsSignature = MakeSettingsSignature();
+    SetWindowTextW(handle_, caption.c_str());
+    DragAcceptFiles(handle_, TRUE);
+    jobs_.ConnectTaskbar();
+    settings_.Load();
     FindShellIntegration();
     BuildSystemMenu();
-    if (!Params.empty())
-        StartCommandLine(Params);
 }
 
 void TFormMain::FormClose() {
-    FlushResults();
-    CancelJobAndWait();
-    FileList.reset();
-    FileListLock.reset();
-    SaveSettingsOnClose();
-}
-
-void TFormMain::CancelJobAndWait() {
-    if (HashTask) {
-        HashTask->Cancel();
-        // The job's hand-offs and its end step need the main thread: keep serving them.
-        ProcessMessages();
-        ProcessMessagesUntil([this] { return HashTask == nullptr; });
-    }
+    jobs_.FlushResults();
+    jobs_.CancelAndWait();
+    jobs_.FreeList();
+    settings_.SaveOnClose();
 }
 
 void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
     NewWidth = std::max(NewWidth, ScaleForDpi(DesignMinWidth, dpi_));
     NewHeight = std::max(NewHeight, ScaleForDpi(DesignMinHeight, dpi_));
+}
+
+std::wstring TFormMain::ResultText() {
+    jobs_.FlushResults();
+    return controls_.RichEdit1.AllText();
 }
 
 // --- Errors ---------------------------------------------------------------------------------------

@@ -1,22 +1,32 @@
-// File intake: the folder walk, the command line, dropped files and the open dialog.
+// File intake: the folder walk, the command line, dropped files and the open dialog. The command
+// line is the window's first intake, taken up once the window shows.
 //
 // The walk pumps messages as it goes (at its first entry, then whenever WalkPumpMs have passed)
 // to keep the window responsive, so a second drop, a Browse, the start and stop commands or the
 // window's close can run in the middle of an intake.
-// Three rules keep that safe:
-//  - An intake collects its paths in a list of its own and holds FileListLock only for the
-//    final append. A job that needs the lock is never held up by a walk, so a close that waits
-//    for the job can finish.
+// An intake hands its paths to the job as it walks, in the walk's order, at every pump:
+//  - At its first hand-over (the first pump of its first walk, or its end) it joins the running
+//    job, or replaces the idle list and starts one. The decision is made on the main thread, so
+//    the job's end step cannot slip in between; a job that an intake feeds waits at its end step
+//    for more paths until the intake has finished.
+//  - From then on it feeds that job: Stop, which cancels the job, ends the walk too, and so does
+//    the job's end for any other reason. Stop in the first pump of a walk, before the first
+//    hand-over, stops the job that ran before; the walk's paths then get a job of their own.
+//  - It never runs more than WalkAheadPaths paths or WalkAheadChars characters ahead of the job:
+//    then it waits, serving the window, until the job has caught up. So a walk that never ends
+//    (a virtual file system, a drive of millions of files) shows blocks as it goes and holds a
+//    bounded number of paths that are not hashed yet.
+// Three rules keep the re-entrancy safe:
+//  - An intake holds FileListLock (the job controller's) only while it appends. A job that needs the lock is never held
+//    up by a walk, so a close that waits for the job can finish.
 //  - Only one intake runs at a time. A drop or Browse that arrives while one runs is queued and
 //    taken up when it has finished, in the order of arrival; nothing queued is discarded.
 //  - Every pump is followed by a look at Closing(): once the window closes, the walk stops and
 //    FileList, which the close frees, is not touched again.
-// Whether the paths join a running job or replace the list and start one is decided when they
-// are handed over, on the main thread, so the job's end step cannot slip in between.
 //
 // What the walk finds, and in which order, is FolderWalk's.
 
-#include "UnitMain.h"
+#include "UnitMainIntake.h"
 
 #include <cderr.h>
 #include <commdlg.h>
@@ -26,16 +36,18 @@
 #include <cwchar>
 #include <utility>
 
+#include "CommandLine.h"
+#include "FileAccess.h"
 #include "FileDialogs.h"
 #include "MainThread.h"
 #include "ScopedHandle.h"
-#include "CommandLine.h"
 #include "Texts.h"
+#include "UnitMainJob.h"
 
 namespace {
 
 // The longest the window goes unpumped during a walk: far below what a user notices, far above
-// the cost of one pump.
+// the cost of one pump. The paths found meanwhile are handed over at each pump.
 constexpr ULONGLONG WalkPumpMs = 25;
 
 // Characters of the open dialog's first buffer, and the most it may grow to.
@@ -70,165 +82,144 @@ std::vector<std::wstring> ChosenFiles(const std::vector<wchar_t>& Buffer) {
 
 } // namespace
 
+TMainIntake::TMainIntake(IIntakeWindow& Window, TJobController& Jobs) : window_(Window), jobs_(Jobs) {
+}
+
 // --- The walk ------------------------------------------------------------------------------------------
 
-bool TFormMain::PumpDuringWalk() {
+bool TMainIntake::PumpDuringWalk(TStringList& Found, bool HandOverFound) {
     const ULONGLONG now = GetTickCount64();
-    if (lastWalkPump_ == 0 || now - lastWalkPump_ >= WalkPumpMs) {
+    if (lastWalkPump_ == 0 || now - lastWalkPump_ >= WalkPumpMs || (HandOverFound && Found.Count() >= WalkBatchPaths)) {
         ProcessMessages();
         lastWalkPump_ = GetTickCount64();
-    }
-    return !Closing();
-}
-
-bool TFormMain::WalkFolder(const std::wstring& Folder, TStringList& Paths) {
-    lastWalkPump_ = 0; // a walk pumps at its first entry, so input sent before it is seen
-    struct TObserver : IWalkObserver {
-        TFormMain& Form;
-        explicit TObserver(TFormMain& F) : Form(F) {}
-        bool EntryListed() override { return Form.PumpDuringWalk(); }
-        bool GoOn() const override { return !Form.Closing(); }
-    } observer(*this);
-    return ::WalkFolder(Folder, Paths, WalkIo, observer);
-}
-
-void TFormMain::AddFolder(const std::wstring& Folder) {
-    TStringList paths;
-    if (!WalkFolder(Folder, paths) || !FileList)
-        return;
-    TLockGuard guard(*FileListLock);
-    FileList->AddStrings(paths);
-}
-
-// --- Intake requests -----------------------------------------------------------------------------------
-
-bool TFormMain::CollectIntake(const TIntakeRequest& Request, TStringList& Paths) {
-    for (const std::wstring& path : Request.Paths) {
-        if (!Request.FromDrop) {
-            Paths.Add(path);
-            continue;
-        }
-        // A dropped item that names nothing contributes nothing; a file is queued, a folder
-        // walked.
-        const DWORD attributes = FollowedAttributes(ExtendedLengthPath(path));
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            continue;
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            Paths.Add(path);
-        else if (!WalkFolder(path, Paths))
+        if (HandOverFound && !HandOver(Found, false))
             return false;
     }
-    return !Closing();
+    return !window_.Closing() && !jobs_.FeedStopped();
 }
 
-void TFormMain::CommitIntake(const TStringList& Paths) {
-    // A cancelled job takes up no more paths; let it end so that these start a job of their own.
-    if (HashTask && HashTask->IsCanceled())
-        ProcessMessagesUntil([this] { return Closing() || !HashTask || !HashTask->IsCanceled(); });
-    if (Closing() || !FileList)
-        return;
-    if (HashTask) {
-        // The job reads the list's count again after every block and file; its end step runs
-        // on this thread, so it sees these paths.
-        TLockGuard guard(*FileListLock);
-        FileList->AddStrings(Paths);
-        return;
-    }
-    {
-        TLockGuard guard(*FileListLock);
-        FileList->Clear();
-        FileList->AddStrings(Paths);
-    }
-    StartHash();
+bool TMainIntake::Walk(const std::wstring& Folder, TStringList& Found, bool HandOverFound) {
+    lastWalkPump_ = 0; // a walk pumps at its first entry, so input sent before it is seen
+    struct TObserver : IWalkObserver {
+        TMainIntake& Intake;
+        TStringList& Found;
+        bool HandOverFound;
+        TObserver(TMainIntake& I, TStringList& P, bool H) : Intake(I), Found(P), HandOverFound(H) {}
+        bool EntryListed() override { return Intake.PumpDuringWalk(Found, HandOverFound); }
+        bool GoOn() const override { return !Intake.window_.Closing() && !Intake.jobs_.FeedStopped(); }
+        void PathFound(const std::wstring& Path, uint32_t Code) override { Found.Add(Path, Code); }
+    } observer(*this, Found, HandOverFound);
+    return WalkFolder(Folder, walkIo_, observer);
 }
 
-void TFormMain::RunIntake(TIntakeRequest Request) {
-    if (Closing() || !FileList)
+void TMainIntake::AddFolder(const std::wstring& Folder) {
+    TStringList paths;
+    if (Walk(Folder, paths, false))
+        jobs_.Append(paths);
+}
+
+// --- Intake requests and the hand-over to the job -----------------------------------------------------
+
+bool TMainIntake::HandOver(TStringList& Found, bool Last) {
+    if (jobs_.Feeding()) {
+        if (window_.Closing() || jobs_.FeedStopped())
+            return false;
+        if (Found.Count() == 0)
+            return true; // nothing new: the job need not look again
+    }
+    if (!jobs_.Feed(Found))
+        return false;
+    Found.Clear();
+    if (Last)
+        return true;
+    auto farBehind = [this] {
+        return jobs_.Behind(WalkAheadPaths, WalkAheadChars);
+    };
+    if (farBehind())
+        ProcessMessagesUntil([&] { return window_.Closing() || jobs_.FeedStopped() || !farBehind(); });
+    return !window_.Closing() && !jobs_.FeedStopped();
+}
+
+bool TMainIntake::Collect(const TRequest& Request, TStringList& Found) {
+    for (const std::wstring& path : Request.Paths) {
+        bool walk = false;
+        if (Request.Kind == TKind::CommandLine) {
+            walk = DirectoryExists(path); // anything else is queued; the job reports it
+        } else if (Request.Kind == TKind::Drop) {
+            // A dropped item that names nothing contributes nothing; a file is queued, a folder
+            // walked.
+            const DWORD attributes = FollowedAttributes(ExtendedLengthPath(path));
+            if (attributes == INVALID_FILE_ATTRIBUTES)
+                continue;
+            walk = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        }
+        if (!walk)
+            Found.Add(path);
+        else if (!Walk(path, Found, true))
+            return false;
+    }
+    return !window_.Closing();
+}
+
+void TMainIntake::Run(TRequest Request) {
+    if (window_.Closing() || !jobs_.HasList())
         return;
-    pendingIntake_.push_back(std::move(Request));
-    if (intakeRunning_)
+    pending_.push_back(std::move(Request));
+    if (running_)
         return; // the running intake takes it up when it has finished
 
     struct TRunning {
-        TFormMain& Form;
-        explicit TRunning(TFormMain& F) : Form(F) { Form.intakeRunning_ = true; }
+        TMainIntake& Intake;
+        explicit TRunning(TMainIntake& I) : Intake(I) { Intake.running_ = true; }
         ~TRunning() {
-            Form.intakeRunning_ = false;
-            Form.pendingIntake_.clear();
+            Intake.running_ = false;
+            Intake.pending_.clear();
+            Intake.jobs_.EndFeed();
         }
         TRunning(const TRunning&) = delete;
         TRunning& operator=(const TRunning&) = delete;
     } running(*this);
 
-    while (!pendingIntake_.empty() && !Closing()) {
-        TIntakeRequest next = std::move(pendingIntake_.front());
-        pendingIntake_.erase(pendingIntake_.begin());
-        TStringList paths;
-        if (!CollectIntake(next, paths))
-            return;
-        CommitIntake(paths);
+    while (!pending_.empty() && !window_.Closing()) {
+        TRequest next = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        TStringList found;
+        // A request whose job was stopped hands nothing more over; the next one is taken up.
+        if (Collect(next, found) && !jobs_.FeedStopped())
+            HandOver(found, true);
+        // The job that it fed may end now.
+        jobs_.EndFeed();
     }
 }
 
 // --- The three ways in -----------------------------------------------------------------------------
 
-void TFormMain::QueueCommandLine(const std::vector<std::wstring>& Params) {
-    if (!FileList)
-        return;
-    intakeRunning_ = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } reset{intakeRunning_};
-
-    TStringList paths;
-    for (const std::wstring& param : Params) {
-        if (DirectoryExists(param)) {
-            if (!WalkFolder(param, paths))
-                return;
-        } else {
-            paths.Add(param); // whatever it is; the job reports what it cannot open
-        }
-    }
-    // Drops that arrived during the walk join the job that the window's creation starts next.
-    while (!pendingIntake_.empty()) {
-        TIntakeRequest next = std::move(pendingIntake_.front());
-        pendingIntake_.erase(pendingIntake_.begin());
-        if (!CollectIntake(next, paths))
-            return;
-    }
-    if (Closing() || !FileList)
-        return;
-    TLockGuard guard(*FileListLock);
-    FileList->AddStrings(paths);
+void TMainIntake::QueueCommandLine(const std::vector<std::wstring>& Params) {
+    TRequest request;
+    request.Paths = Params;
+    request.Kind = TKind::CommandLine;
+    Run(std::move(request));
 }
 
-void TFormMain::StartCommandLine(const std::vector<std::wstring>& Params) {
+void TMainIntake::StartCommandLine(const std::vector<std::wstring>& Params) {
     const TCommandLine line = ParseCommandLine(Params);
     if (!line.Verify) {
+        // The intake starts the job itself once it has paths.
         QueueCommandLine(line.Paths);
-        // The walk pumps messages: a close that came meanwhile has freed the list.
-        if (!Closing())
-            StartHash();
         return;
     }
     // The arguments a verification leaves aside are reported above its blocks, never dropped
     // in silence.
-    const std::vector<std::wstring> problems = CommandLineProblemBlocks(line);
-    if (!problems.empty()) {
-        ReadyView();
-        for (const std::wstring& block : problems)
-            SynchronizeResult(block);
-    }
+    jobs_.ShowBlocks(CommandLineProblemBlocks(line));
     if (!line.VerifyPath.empty())
-        StartVerify(line.VerifyPath);
+        jobs_.StartVerify(line.VerifyPath);
     else
-        EnableControls(); // nothing to verify: the window waits with its error block
+        jobs_.ShowIdle(); // nothing to verify: the window waits with its error block
 }
 
-void TFormMain::WMDropFiles(HDROP Drop) {
-    TIntakeRequest request;
-    request.FromDrop = true;
+void TMainIntake::Drop(HDROP Drop) {
+    TRequest request;
+    request.Kind = TKind::Drop;
     {
         TDropHandle release(Drop);
         const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
@@ -242,29 +233,25 @@ void TFormMain::WMDropFiles(HDROP Drop) {
             request.Paths.push_back(std::move(path));
         }
     }
-    RunIntake(std::move(request));
+    Run(std::move(request));
 }
 
-void TFormMain::Btn_BrowseClick() {
+void TMainIntake::Browse() {
     std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
         // The working folder stays where it was: a relative path from the command line
         // still names the same file when the list is run again.
-        OPENFILENAMEW ofn = DescribeFileDialog(Handle, Texts::BrowseFilter, buffer,
+        OPENFILENAMEW ofn = DescribeFileDialog(window_.Handle(), Texts::BrowseFilter, buffer,
                                                OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY |
                                                    OFN_ENABLESIZING | OFN_NOCHANGEDIR);
         DWORD error = 0;
-        bool confirmed = false;
-        {
-            TModalScope modal(*this);
-            confirmed = Dialogs.Open(ofn, error);
-        }
-        if (Closing())
+        const bool confirmed = window_.ShowOpenDialog(ofn, error);
+        if (window_.Closing())
             return;
         if (confirmed) {
-            TIntakeRequest request;
+            TRequest request;
             request.Paths = ChosenFiles(buffer);
-            RunIntake(std::move(request));
+            Run(std::move(request));
             return;
         }
         // A choice that did not fit: the dialog is shown again with room for it, never cut.

@@ -6,7 +6,6 @@
 
 #include "ShellIntegration.h"
 #include "Texts.h"
-#include "UnitMainDesign.h"
 
 namespace {
 
@@ -29,12 +28,12 @@ void TFormMain::FindShellIntegration() {
     ContextMenuFlag = VerbKeyExists();
     // Empty when the shell cannot name the Send To folder: then there is no shortcut to find,
     // and adding one fails with its message rather than writing beside the current folder.
-    SendToLinkPath = MakeSendToLinkPath(ShellIo.SpecialFolderPath(CSIDL_SENDTO));
+    SendToLinkPath = MakeSendToLinkPath(shellIo_.SpecialFolderPath(CSIDL_SENDTO));
     SendToFlag = !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
 }
 
 void TFormMain::BuildSystemMenu() {
-    HMENU menu = GetSystemMenu(Handle, FALSE);
+    HMENU menu = GetSystemMenu(handle_, FALSE);
     // Position -1 appends, after the system's own items.
     const UINT end = static_cast<UINT>(-1);
     // The verify command is a group of its own in front of the settings-like items, which stay
@@ -45,17 +44,17 @@ void TFormMain::BuildSystemMenu() {
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag), IDM_CONTEXTMENU,
                 Texts::ContextMenuItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(SendToFlag), IDM_SENDTO, Texts::SendToItem);
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | StayOnTopFlag, IDM_STAYONTOP, Texts::StayOnTopItem);
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | settings_.StayOnTopFlag(), IDM_STAYONTOP, Texts::StayOnTopItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_ABOUT, Texts::AboutItem);
 }
 
 bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     auto showError = [this](const wchar_t* Text) {
         TModalScope modal(*this);
-        MessageBoxW(Handle, Text, ErrorCaption, MB_OK | MB_ICONERROR);
+        MessageBoxW(handle_, Text, ErrorCaption, MB_OK | MB_ICONERROR);
     };
     auto setCheck = [this](UINT Id, UINT Flag) {
-        CheckMenuItem(GetSystemMenu(Handle, FALSE), Id, MF_BYCOMMAND | Flag);
+        CheckMenuItem(GetSystemMenu(handle_, FALSE), Id, MF_BYCOMMAND | Flag);
     };
     // One of the shell's footholds: removed when Present, else added; a failure shows its box,
     // and the item's check mark follows what is there now.
@@ -98,8 +97,8 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
 
     case IDM_STAYONTOP:
         // Saved at close with the other settings, when it differs from the start.
-        SetStayOnTop(StayOnTopFlag != MF_CHECKED);
-        setCheck(IDM_STAYONTOP, StayOnTopFlag);
+        settings_.SetStayOnTop(!settings_.StayOnTop());
+        setCheck(IDM_STAYONTOP, settings_.StayOnTopFlag());
         return true;
 
     case IDM_VERIFY:
@@ -109,7 +108,7 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     case IDM_ABOUT: {
         MSGBOXPARAMSW params{};
         params.cbSize = sizeof params;
-        params.hwndOwner = Handle;
+        params.hwndOwner = handle_;
         params.hInstance = GetModuleHandleW(nullptr);
         params.lpszText = AboutText;
         params.lpszCaption = AboutCaption;

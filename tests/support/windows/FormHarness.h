@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "UnitMain.h"
+#include "support/windows/FormProbe.h"
 #include "support/windows/HkcuSandbox.h"
 
 class TFormHarness {
@@ -34,9 +35,10 @@ private:
     std::unique_ptr<TFormMain> form_;
 };
 
-// A control's text and state, for checks.
+// A window's text (its caption), for checks.
 std::wstring ControlText(HWND Control);
-bool IsChecked(HWND Box);
+// The window's controls (TFormMainProbe's).
+TFormMainControls& Controls(TFormMain& Form);
 
 // Name and digests only, so that blocks are quick and do not depend on the shell or on times.
 void UseShortBlocks(TFormMain& Form);
