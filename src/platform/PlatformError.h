@@ -5,8 +5,8 @@
 // CheckPathNamesAFile, the dialogs' CommDlgExtendedError in their Error) or a bool with the code
 // in GetLastError (RegisterWindowClass, GetFolderId), and an answer that cannot be had is empty
 // (ProgramFilePath); the objects that run sequences of calls (TRegistry's values, TIniFile's
-// writes, the clipboard, a task's start) throw EPlatformError with the system's text
-// (std::system_error for the thread pool). A task keeps what its body threw for Wait, a
+// writes, WriteWholeFile, the clipboard, a task's start) throw EPlatformError with the system's
+// text (std::system_error for the thread pool). A task keeps what its body threw for Wait, a
 // main-thread hand-off passes it on to the caller. Nothing here shows anything.
 #pragma once
 

@@ -919,8 +919,7 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     const std::vector<std::wstring> results = rig.Host.Results();
     // The verdict names the expected digest as the checksum file writes it.
     EXPECT_EQ(results, expected);
-    EXPECT_NE(results.back().find(Texts::CountsText(7, 3, 1, 1, 2)),
-              std::wstring::npos);
+    EXPECT_NE(results.back().find(Texts::CountsText(7, 3, 1, 1, 2)), std::wstring::npos);
     EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
     EXPECT_EQ(rig.Host.Progress().back(), 100);
     EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
@@ -944,7 +943,8 @@ TEST_F(HashJobTest, EntriesOutsideTheChecksumFilesFolderAreVerifiedAndCounted) {
     summary.OutsideFolder = 2;
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(results[1], NameLine(abc) + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n" + std::wstring(Texts::MatchText) + L"\r\n");
+    EXPECT_EQ(results[1],
+              NameLine(abc) + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n" + std::wstring(Texts::MatchText) + L"\r\n");
     EXPECT_EQ(results[3], VerifySummaryBlock(sumsPath, summary));
     EXPECT_NE(results[3].find(Texts::OutsideFolderText(2) + L"\r\n"), std::wstring::npos);
     EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Clean});
@@ -1083,7 +1083,8 @@ TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
 
             const std::vector<std::wstring> expected = {
                 DigestErrorBlock(big, d.Label, code),
-                NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n" + std::wstring(Texts::MatchText) + L"\r\n",
+                NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n" + std::wstring(Texts::MatchText) +
+                    L"\r\n",
                 VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 0, 1}, {}, 0, false}),
             };
             EXPECT_EQ(expected, rig.Host.Results());

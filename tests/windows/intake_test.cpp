@@ -676,7 +676,8 @@ TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
     ASSERT_NE(cancel, std::wstring::npos);
     // The job reported paths (files that do not exist) while the walk went on, in the walk's
     // order: the sub-folders' files, since the root's own come only after its endless listing.
-    EXPECT_GT(CountOf(text.substr(0, cancel), Texts::OpenFailedLabel), static_cast<size_t>(TMainIntake::WalkAheadPaths) / 2);
+    EXPECT_GT(CountOf(text.substr(0, cancel), Texts::OpenFailedLabel),
+              static_cast<size_t>(TMainIntake::WalkAheadPaths) / 2);
     const std::wstring first = Texts::OpenFailedLabel + root + L"\\d3\\a.txt\r\n";
     const std::wstring second = Texts::OpenFailedLabel + root + L"\\d3\\b.txt\r\n";
     const std::wstring third = Texts::OpenFailedLabel + root + L"\\d7\\a.txt\r\n";

@@ -405,7 +405,8 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
         DWORD Error;
         std::wstring (*What)(const std::wstring& Path);
     } const cases[] = {
-        {"nothing can be created beside it", TSaveFailure::CreateBeside, ERROR_ACCESS_DENIED, &Texts::CreateFileFailedText},
+        {"nothing can be created beside it", TSaveFailure::CreateBeside, ERROR_ACCESS_DENIED,
+         &Texts::CreateFileFailedText},
         {"the disk fills up half-way", TSaveFailure::HalfWritten, ERROR_DISK_FULL, &Texts::WriteFileFailedText},
         {"the flush fails", TSaveFailure::Flush, ERROR_IO_DEVICE, &Texts::WriteFileFailedText},
         {"the replacing fails", TSaveFailure::Replace, ERROR_ACCESS_DENIED, &Texts::WriteFileFailedText},
@@ -429,8 +430,7 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
             if (boxes.Boxes().size() != 1u)
                 continue;
             const std::wstring& text = boxes.Boxes()[0].Text;
-            EXPECT_EQ(text.rfind(c.What(target), 0), 0u)
-                << std::string(text.begin(), text.end());
+            EXPECT_EQ(text.rfind(c.What(target), 0), 0u) << std::string(text.begin(), text.end());
             EXPECT_NE(text.find(SystemText(c.Error)), std::wstring::npos);
         }
     }
@@ -555,8 +555,8 @@ TEST_F(ResultView, ContextMenuOffersCopyAndDeleteOnlyWithASelection) {
 // Each item runs its own command: the commands are chosen by the ids the menu's items carry.
 TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     const HMENU menu = TFormMainProbe(Form()).PopupMenu1();
-    EXPECT_EQ(Captions(menu),
-              (std::vector<std::wstring>{Texts::CopyItem, Texts::DeleteItem, L"-", Texts::SelectAllItem, L"-", Texts::VerifyItem}));
+    EXPECT_EQ(Captions(menu), (std::vector<std::wstring>{Texts::CopyItem, Texts::DeleteItem, L"-", Texts::SelectAllItem,
+                                                         L"-", Texts::VerifyItem}));
     auto choose = [&](const wchar_t* Caption) {
         const UINT id = ItemId(menu, Caption);
         ASSERT_NE(id, 0u) << Narrow(Caption);
@@ -701,7 +701,8 @@ TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
     });
     job.join(); // nothing pumped: all three are still queued
     h.Form().Jobs().SynchronizeResult(std::wstring(Texts::CancelText) + L"\r\n");
-    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()), NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n");
+    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()),
+              NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n");
 
     std::thread more([&] { h.Form().Jobs().SynchronizeResult(NumberedBlock(3)); });
     more.join();

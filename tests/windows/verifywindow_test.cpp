@@ -109,8 +109,8 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         {"the four designed", {}, AllFormatsFilter},
         {"CRC32 only",
          {&controls.DigestBox(A::MD5), &controls.DigestBox(A::SHA1), &controls.DigestBox(A::SHA256)},
-         FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::SfvFilterName, L"*.sfv", Texts::AllFilesFilterName,
-                         L"*.*"})},
+         FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::SfvFilterName, L"*.sfv",
+                         Texts::AllFilesFilterName, L"*.*"})},
         {"no digest",
          {&controls.DigestBox(A::CRC32)},
          FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::AllFilesFilterName, L"*.*"})},
@@ -223,14 +223,13 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
                               L"*.sha512;*.sha256;*.sha1;*.md5;*.sfv", Texts::SumsFilterName, L"*SUMS;*CHECKSUM",
                               Texts::AllFilesFilterName, L"*.*"}));
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
-    const std::wstring expected = Texts::FileNameLabel + (dir_.Path() / L"a.txt").wstring() +
-                                  L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n" + Texts::MatchText + L"\r\n\r\n" +
-                                  Texts::FileNameLabel + (dir_.Path() / L"b.txt").wstring() +
-                                  L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
-                                  Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n\r\n" +
-                                  Texts::MissingFilesText(1) + L"\r\n" + gone + L"\r\n\r\n" +
-                                  Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(3, 1, 1, 0, 1) +
-                                  L"\r\n" + Texts::BadLinesText(1, L"3", false) + L"\r\n\r\n";
+    const std::wstring expected =
+        Texts::FileNameLabel + (dir_.Path() / L"a.txt").wstring() + L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n" +
+        Texts::MatchText + L"\r\n\r\n" + Texts::FileNameLabel + (dir_.Path() / L"b.txt").wstring() +
+        L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
+        Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n\r\n" + Texts::MissingFilesText(1) +
+        L"\r\n" + gone + L"\r\n\r\n" + Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(3, 1, 1, 0, 1) +
+        L"\r\n" + Texts::BadLinesText(1, L"3", false) + L"\r\n\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
     EXPECT_EQ(GetMenuState(TFormMainProbe(Form()).PopupMenu1(), IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
@@ -283,16 +282,18 @@ TEST_F(VerifyWindow, MissingFilesAreListedTogetherAndPauseTheTaskbarButton) {
             c = c == L'/' ? L'\\' : c;
         return p;
     };
-    const std::wstring missingBlock =
-        Texts::MissingFilesText(3) + L"\r\n" + path(names[1]) + L"\r\n" + path(names[3]) + L"\r\n" + path(names[4]) + L"\r\n";
-    EXPECT_NE(text.find(L"\r\n\r\n" + missingBlock + L"\r\n" + Texts::ChecksumFileLabel), std::wstring::npos) << Narrow(text);
+    const std::wstring missingBlock = Texts::MissingFilesText(3) + L"\r\n" + path(names[1]) + L"\r\n" + path(names[3]) +
+                                      L"\r\n" + path(names[4]) + L"\r\n";
+    EXPECT_NE(text.find(L"\r\n\r\n" + missingBlock + L"\r\n" + Texts::ChecksumFileLabel), std::wstring::npos)
+        << Narrow(text);
     EXPECT_NE(text.find(Texts::CountsText(5, 2, 0, 0, 3) + L"\r\n"), std::wstring::npos);
     EXPECT_EQ(text.find(Texts::OpenFailedLabel), std::wstring::npos);
     EXPECT_EQ(text.find(Texts::NoListedFileExists), std::wstring::npos);
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_PAUSED);
 
     Verify(none);
-    EXPECT_NE(harness_.Text().find(Texts::CountsText(5, 0, 0, 0, 5) + L"\r\n" + Texts::NoListedFileExists + L"\r\n"), std::wstring::npos);
+    EXPECT_NE(harness_.Text().find(Texts::CountsText(5, 0, 0, 0, 5) + L"\r\n" + Texts::NoListedFileExists + L"\r\n"),
+              std::wstring::npos);
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
@@ -308,7 +309,8 @@ TEST_F(VerifyWindow, NamesFromTheChecksumFileCannotForgeLines) {
                                 "900150983cd24fb0d6963f7d28e17f72  evil\u202Etxt.exe\n");
     Verify(sums);
     const std::wstring folder = dir_.Path().wstring();
-    const std::wstring invalid = L"\r\n" + std::wstring(Texts::ReasonLabel) + SysErrorMessage(ERROR_INVALID_NAME) + L"\r\n\r\n";
+    const std::wstring invalid =
+        L"\r\n" + std::wstring(Texts::ReasonLabel) + SysErrorMessage(ERROR_INVALID_NAME) + L"\r\n\r\n";
     EXPECT_EQ(harness_.Text(), Texts::OpenFailedLabel + folder + L"\\x\\n" + Texts::MatchText + invalid +
                                    Texts::OpenFailedLabel + folder + L"\\\\x1b[2Ky" + invalid +
                                    Texts::MissingFilesText(1) + L"\r\n" + folder + L"\\evil\\u202etxt.exe\r\n\r\n" +
@@ -342,7 +344,8 @@ TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
     }
     // And the file written verifies as the file with the dot.
     Verify((dir_.Path() / L"t.md5").wstring());
-    EXPECT_NE(harness_.Text().find(Texts::FileNameLabel + trail + L"\r\n"), std::wstring::npos) << Narrow(harness_.Text());
+    EXPECT_NE(harness_.Text().find(Texts::FileNameLabel + trail + L"\r\n"), std::wstring::npos)
+        << Narrow(harness_.Text());
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
@@ -375,7 +378,8 @@ TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGe
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
     EXPECT_NE(text.find(Texts::FileNameLabel + a), std::wstring::npos);
     EXPECT_NE(text.find(Texts::MatchText + std::wstring(L"\r\n")), std::wstring::npos);
-    EXPECT_NE(text.find(Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n"),
+              std::wstring::npos);
     EXPECT_EQ(text.find(Texts::FileNameLabel + extra), std::wstring::npos) << "a path beside the switch was hashed";
     EXPECT_EQ(TFormMainProbe(h.Form()).TaskbarVerifyState(), TBPF_ERROR);
     EXPECT_TRUE(boxes.Boxes().empty());
