@@ -35,10 +35,6 @@ const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 // What Stop adds to the view: its line and the blank line after every block.
 const std::wstring Cancelled = Texts::CancelText + std::wstring(L"\r\n\r\n");
 
-std::wstring P(const wchar_t* Text) {
-    return Text;
-}
-
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
     TFormMainProbe(Form).Queue(Paths);
 }
@@ -132,14 +128,14 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     EXPECT_EQ(ControlText(form.Handle()), Texts::AppName + std::wstring(L" ") + VESKAR_VERSION_SHORT_W);
     const std::vector<std::wstring> expected = {
         L"<VeskarResultView> (greyed)",
-        Texts::SettingsLabel + (L" | [x] " + P(Texts::PathOption)) + L" | [x] " + Texts::SizeOption + L" | [x] " +
-            Texts::VersionOption + L" | [x] " + Texts::TimeOption + L" | [ ] " + Texts::CalcTimeOption + L" | [ ] " +
-            Texts::UpcaseOption,
+        Texts::SettingsLabel + (L" | [x] " + std::wstring(Texts::PathOption)) + L" | [x] " + Texts::SizeOption +
+            L" | [x] " + Texts::VersionOption + L" | [x] " + Texts::TimeOption + L" | [ ] " + Texts::CalcTimeOption +
+            L" | [ ] " + Texts::UpcaseOption,
         Texts::AlgorithmsLabel + std::wstring(L" | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32 | [ ] SHA512"),
         Texts::ProgressLabel + std::wstring(L" | <progress 0/100>"),
-        Texts::CompareLabel + (L" | <edit> | " + P(Texts::FindCaption)) + L" (greyed)",
+        Texts::CompareLabel + (L" | <edit> | " + std::wstring(Texts::FindCaption)) + L" (greyed)",
         // The stop button is greyed until the first job.
-        Texts::BrowseCaption + (L" | " + P(Texts::ClearCaption)) + L" (greyed) | " + Texts::CopyCaption +
+        Texts::BrowseCaption + (L" | " + std::wstring(Texts::ClearCaption)) + L" (greyed) | " + Texts::CopyCaption +
             L" (greyed) | " + Texts::SaveCaption + L" (greyed) | " + Texts::StopCaption + L" (greyed) | " +
             Texts::ExitCaption,
     };
