@@ -33,6 +33,7 @@
 #include "DigestTable.h"
 #include "FolderWalk.h"
 #include "HashJob.h"
+#include "Texts.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ public:
         if (blocks_++ == 0)
             first_ = Result;
         // An error block's second line names the reason; no hashed block has that label.
-        if (Result.find(L"错误原因：") != std::wstring::npos)
+        if (Result.find(Texts::ReasonLabel) != std::wstring::npos)
             ++errors_;
     }
     void SynchronizeProgress(int) override { ++progress_; }

@@ -8,6 +8,12 @@ wchar_t LowerHexDigit(wchar_t C) {
 
 } // namespace
 
+std::wstring LowerHex(std::wstring Hex) {
+    for (wchar_t& c : Hex)
+        c = LowerHexDigit(c);
+    return Hex;
+}
+
 bool SameDigest(std::wstring_view A, std::wstring_view B) {
     if (A.size() != B.size())
         return false;

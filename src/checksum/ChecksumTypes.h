@@ -1,5 +1,10 @@
 // What the checksum files deal in: the record a finished file leaves for saving, with a digest
 // for each row of DigestTable, and the comparison of two digests.
+//
+// Errors in checksum: none are raised. The parser takes any bytes: what it cannot understand
+// becomes a bad line or a limit in TChecksumFile, never an exception; the codecs replace what
+// they cannot decode; the writer leaves out what no line can hold. What to show is the
+// report's (VerifyReport.h).
 #pragma once
 
 #include <array>
@@ -25,6 +30,9 @@ struct TFileRecord {
 };
 
 using TFileRecords = std::vector<TFileRecord>;
+
+// Hexadecimal text with its letters in lower case, as records and GNU checksum lines hold digests.
+std::wstring LowerHex(std::wstring Hex);
 
 // True when two hexadecimal digests are the same number of the same digits, ignoring case.
 bool SameDigest(std::wstring_view A, std::wstring_view B);

@@ -9,20 +9,21 @@
 #include "FileAccess.h"
 #include "ScopedHandle.h"
 #include "LocaleFormat.h"
+#include "Texts.h"
 #include "Utils.h"
 #include "VisibleName.h"
 
 namespace {
 
-constexpr wchar_t OpenFailedLabel[] = L"打开失败：";
-constexpr wchar_t SizeFailedLabel[] = L"获取文件大小失败：";
+using Texts::OpenFailedLabel;
+using Texts::SizeFailedLabel;
 // A read that broke off, or a buffer that could not be committed: the digests would describe
 // only part of the file, so the file gets an error block instead.
-constexpr wchar_t ReadFailedLabel[] = L"读取失败：";
+using Texts::ReadFailedLabel;
 // A digest that could not be started, fed or finished: the same, for the same reason.
-constexpr wchar_t DigestFailedLabel[] = L"计算校验值失败：";
-constexpr wchar_t ReasonLabel[] = L"错误原因：";
-constexpr wchar_t CalcTimeLabel[] = L"计算时间: ";
+using Texts::CalcTimeLabel;
+using Texts::DigestFailedLabel;
+using Texts::ReasonLabel;
 
 // The system's text for Code; its number where the system has no text (CryptoAPI's codes
 // under some systems).
@@ -33,14 +34,6 @@ std::wstring ReasonText(DWORD Code) {
     wchar_t number[16];
     swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(Code));
     return number;
-}
-
-// A record's digests are lower-case whatever case the report's lines use.
-std::wstring LowerHex(std::wstring Hex) {
-    for (wchar_t& c : Hex)
-        if (c >= L'A' && c <= L'F')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return Hex;
 }
 
 // The full path of a queued path, as the record keeps it. Made from the extended form that the
@@ -116,6 +109,7 @@ public:
                     Failure = {entry.Digest, entry.Ctx->Error};
                 continue;
             }
+            // A record's digests are lower-case whatever case the report's lines use.
             Record.Digests[static_cast<size_t>(entry.Digest->Algorithm)] = LowerHex(digest);
             Lines += std::wstring(entry.Digest->Name) + L": " + digest + LineBreak;
         }
@@ -443,7 +437,8 @@ void THashJob::FinishBlock(std::wstring& Block, const std::wstring& Lines, TFile
                            const THashOptions& Options, DWORD ElapsedMs, int64_t Size, const TChecksumEntry* Expected) {
     Block += Lines;
     if (Options.CalcTime)
-        Block += CalcTimeLabel + FormatFixed2(ElapsedMs / 1000.0) + L"s" + GetSpeedText(Size, ElapsedMs) + LineBreak;
+        Block += CalcTimeLabel + Texts::SecondsText(FormatFixed2(ElapsedMs / 1000.0)) + GetSpeedText(Size, ElapsedMs) +
+                 LineBreak;
     if (Expected) {
         LastMatched = SameDigest(Record.Digest(Expected->Algorithm), Expected->Expected);
         Block += VerifyResultLine(LastMatched, Expected->Expected);

@@ -1,6 +1,11 @@
 // The program's footholds in the shell: the Explorer verb for all files and folders under
 // HKEY_CURRENT_USER with its sibling that verifies checksum files, and the shortcut in the user's
 // Send To folder. They start the program with the chosen items as arguments.
+//
+// Errors in shell: adding and removing answer false when a key cannot be opened, made or deleted
+// (the window shows its own box for that); a refused value write and a shell link object that
+// cannot be made throw EPlatformError, which the window's handler shows. Whether the shortcut was
+// written is judged by its file.
 #pragma once
 
 #include <functional>
@@ -41,8 +46,6 @@ bool AddVerifyVerbKeys(const std::wstring& ProgramPath);
 bool RemoveVerifyVerbKeys();
 
 // --- Send To shortcut -------------------------------------------------------------------------
-
-extern const wchar_t SendToLinkName[];
 
 // The path of a special folder (CSIDL_SENDTO ...), empty when the shell cannot name it.
 std::wstring SpecialFolderPath(int Csidl);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PlatformError.h"
+#include "Texts.h"
 #include "VisibleName.h"
 #include "ScopedHandle.h"
 
@@ -54,14 +55,14 @@ std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath) {
         if (last != std::wstring::npos)
             name = Path.substr(last + 1);
     }
-    return L"文件名称: " + VisibleName(name) + LineBreak;
+    return Texts::FileNameLabel + VisibleName(name) + LineBreak;
 }
 
 std::wstring GetFileSizeLine(int64_t Size) {
     wchar_t shortSize[ShortSizeCapacity] = {};
     // On failure the buffer stays empty; the line still carries the exact byte count.
     StrFormatByteSizeW(Size, shortSize, ShortSizeCapacity);
-    return L"文件大小: " + std::wstring(shortSize) + L" (" + FormatGrouped(Size) + L" 字节)" + LineBreak;
+    return Texts::FileSizeLabel + Texts::FileSizeText(shortSize, FormatGrouped(Size)) + LineBreak;
 }
 
 std::wstring GetFileVersionLine(const std::wstring& Path) {
@@ -81,7 +82,7 @@ std::wstring GetFileVersionLine(const std::wstring& Path) {
         return {};
 
     // The file version, not the product version; each part is an unsigned 16-bit number.
-    return L"文件版本: " + std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+    return Texts::FileVersionLabel + std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
            std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) +
            L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS)) + LineBreak;
 }
@@ -98,7 +99,7 @@ std::wstring GetFileTimeLine(HANDLE FileHandle) {
     if (!GetFileTime(FileHandle, &creation, &lastAccess, &lastWrite) ||
         !FileTimeToLocalFileTime(&lastWrite, &localWrite) || !FileTimeToSystemTime(&localWrite, &fields))
         return {};
-    return L"修改时间: " +
+    return Texts::FileTimeLabel +
            FormatReportDateTime(fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute,
                                 fields.wSecond) +
            LineBreak;
@@ -109,7 +110,7 @@ std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs) {
     if (ElapsedMs <= 1000)
         return {};
     const double megabytesPerSecond = static_cast<double>(Size) / static_cast<double>(ElapsedMs) / 1000.0;
-    return L" (" + FormatFixed2(megabytesPerSecond) + L" MB/s)";
+    return Texts::SpeedText(FormatFixed2(megabytesPerSecond));
 }
 
 void LoadFormatSettings() {

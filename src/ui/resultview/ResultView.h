@@ -9,6 +9,9 @@
 // alignment of all lines), WM_COPY, WM_CLEAR, WM_SETFONT, WM_VSCROLL and WM_HSCROLL. Character
 // positions count a line break as one character, as a rich edit control does. A right-click
 // reaches the parent as WM_CONTEXTMENU. The view never owns the font it is given.
+//
+// Errors in the view: none are shown or thrown; a message it cannot serve answers as an edit
+// control would (0, -1 or FALSE), and a paint that cannot begin is skipped.
 #pragma once
 
 #include <windows.h>
