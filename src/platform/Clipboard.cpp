@@ -21,6 +21,11 @@ public:
 } // namespace
 
 void SetClipboardText(HWND Owner, const std::wstring& Text) {
+    SetClipboardText(Owner, Text.size(),
+                     [&](wchar_t* Out) { std::memcpy(Out, Text.data(), Text.size() * sizeof(wchar_t)); });
+}
+
+void SetClipboardText(HWND Owner, size_t Length, const std::function<void(wchar_t* Out)>& Fill) {
     bool opened = false;
     for (int attempt = 0; attempt < OpenAttempts && !opened; ++attempt) {
         opened = OpenClipboard(Owner) != FALSE;
@@ -31,12 +36,13 @@ void SetClipboardText(HWND Owner, const std::wstring& Text) {
         throw EPlatformError::FromCode(L"无法打开剪贴板", GetLastError());
     const TOpenClipboard close;
     EmptyClipboard();
-    const size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
+    const size_t bytes = (Length + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!memory)
         throw EPlatformError::FromCode(L"无法设置剪贴板", GetLastError());
-    if (void* p = GlobalLock(memory)) {
-        std::memcpy(p, Text.c_str(), bytes);
+    if (auto* p = static_cast<wchar_t*>(GlobalLock(memory))) {
+        Fill(p);
+        p[Length] = L'\0';
         GlobalUnlock(memory);
     }
     if (!SetClipboardData(CF_UNICODETEXT, memory)) {
