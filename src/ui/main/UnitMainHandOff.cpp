@@ -53,8 +53,13 @@ void TJobController::SynchronizeResult(const std::wstring& Result) {
 void TJobController::SynchronizeRecord(const TFileRecord& Record) {
     if (IsMainThread()) {
         FlushResults();
-        if (!memoryStopped_)
-            StoreRecord(Record);
+        if (!memoryStopped_) {
+            try {
+                StoreRecord(Record); // the copy may find no memory too
+            } catch (const std::bad_alloc&) {
+                StopForMemory();
+            }
+        }
         return;
     }
     // Flushed with the blocks; the block that follows asks for the flush, or this record when
@@ -122,8 +127,8 @@ void TJobController::Flush(bool Bounded) {
             queueFailed = false;
             break;
         }
-        const TQueuedItem& item = flushing_[flushingAt_++];
-        if (item.IsRecord ? !StoreRecord(item.Record) : !AppendBlock(item.Block))
+        TQueuedItem& item = flushing_[flushingAt_++];
+        if (item.IsRecord ? !StoreRecord(std::move(item.Record)) : !AppendBlock(item.Block))
             return;
         anyBlock = anyBlock || !item.IsRecord;
     }
@@ -136,11 +141,11 @@ void TJobController::Flush(bool Bounded) {
     window_.ShowViewEnd();
 }
 
-bool TJobController::StoreRecord(const TFileRecord& Record) {
+bool TJobController::StoreRecord(TFileRecord Record) {
     try {
         if (records_.size() >= recordLimit_)
             throw std::bad_alloc();
-        records_.push_back(Record);
+        records_.push_back(std::move(Record));
     } catch (const std::bad_alloc&) {
         StopForMemory();
         return false;

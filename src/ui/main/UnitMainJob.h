@@ -144,7 +144,7 @@ private:
     void Flush(bool Bounded);
     // A record into Records(), a block into the view; false when memory ran out, and then the
     // job is stopped (StopForMemory).
-    bool StoreRecord(const TFileRecord& Record);
+    bool StoreRecord(TFileRecord Record);
     bool AppendBlock(const std::wstring& Text);
     // Memory ran out: cancels the job, drops what it still hands over until the next job starts
     // and says so in the view, after the last file the view holds.
