@@ -1,26 +1,39 @@
 // The hand-off of the job's results and progress to the main thread. A worker queues its blocks,
-// records and progress and goes on at once; the main thread takes them up in one step at most
-// every FlushIntervalMs, at the job's end and before anything reads or changes the view.
+// records and progress and goes on at once; the main thread takes them up at most every
+// FlushIntervalMs, in steps of at most FlushBudgetMs with the window's other messages between
+// them, and wholly at the job's end and before anything reads or changes the view.
+//
+// Memory running out while a block goes into the view or a record into Records() (or while a
+// worker queues them) stops the job: the view keeps what it had, one block says that memory ran
+// out and after which file, and what the job still hands over is dropped until the next job.
 
 #include "UnitMainJob.h"
 
+#include <new>
 #include <utility>
 
 #include "MainThread.h"
+#include "Texts.h"
+#include "VisibleName.h"
 
 void TJobController::SynchronizeResult(const std::wstring& Result) {
     if (IsMainThread()) {
         FlushResults();
-        window_.AppendToView(Result);
+        if (!memoryStopped_ && AppendBlock(Result))
+            window_.ShowViewEnd();
         return;
     }
     // The job goes on at once; the main thread appends what came in at its next flush.
     bool ask = false;
     {
         TLockGuard guard(queueLock_);
-        if (queuedCount_++ > 0)
-            queuedResults_ += L"\r\n";
-        queuedResults_ += Result;
+        if (queueFailed_)
+            return;
+        try {
+            queued_.push_back(TQueuedItem{Result, false, {}});
+        } catch (const std::bad_alloc&) {
+            queueFailed_ = true;
+        }
         ask = !flushAsked_;
         flushAsked_ = true;
     }
@@ -34,12 +47,29 @@ void TJobController::SynchronizeResult(const std::wstring& Result) {
 void TJobController::SynchronizeRecord(const TFileRecord& Record) {
     if (IsMainThread()) {
         FlushResults();
-        records_.push_back(Record);
+        if (!memoryStopped_) {
+            try {
+                StoreRecord(Record); // the copy may find no memory too
+            } catch (const std::bad_alloc&) {
+                StopForMemory();
+            }
+        }
         return;
     }
-    // Flushed with the blocks; the block that follows asks for the flush.
-    TLockGuard guard(queueLock_);
-    queuedRecords_.push_back(Record);
+    // Flushed with the blocks; the block that follows asks for the flush, or this record when
+    // memory ran out (no block may follow then).
+    {
+        TLockGuard guard(queueLock_);
+        if (queueFailed_)
+            return;
+        try {
+            queued_.push_back(TQueuedItem{{}, true, Record});
+            return;
+        } catch (const std::bad_alloc&) {
+            queueFailed_ = true;
+        }
+    }
+    PostMessageW(window_.Handle(), MsgResultsQueued, 0, 0);
 }
 
 void TJobController::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
@@ -48,32 +78,109 @@ void TJobController::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
 
 void TJobController::ResultsQueued() {
     const ULONGLONG now = GetTickCount64();
-    if (now - lastFlush_ >= FlushIntervalMs)
-        FlushResults();
+    if (flushContinues_ || now - lastFlush_ >= FlushIntervalMs)
+        FlushSomeResults();
     else
         SetTimer(window_.Handle(), FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)), nullptr);
 }
 
 void TJobController::FlushResults() {
+    Flush(false);
+}
+
+void TJobController::FlushSomeResults() {
+    Flush(true);
+}
+
+void TJobController::Flush(bool Bounded) {
     KillTimer(window_.Handle(), FlushTimer);
-    std::wstring blocks;
-    TFileRecords records;
-    bool anyBlock = false;
-    {
-        TLockGuard guard(queueLock_);
-        flushAsked_ = false;
-        records.swap(queuedRecords_);
-        anyBlock = queuedCount_ != 0;
-        blocks.swap(queuedResults_);
-        queuedCount_ = 0;
+    flushContinues_ = false;
+    const ULONGLONG start = GetTickCount64();
+    bool anyBlock = false, queueFailed = false;
+    for (;;) {
+        if (flushingAt_ == flushing_.size()) {
+            flushing_.clear();
+            flushingAt_ = 0;
+            TLockGuard guard(queueLock_);
+            flushAsked_ = false;
+            flushing_.swap(queued_);
+            queueFailed = queueFailed_;
+            if (flushing_.empty())
+                break;
+        }
+        if (memoryStopped_) {
+            // The stopped job's last hand-offs.
+            flushing_.clear();
+            flushingAt_ = 0;
+            continue;
+        }
+        if (Bounded && GetTickCount64() - start >= FlushBudgetMs) {
+            // The rest follows in a step of its own, so that the window answers in between.
+            flushContinues_ = true;
+            PostMessageW(window_.Handle(), MsgResultsQueued, 0, 0);
+            queueFailed = false;
+            break;
+        }
+        TQueuedItem& item = flushing_[flushingAt_++];
+        if (item.IsRecord ? !StoreRecord(std::move(item.Record)) : !AppendBlock(item.Block))
+            return;
+        anyBlock = anyBlock || !item.IsRecord;
     }
-    for (TFileRecord& record : records)
-        records_.push_back(std::move(record));
+    // Memory ran out while queueing: everything queued before it is shown by now.
+    if (queueFailed && !memoryStopped_)
+        StopForMemory();
     if (!anyBlock)
         return;
     lastFlush_ = GetTickCount64();
-    // Blocks joined by CR LF and added as lines give what adding each of them does.
-    window_.AppendToView(blocks);
+    window_.ShowViewEnd();
+}
+
+bool TJobController::StoreRecord(TFileRecord Record) {
+    try {
+        if (records_.size() >= recordLimit_)
+            throw std::bad_alloc();
+        records_.push_back(std::move(Record));
+    } catch (const std::bad_alloc&) {
+        StopForMemory();
+        return false;
+    }
+    recordAwaitsBlock_ = true;
+    return true;
+}
+
+bool TJobController::AppendBlock(const std::wstring& Text) {
+    if (!window_.AppendToView(Text, false)) {
+        // The file whose record went in has no block: its record goes too.
+        if (recordAwaitsBlock_)
+            records_.pop_back();
+        StopForMemory();
+        return false;
+    }
+    recordAwaitsBlock_ = false;
+    return true;
+}
+
+void TJobController::StopForMemory() {
+    recordAwaitsBlock_ = false;
+    memoryStopped_ = true;
+    flushing_.clear();
+    flushingAt_ = 0;
+    {
+        TLockGuard guard(queueLock_);
+        queueFailed_ = true;
+        std::vector<TQueuedItem>().swap(queued_);
+    }
+    if (HashTask)
+        CancelJob();
+    std::wstring notice = Texts::OutOfMemoryNoFileText;
+    if (!records_.empty()) {
+        try {
+            notice = Texts::OutOfMemoryLabel + VisibleName(records_.back().Path);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    window_.AppendToView(notice + L"\r\n", true);
+    window_.ShowViewEnd();
 }
 
 void TJobController::SynchronizeProgress(int Position) {

@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,11 @@ public:
     // Takes the start-up hint away, the first time, and offers the view; true when the hint
     // was there (the view then starts empty).
     virtual bool ReadyView() = 0;
-    // Appends Text to the view as new lines.
-    virtual void AppendToView(const std::wstring& Text) = 0;
+    // Appends Text to the view as new lines; false, with the view unchanged, when memory ran
+    // out. Essential lifts the view's byte limit (for the short text that says so).
+    virtual bool AppendToView(const std::wstring& Text, bool Essential) = 0;
+    // Scrolls the view to its last line.
+    virtual void ShowViewEnd() = 0;
     // Shows Position on the progress bar and returns the position the bar shows.
     virtual int ShowProgress(int Position) = 0;
 };
@@ -99,10 +103,12 @@ public:
     void ShowIdle() { window_.ShowJobState(false); }
 
     // --- What the view shows --------------------------------------------------------------------
-    // Appends every queued block to the view in one step, in the order they came. Runs at most
-    // every FlushIntervalMs while blocks come in, and at once at the job's end and before
-    // anything reads or changes the view.
+    // Appends every queued block to the view, in the order they came: at once at the job's end
+    // and before anything reads or changes the view.
     void FlushResults();
+    // The same while blocks come in (at most every FlushIntervalMs): a step appends for at most
+    // FlushBudgetMs and leaves the rest to a step of its own, so that the window answers between.
+    void FlushSomeResults();
     // Every finished file of the view's blocks, in their order: emptied with the view by Clear
     // and by a job that starts over the start-up hint; a rerun appends like the view.
     const TFileRecords& Records() const { return records_; }
@@ -135,6 +141,14 @@ private:
     bool IntakeFeedsJob() const;
     void ResultsQueued();
     void ApplyQueuedProgress();
+    void Flush(bool Bounded);
+    // A record into Records(), a block into the view; false when memory ran out, and then the
+    // job is stopped (StopForMemory).
+    bool StoreRecord(TFileRecord Record);
+    bool AppendBlock(const std::wstring& Text);
+    // Memory ran out: cancels the job, drops what it still hands over until the next job starts
+    // and says so in the view, after the last file the view holds.
+    void StopForMemory();
     // Sets the taskbar button's verify state and shows it.
     void SetTaskbarVerifyState(TBPFLAG State);
 
@@ -142,6 +156,7 @@ private:
     static constexpr UINT MsgProgressQueued = WM_APP + 11;
     static constexpr UINT_PTR FlushTimer = 1;
     static constexpr ULONGLONG FlushIntervalMs = 100;
+    static constexpr ULONGLONG FlushBudgetMs = 40;
 
     IJobWindow& window_;
     std::unique_ptr<TStringList> FileList;
@@ -154,6 +169,7 @@ private:
     THashJobIo jobIo_; // how the jobs read their files
     std::wstring verifyPath_;
     TFileRecords records_;
+    size_t recordLimit_ = SIZE_MAX;     // records beyond this many fail as when memory runs out (tests)
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
     // The taskbar button's state after a verification, from the job's end until the next job
     // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing, otherwise
@@ -163,10 +179,20 @@ private:
 
     // --- Hand-offs queued by the job ----------------------------------------------------------------
     TCriticalSection queueLock_;
-    std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
-    size_t queuedCount_ = 0;     // under queueLock_
-    TFileRecords queuedRecords_; // under queueLock_
-    bool flushAsked_ = false;    // a MsgResultsQueued is on its way (under queueLock_)
+    // A block, or the record of the file whose block comes next, in the order the job handed them.
+    struct TQueuedItem {
+        std::wstring Block;
+        bool IsRecord = false;
+        TFileRecord Record;
+    };
+    std::vector<TQueuedItem> queued_;   // under queueLock_
+    std::vector<TQueuedItem> flushing_; // taken from the queue, not shown yet: before the rest
+    size_t flushingAt_ = 0;             // the first of flushing_ not shown yet
+    bool flushContinues_ = false;       // a bounded flush left items for its next step
+    bool queueFailed_ = false;          // memory ran out while queueing (under queueLock_)
+    bool memoryStopped_ = false;        // the job was stopped for memory; its hand-offs are dropped
+    bool recordAwaitsBlock_ = false;    // the last record stored has no block in the view yet
+    bool flushAsked_ = false;           // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
 };

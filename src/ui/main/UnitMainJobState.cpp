@@ -54,8 +54,12 @@ bool TFormMain::ReadyView() {
     return hint;
 }
 
-void TFormMain::AppendToView(const std::wstring& Text) {
-    controls_.RichEdit1.AppendLines(Text);
+bool TFormMain::AppendToView(const std::wstring& Text, bool Essential) {
+    return controls_.RichEdit1.AppendLines(Text, Essential);
+}
+
+void TFormMain::ShowViewEnd() {
+    controls_.RichEdit1.ShowEnd();
 }
 
 int TFormMain::ShowProgress(int Position) {
