@@ -3,8 +3,6 @@
 // apart from the window so that it can be tested on its own.
 #pragma once
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
