@@ -140,7 +140,7 @@ TEST(EndToEnd, TheVerifyVerbsCommandVerifiesTheChecksumFile) {
     EXPECT_NE(
         text.find(L"校验结果: 不一致（校验文件中为 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad）"),
         std::wstring::npos);
-    const std::wstring summary = VerifySummaryBlock(sums, TVerifyTally{1, 1, 0}, {});
+    const std::wstring summary = VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false});
     ASSERT_GE(text.size(), summary.size() + 2);
     EXPECT_EQ(text.substr(text.size() - summary.size() - 2), summary + L"\r\n") << text.c_str();
 }

@@ -887,7 +887,7 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
         NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
             L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
         NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
-        ErrorBlock(L"打开失败：", folder + L"\\folder", ERROR_ACCESS_DENIED),
+        ErrorBlock(L"打开失败：", folder + L"\\folder", ErrorNotADiskFile),
         // The missing files together, after the files that are there.
         L"未找到的文件 (2 个):\r\n" + folder + L"\\missing.txt\r\n" + folder + L"\\gone\\x.txt\r\n",
         VerifySummaryBlock(sumsPath, summary),
@@ -1035,10 +1035,10 @@ TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
             const std::vector<std::wstring> expected = {
                 DigestErrorBlock(big, d.Label, code),
                 NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
-                VerifySummaryBlock(sumsPath, TVerifyTally{1, 0, 1}, {}),
+                VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 0, 1}, {}, 0, false}),
             };
             EXPECT_EQ(expected, rig.Host.Results());
-            EXPECT_EQ(1, rig.Host.Faults.load());
+            EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
         }
 }
 
@@ -1159,7 +1159,7 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     const std::wstring sha256 = AbcDigests.Sha256;
     struct TRow {
         std::string Entry;    // as the checksum file names it
-        std::wstring Outcome; // the start of its block
+        std::wstring Outcome; // the start of its block; empty for a file that is not there
     };
     std::vector<TRow> rows = {
         {"CON", L"打开失败：" + folder + L"\\CON" + notADiskFile},
@@ -1172,11 +1172,10 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         {"\\\\.\\pipe\\" + Narrow(pipeName), L"打开失败：\\\\.\\pipe\\" + pipeName + notADiskFile},
         {"//localhost/pipe/" + Narrow(pipeName), L"打开失败：\\\\localhost\\pipe\\" + pipeName + notADiskFile},
         // The extended prefix is taken off by the parser: what is left is a relative name.
-        {"\\\\?\\GLOBALROOT\\Device\\Null",
-         ErrorBlock(L"打开失败：", folder + L"\\GLOBALROOT\\Device\\Null", ERROR_PATH_NOT_FOUND)},
+        {"\\\\?\\GLOBALROOT\\Device\\Null", L""},
         {"sub", L"打开失败：" + folder + L"\\sub" + notADiskFile},
         // Deleted while the entry before it was verified.
-        {"gone.txt", ErrorBlock(L"打开失败：", folder + L"\\gone.txt", ERROR_FILE_NOT_FOUND)},
+        {"gone.txt", L""},
         // Its own digest cannot be in it.
         {"sums.txt", NameLine(L"sums.txt") + L"SHA256: "},
         {"abc.txt", NameLine(L"abc.txt") + L"SHA256: " + sha256 + L"\r\n校验结果: 一致\r\n"},
@@ -1193,7 +1192,7 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     rig.Job.VerifyChecksumFile(sumsPath);
     const std::wstring gone = folder + L"\\gone.txt";
     rig.Host.OnResult = [&] {
-        if (rig.Host.Results().size() == rows.size() - 3)
+        if (rig.Host.Results().back().find(L"\\sub\r\n") != std::wstring::npos)
             DeleteFileW(gone.c_str());
     };
     ITask task = rig.Start();
@@ -1203,15 +1202,25 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         task->Cancel();
     task->Wait();
 
+    // The files that are there get their blocks in the entries' order, then the two that are not
+    // are listed together, then the summary.
+    std::vector<TRow> found;
+    for (const TRow& row : rows)
+        if (!row.Outcome.empty())
+            found.push_back(row);
     const std::vector<std::wstring> results = rig.Host.Results();
-    ASSERT_EQ(rows.size() + 1, results.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(rows[i].Entry);
-        EXPECT_EQ(rows[i].Outcome, results[i].substr(0, rows[i].Outcome.size())) << Narrow(results[i]);
+    ASSERT_EQ(found.size() + 2, results.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(found[i].Entry);
+        EXPECT_EQ(found[i].Outcome, results[i].substr(0, found[i].Outcome.size())) << Narrow(results[i]);
     }
-    EXPECT_NE(std::wstring::npos, results[rows.size() - 2].find(L"校验结果: 不一致"));
-    const int64_t unreadable = static_cast<int64_t>(rows.size()) - 2;
-    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifyTally{1, 1, unreadable}, {}), results.back());
+    EXPECT_NE(std::wstring::npos, results[found.size() - 2].find(L"校验结果: 不一致"));
+    EXPECT_EQ(L"未找到的文件 (2 个):\r\n" + folder + L"\\GLOBALROOT\\Device\\Null\r\n" + gone + L"\r\n",
+              results[found.size()]);
+    const int64_t unreadable = static_cast<int64_t>(found.size()) - 2;
+    // \\.\NUL and the two pipes lie outside the checksum file's folder.
+    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 1, unreadable, 2}, {}, 3, false}),
+              results.back());
     EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
 }
 

@@ -341,7 +341,7 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
     const std::wstring text = VerifyResultLine(false, L"900150983cd24fb0d6963f7d28e17f72") +
                               VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72") +
                               L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n" +
-                              VerifySummaryBlock(L"C:\\sums.md5", TVerifyTally{1, 1, 1}, {});
+                              VerifySummaryBlock(L"C:\\sums.md5", TVerifySummary{TVerifyTally{1, 1, 1}, {}, 0, false});
     SetViewText(text);
     EXPECT_EQ(harness_.Text(), text);
     const std::vector<TRowHues> rows = PaintedRowHues(Form().RichEdit1, 6);

@@ -329,14 +329,15 @@ TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGe
     const std::wstring text = h.Text();
     const std::wstring head = problems[0] + L"\r\n" + problems[1] + L"\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
-    const std::wstring summary = VerifySummaryBlock(sums, TVerifyTally{1, 1, 0}, {}) + L"\r\n";
+    const std::wstring summary =
+        VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false}) + L"\r\n";
     ASSERT_GE(text.size(), summary.size());
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
     EXPECT_NE(text.find(L"文件名称: " + a), std::wstring::npos);
     EXPECT_NE(text.find(L"校验结果: 一致\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"), std::wstring::npos);
     EXPECT_EQ(text.find(L"文件名称: " + extra), std::wstring::npos) << "a path beside the switch was hashed";
-    EXPECT_TRUE(h.Form().TaskbarErrorState);
+    EXPECT_EQ(h.Form().TaskbarVerifyState, TBPF_ERROR);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Start runs the same verification again, as after the verify command.
@@ -377,7 +378,7 @@ TEST(VerifyCommandLine, AMissingOrUnreadableChecksumFileGivesItsProblemBlock) {
         TFormHarness h(c.Params);
         ASSERT_TRUE(h.WaitForJobEnd());
         EXPECT_EQ(h.Text(), c.Text) << Narrow(h.Text());
-        EXPECT_EQ(h.Form().TaskbarErrorState, c.Fault);
+        EXPECT_EQ(h.Form().TaskbarVerifyState == TBPF_ERROR, c.Fault);
         EXPECT_TRUE(boxes.Boxes().empty());
         // Idle as after a job: the view's commands are offered.
         EXPECT_TRUE(IsWindowEnabled(h.Form().RichEdit1));
