@@ -59,7 +59,7 @@ int wmain() {
             HashInit(ctx, a.alg);
             for (int i = 0; i < BlocksPerRound; ++i)
                 HashUpdate(ctx, block.data(), BlockSize);
-            digest = HashFinal(ctx, false);
+            digest = HashFinal(ctx);
             rates.push_back(MegabytesPerSecond(Seconds(start)));
         }
         PrintRates(a.name, rates, digest);
@@ -87,7 +87,7 @@ int wmain() {
                     w.join();
             }
             for (THashContext& ctx : contexts)
-                HashFinal(ctx, false);
+                HashFinal(ctx);
             rates.push_back(MegabytesPerSecond(Seconds(start)));
         }
         PrintRates("all four", rates, parallel ? L"(in parallel)" : L"(one after another)");
@@ -99,7 +99,7 @@ int wmain() {
         for (int i = 0; i < 20; ++i) {
             THashContext ctx{};
             HashInit(ctx, a.alg);
-            HashFinal(ctx, false);
+            HashFinal(ctx);
         }
         std::printf("%-8s %8.3f\n", a.name, Seconds(start) * 1000 / 20);
     }

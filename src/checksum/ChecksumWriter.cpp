@@ -21,7 +21,7 @@ const TChecksumFormatInfo& FormatInfo(TChecksumFormat Format) {
 namespace {
 
 bool Holds(const TFileRecord& Record, TChecksumAlgorithm Algorithm) {
-    return !Record.Failed && !Record.Digest(Algorithm).empty();
+    return !Record.Failed() && !Record.Digest(Algorithm).empty();
 }
 
 void AppendFilter(std::wstring& Filter, std::wstring_view Name, std::wstring_view Pattern) {
@@ -58,20 +58,6 @@ std::wstring EscapedName(std::wstring_view Path) {
             out.push_back(c);
     }
     return out;
-}
-
-std::wstring UpperHex(std::wstring Hex) {
-    for (auto& c : Hex)
-        if (c >= L'a' && c <= L'f')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return Hex;
-}
-
-std::wstring LowerHex(std::wstring Hex) {
-    for (auto& c : Hex)
-        if (c >= L'A' && c <= L'F')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return Hex;
 }
 
 } // namespace
@@ -120,11 +106,11 @@ TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat For
         if (Format == TChecksumFormat::SFV) {
             if (NeedsEscape(path))
                 continue;
-            lines += path + L" " + UpperHex(record.Digest(info.Algorithm)) + L"\n";
+            lines += path + L" " + DigestInCase(record.Digest(info.Algorithm), true) + L"\n";
         } else if (NeedsEscape(path)) {
-            lines += L"\\" + LowerHex(record.Digest(info.Algorithm)) + L"  " + EscapedName(path) + L"\n";
+            lines += L"\\" + DigestInCase(record.Digest(info.Algorithm), false) + L"  " + EscapedName(path) + L"\n";
         } else {
-            lines += LowerHex(record.Digest(info.Algorithm)) + L"  " + path + L"\n";
+            lines += DigestInCase(record.Digest(info.Algorithm), false) + L"  " + path + L"\n";
         }
         ++text.Files;
     }

@@ -128,8 +128,9 @@ public:
     // queue is flushed and Result appended at once.
     void SynchronizeResult(const std::wstring& Result) override;
     void SynchronizeProgress(int Position) override;
-    // Queued and flushed with the blocks, so that FileRecords follows the view's blocks.
-    void SynchronizeRecord(const TFileRecord& Record) override;
+    // The same for a file's block, with its record beside it: FileRecords follows the view's
+    // blocks.
+    void SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) override;
     void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override;
     // Appends every queued block to the view in one step, in the order they came. Runs at most
     // every FlushIntervalMs while blocks come in, and at once at the job's end and before
@@ -184,7 +185,8 @@ public:
     bool HandleSysMenuCommand(WPARAM Command);
 
     // --- The ten option boxes as the job and the settings see them ---------------------------------
-    THashOptions ReadOptions() override;
+    // The boxes' states, which a job takes at its start (the boxes are disabled while it runs).
+    THashOptions ReadOptions() const;
     bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) override;
     int OptionCount() const override;
     std::wstring OptionName(int Index) const override;
@@ -234,6 +236,8 @@ private:
     void ResultsQueued();
     void ApplyQueuedProgress();
     void AppendToView(const std::wstring& Text);
+    // Queues Block, and Record with it when given, for the next flush.
+    void QueueResult(const std::wstring& Block, const TFileRecord* Record);
     // Readies the view as every job does and starts Job on the pool.
     void StartJob(std::shared_ptr<THashJob> Job);
     // Takes the start-up hint away, the first time, so that blocks can be appended.

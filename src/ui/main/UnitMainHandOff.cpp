@@ -17,13 +17,30 @@ void TFormMain::SynchronizeResult(const std::wstring& Result) {
         AppendToView(Result);
         return;
     }
-    // The job goes on at once; the main thread appends what came in at its next flush.
+    QueueResult(Result, nullptr);
+}
+
+void TFormMain::SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) {
+    if (IsMainThread()) {
+        FlushResults();
+        FileRecords.push_back(Record);
+        AppendToView(Block);
+        return;
+    }
+    QueueResult(Block, &Record);
+}
+
+void TFormMain::QueueResult(const std::wstring& Block, const TFileRecord* Record) {
+    // The job goes on at once; the main thread appends what came in at its next flush, a
+    // record always with its block.
     bool ask = false;
     {
         TLockGuard guard(queueLock_);
+        if (Record)
+            queuedRecords_.push_back(*Record);
         if (queuedCount_++ > 0)
             queuedResults_ += L"\r\n";
-        queuedResults_ += Result;
+        queuedResults_ += Block;
         ask = !flushAsked_;
         flushAsked_ = true;
     }
@@ -32,17 +49,6 @@ void TFormMain::SynchronizeResult(const std::wstring& Result) {
         TLockGuard guard(queueLock_);
         flushAsked_ = false;
     }
-}
-
-void TFormMain::SynchronizeRecord(const TFileRecord& Record) {
-    if (IsMainThread()) {
-        FlushResults();
-        FileRecords.push_back(Record);
-        return;
-    }
-    // Flushed with the blocks; the block that follows asks for the flush.
-    TLockGuard guard(queueLock_);
-    queuedRecords_.push_back(Record);
 }
 
 void TFormMain::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {

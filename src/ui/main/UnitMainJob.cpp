@@ -1,5 +1,5 @@
-// The window's side of a job: starting a hash or verification job, the controls' running state,
-// Stop/Start, the job's end step and the options the job reads.
+// The window's side of a job: starting a hash or verification job with the options of the
+// moment, the controls' running state, Stop/Start and the job's end step.
 #include "UnitMain.h"
 
 #include <richedit.h>
@@ -49,6 +49,7 @@ void TFormMain::ReadyView() {
 
 void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
     Job->Io = JobIo;
+    Job->Options = ReadOptions();
     ReadyView();
     verifyVerdict_ = TVerifyVerdict::Clean;
     if (TaskbarVerifyState != TBPF_NORMAL)
@@ -139,23 +140,21 @@ void TFormMain::SetTaskbarVerifyState(TBPFLAG State) {
         TaskbarList->SetProgressState(Handle, State);
 }
 
-THashOptions TFormMain::ReadOptions() {
+THashOptions TFormMain::ReadOptions() const {
+    auto on = [](HWND Box) {
+        return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    };
     THashOptions o;
-    Synchronize([&] {
-        auto on = [](HWND Box) {
-            return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        };
-        o.MD5 = on(CB_MD5);
-        o.SHA1 = on(CB_SHA1);
-        o.SHA256 = on(CB_SHA256);
-        o.CRC32 = on(CB_CRC32);
-        o.Path = on(CB_Path);
-        o.Size = on(CB_Size);
-        o.Ver = on(CB_Ver);
-        o.Time = on(CB_Time);
-        o.CalcTime = on(CB_CalcTime);
-        o.Upcase = on(CB_Upcase);
-    });
+    o.MD5 = on(CB_MD5);
+    o.SHA1 = on(CB_SHA1);
+    o.SHA256 = on(CB_SHA256);
+    o.CRC32 = on(CB_CRC32);
+    o.Path = on(CB_Path);
+    o.Size = on(CB_Size);
+    o.Ver = on(CB_Ver);
+    o.Time = on(CB_Time);
+    o.CalcTime = on(CB_CalcTime);
+    o.Upcase = on(CB_Upcase);
     return o;
 }
 
