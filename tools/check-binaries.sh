@@ -2,7 +2,8 @@
 # Checks the two built programs: the 64-bit one is PE32+ for x86-64, the 32-bit one PE32 for
 # i386; each carries the project's version resource and the icon group MAINICON as its first icon
 # group; neither imports a MinGW runtime DLL (libstdc++, libgcc, libwinpthread), so each runs
-# alone. Uses the MinGW binutils only.
+# alone; each is large-address-aware (the 32-bit one then has 4 GB of address space on 64-bit
+# Windows, not 2 GB). Uses the MinGW binutils only.
 #
 #   tools/check-binaries.sh [WIN64_BUILD_DIR] [WIN32_BUILD_DIR]
 #
@@ -103,9 +104,15 @@ check_program() {
     sed 's/^/        /' <<<"$resources" | head -n 5
   fi
 
-  # Imported DLLs: none of the MinGW runtime.
+  # The file header's characteristics, then the imported DLLs: none of the MinGW runtime.
   local imports dlls
   imports=$("$objdump" -p "$exe" 2>&1)
+  if sed -n '/^Characteristics /,/^$/p' <<<"$imports" | grep -q '^[[:space:]]*large address aware$'; then
+    ok "large address aware"
+  else
+    fail "not large address aware; objdump -p says:"
+    sed -n '/^Characteristics /,/^$/p' <<<"$imports" | sed 's/^/        /'
+  fi
   dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$imports")
   if [ -z "$dlls" ]; then
     fail "no imported DLLs found (objdump -p gave no import table)"

@@ -2,9 +2,9 @@
 # Measures the hash job against baselines measured in the same run: builds the 64-bit bench_job,
 # makes the fixtures (one 1 GiB file, trees of 2,000 and 10,000 files of 4 KiB, and files of a few
 # sizes between 4 KiB and 1 MiB), then runs under Wine, each round in fresh processes:
-#   - the large file: the job with all four digests against SHA256 alone on the same bytes (just
-#     before and just after the job, so that a change of the machine's speed shows), and
-#     the job's peak working set;
+#   - the large file: the job with all five digests against the slowest digest alone on the same
+#     bytes (just before and just after the job, so that a change of the machine's speed shows),
+#     and the job's peak working set;
 #   - each tree: the bare loop (open, size, read, MD5/SHA1/SHA256 through one provider, CRC-32,
 #     version size, time, close on one thread) against the job, in files per second;
 # and once the comparison that picks the job's inline block limit. The digests of the large file
@@ -87,10 +87,10 @@ bench inline "$(win "$fixtures/sizes")"
 
 echo "== digests of big.bin: hash job against rhash"
 start=$(date +%s.%N)
-expected=$(rhash --md5 --sha1 --sha256 --crc32 --printf '%{md5} %{sha1} %{sha-256} %{crc32}\n' "$fixtures/big.bin" |
+expected=$(rhash --printf '%{md5} %{sha1} %{sha-256} %{crc32} %{sha-512}\n' "$fixtures/big.bin" |
   tr 'A-F' 'a-f')
 end=$(date +%s.%N)
 got=$(echo "$big_output" | sed -n 's/^digest [A-Z0-9]*: //p' | tr '\n' ' ' | sed 's/ $//')
 if [ "$expected" = "$got" ]; then echo "same"; else echo "DIFFERENT: job '$got', rhash '$expected'"; fi
-printf 'rhash, all four digests natively, seconds %.3f\n' "$(echo "$end - $start" | bc -l)"
+printf 'rhash, all five digests natively, seconds %.3f\n' "$(echo "$end - $start" | bc -l)"
 echo "load at the end: $(uptime)"

@@ -1,10 +1,11 @@
 // The real hash job, driven without a window, against baselines measured in the same run:
 //
-//   bench_job big FOLDER\big.bin       all four digests of one large file by the job, against
-//                                      SHA256 alone over the same bytes just before and after it;
-//                                      the job's peak working set
+//   bench_job big FOLDER\big.bin       every digest of one large file by the job, against the
+//                                      slowest digest alone over the same bytes just before and
+//                                      after it; the job's peak working set
 //   bench_job tree FOLDER\tree-N       many small files: the job with one file in flight and with
-//                                      DefaultFilesInFlight against the bare loop (below)
+//                                      DefaultFilesInFlight against the bare loop (below), in
+//                                      VESKAR_BENCH_TREE_ROUNDS rounds (5 unless set)
 //   bench_job inline FOLDER\sizes      files of several sizes hashed as small files (several in
 //                                      flight, each read and digested on one thread) and as large
 //                                      ones (one at a time, digests on lanes): picks InlineBlockLimit
@@ -13,16 +14,18 @@
 // it, feed MD5, SHA1 and SHA256 through ONE CryptoAPI provider acquired once (CRYPT_VERIFYCONTEXT)
 // and CRC-32, read the version resource's size and the modification time, close it.
 //
-// The job runs with all four digests and the program's default line options. Each mode prints
-// one line per measurement and the ratios; "big" also prints the job's digest lines so that a
-// script can hold them against another tool's. Run "big" in a process of its own: the peak working
-// set is the process's.
+// "big" runs the job with every digest of DigestTable, the other modes with the digests chosen as
+// designed; all with the program's default line options. Each mode prints one line per
+// measurement and the ratios; "big" also prints the job's digest lines so that a script can hold
+// them against another tool's. Run "big" in a process of its own: the peak working set is the
+// process's.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "Crc32.h"
+#include "DigestTable.h"
 #include "FolderWalk.h"
 #include "HashJob.h"
 
@@ -71,12 +75,14 @@ private:
 
 // The files of a tree as the window's walk finds them, and their total size.
 void CollectFiles(const std::wstring& Folder, std::vector<std::wstring>& Files, int64_t& Bytes) {
-    struct TNoStop : IWalkObserver {
+    struct TCollect : IWalkObserver {
+        TStringList Paths;
         bool EntryListed() override { return true; }
         bool GoOn() const override { return true; }
+        void PathFound(const std::wstring& Path, uint32_t Code) override { Paths.Add(Path, Code); }
     } observer;
-    TStringList paths;
-    WalkFolder(Folder, paths, TWalkIo{}, observer);
+    WalkFolder(Folder, TWalkIo{}, observer);
+    const TStringList& paths = observer.Paths;
     for (const std::wstring& path : paths.Items()) {
         WIN32_FILE_ATTRIBUTE_DATA data;
         // A folder that could not be listed stands in the list too; it is no file to hash.
@@ -120,12 +126,13 @@ struct TJobRun {
 };
 
 TJobRun RunJob(const std::vector<std::wstring>& Files, DWORD InlineBlockLimit = DefaultInlineBlockLimit,
-               int FilesInFlight = DefaultFilesInFlight) {
+               const THashOptions& Options = THashOptions{}, int FilesInFlight = DefaultFilesInFlight) {
     TStringList list;
     TCriticalSection lock;
     TBenchHost host;
     list.AddStrings(Files);
     THashJob job(host, list, lock);
+    job.Options = Options;
     job.InlineBlockLimit = InlineBlockLimit;
     job.FilesInFlight = FilesInFlight;
     // The ring's size can be tried out without a rebuild.
@@ -209,19 +216,24 @@ int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, 
     return opened;
 }
 
-// SHA256 alone over the file, read in the job's block size on the same thread.
-double Sha256Alone(const std::wstring& Path, HCRYPTPROV Prov, std::vector<BYTE>& Buffer) {
+// One digest alone over the file's first Limit bytes (the whole file by default), read in the
+// job's block size on this thread and fed through the job's own engine.
+double DigestAlone(const std::wstring& Path, const TDigestInfo& Digest, std::vector<BYTE>& Buffer,
+                   int64_t Limit = INT64_MAX) {
     const auto start = TClock::now();
     HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return -1;
-    HCRYPTHASH hash = 0;
-    CryptCreateHash(Prov, CALG_SHA_256, 0, 0, &hash);
+    THashContext ctx{};
+    HashInit(ctx, Digest.AlgId);
     DWORD got = 0;
-    while (ReadFile(file, Buffer.data(), DWORD(Buffer.size()), &got, nullptr) && got > 0)
-        CryptHashData(hash, Buffer.data(), got, 0);
-    FinishHash(hash);
+    int64_t done = 0;
+    while (done < Limit && ReadFile(file, Buffer.data(), DWORD(Buffer.size()), &got, nullptr) && got > 0) {
+        HashUpdate(ctx, Buffer.data(), got);
+        done += got;
+    }
+    HashFinal(ctx);
     CloseHandle(file);
     return SecondsSince(start);
 }
@@ -230,8 +242,8 @@ void PrintDigestLines(const std::wstring& Block) {
     for (size_t at = 0; at < Block.size();) {
         const size_t end = Block.find(L"\r\n", at);
         const std::wstring line = Block.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
-        for (const wchar_t* label : {L"MD5: ", L"SHA1: ", L"SHA256: ", L"CRC32: "})
-            if (line.rfind(label, 0) == 0)
+        for (const TDigestInfo& digest : DigestTable)
+            if (line.rfind(std::wstring(digest.Name) + L": ", 0) == 0)
                 std::printf("digest %ls\n", line.c_str());
         if (end == std::wstring::npos)
             break;
@@ -248,25 +260,57 @@ int BigFile(const std::wstring& Path) {
         return 1;
     }
     const int64_t bytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-    // SHA256 alone just before and just after the job, so that a change of the machine's speed
-    // during the run (other work, a virtual machine's neighbours) shows in the baseline too.
-    TVerifyProvider provider;
-    double sha256[2], sha256Cpu[2];
-    const auto measureSha256 = [&](int Run) {
+    THashOptions options;
+    for (const TDigestInfo& digest : DigestTable)
+        options.Digests[digest.Algorithm] = true;
+
+    // Which digest is the slowest alone: each over the file's first 256 MiB. Their processor
+    // times, summed and spread over the processors, are the least the job can take against the
+    // slowest alone, however its lanes are planned.
+    const TDigestInfo* slowest = nullptr;
+    {
+        constexpr int64_t sample = int64_t(256) << 20;
+        std::vector<BYTE> buffer(HashBlockSize);
+        double slowestSeconds = 0, slowestCpu = 0, sumCpu = 0;
+        std::printf("each digest alone over the first %.0f MiB (one thread):\n", MiB(SIZE_T(std::min(sample, bytes))));
+        for (const TDigestInfo& digest : DigestTable) {
+            const double cpuBefore = ProcessCpuSeconds();
+            const double seconds = DigestAlone(Path, digest, buffer, sample);
+            const double cpu = ProcessCpuSeconds() - cpuBefore;
+            std::printf("  %-6ls MB/s %7.1f  processor seconds %6.2f\n", digest.Name,
+                        double(std::min(sample, bytes)) / seconds / 1e6, cpu);
+            sumCpu += cpu;
+            if (seconds > slowestSeconds) {
+                slowestSeconds = seconds;
+                slowestCpu = cpu;
+                slowest = &digest;
+            }
+        }
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        std::printf("  least ratio on %lu processors: %.2f (processor seconds of all, spread evenly, against the "
+                    "slowest's)\n",
+                    system.dwNumberOfProcessors,
+                    std::max(1.0, sumCpu / system.dwNumberOfProcessors / std::max(slowestCpu, 1e-9)));
+    }
+    // The slowest alone just before and just after the job, so that a change of the machine's
+    // speed during the run (other work, a virtual machine's neighbours) shows in the baseline too.
+    double alone[2], aloneCpu[2];
+    const auto measureAlone = [&](int Run) {
         std::vector<BYTE> buffer(HashBlockSize);
         const double cpuBefore = ProcessCpuSeconds();
-        sha256[Run] = Sha256Alone(Path, provider.Get(), buffer);
-        sha256Cpu[Run] = ProcessCpuSeconds() - cpuBefore;
+        alone[Run] = DigestAlone(Path, *slowest, buffer);
+        aloneCpu[Run] = ProcessCpuSeconds() - cpuBefore;
     };
-    measureSha256(0);
+    measureAlone(0);
     // The job's peak working set is its own: the buffer above is gone, and smaller than the job's.
     const SIZE_T before = MemoryCounters().WorkingSetSize;
     const double cpuBeforeJob = ProcessCpuSeconds();
-    const TJobRun job = RunJob({Path});
+    const TJobRun job = RunJob({Path}, DefaultInlineBlockLimit, options);
     const double jobCpu = ProcessCpuSeconds() - cpuBeforeJob;
     const SIZE_T peak = MemoryCounters().PeakWorkingSetSize;
-    measureSha256(1);
-    const double baseline = (sha256[0] + sha256[1]) / 2;
+    measureAlone(1);
+    const double baseline = (alone[0] + alone[1]) / 2;
 
     // Processor seconds tell the work done; on a busy machine the wall time also tells the share
     // of the processors that the work got.
@@ -274,11 +318,13 @@ int BigFile(const std::wstring& Path) {
                 std::getenv("VESKAR_BENCH_RING_SLOTS") ? std::max(1, std::atoi(std::getenv("VESKAR_BENCH_RING_SLOTS")))
                                                        : DefaultRingSlots);
     for (int run = 0; run < 2; ++run)
-        std::printf("  SHA256 alone, %s the job (one thread)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
-                    run == 0 ? "before" : "after ", sha256[run], double(bytes) / sha256[run] / 1e6, sha256Cpu[run]);
-    std::printf("  job, all four digests                     seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
-                "ratio to the mean of SHA256 alone %.3f\n",
-                job.Seconds, double(bytes) / job.Seconds / 1e6, jobCpu, job.Seconds / baseline);
+        std::printf("  %-6ls alone, %s the job (one thread)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
+                    slowest->Name, run == 0 ? "before" : "after ", alone[run], double(bytes) / alone[run] / 1e6,
+                    aloneCpu[run]);
+    std::printf("  job, all %zu digests                     seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
+                "ratio to the mean of %ls alone %.3f\n",
+                DigestTable.size(), job.Seconds, double(bytes) / job.Seconds / 1e6, jobCpu, slowest->Name,
+                job.Seconds / baseline);
     std::printf("  working set before the job %.1f MiB, peak %.1f MiB, the job's share %.1f MiB\n", MiB(before),
                 MiB(peak), MiB(peak) - MiB(before));
     PrintDigestLines(job.First);
@@ -326,10 +372,10 @@ int Tree(const std::wstring& Folder) {
                 break;
             }
             case 1:
-                alone = RunJob(files, DefaultInlineBlockLimit, 1);
+                alone = RunJob(files, DefaultInlineBlockLimit, THashOptions{}, 1);
                 break;
             default:
-                inFlight = RunJob(files, DefaultInlineBlockLimit, DefaultFilesInFlight);
+                inFlight = RunJob(files, DefaultInlineBlockLimit, THashOptions{}, DefaultFilesInFlight);
                 break;
             }
         }
@@ -383,9 +429,11 @@ int Inline(const std::wstring& Folder) {
         // on the job's thread the sum of all four.
         std::vector<BYTE> sample(65536, 0x5A);
         double sum = 0, slowest = 0;
-        for (uint32_t alg : {uint32_t(CALG_MD5), uint32_t(CALG_SHA1), uint32_t(CALG_SHA_256), HashTypeCrc32}) {
+        for (const TDigestInfo& digest : DigestTable) {
+            if (!DesignedDigests()[digest.Algorithm])
+                continue;
             THashContext ctx{};
-            HashInit(ctx, alg);
+            HashInit(ctx, digest.AlgId);
             const auto digestStart = TClock::now();
             for (int i = 0; i < 256; ++i)
                 HashUpdate(ctx, sample.data(), uint32_t(sample.size()));

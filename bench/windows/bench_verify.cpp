@@ -76,7 +76,8 @@ void CollectFiles(const std::wstring& Folder, std::vector<std::wstring>& Files) 
 
 // Runs one job with SHA256 alone to its end; returns its seconds.
 double RunJob(THashJob& Job) {
-    Job.Options.MD5 = Job.Options.SHA1 = Job.Options.CRC32 = false;
+    Job.Options.Digests = TDigestChoice();
+    Job.Options.Digests[TChecksumAlgorithm::SHA256] = true;
     const auto start = TClock::now();
     ITask task = TTask::Run([&Job](TTask& Self) { Job.Execute(Self); });
     task->Wait();

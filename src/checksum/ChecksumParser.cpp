@@ -1,40 +1,25 @@
 #include "ChecksumParser.h"
 
-#include <array>
+#include <utility>
+#include <vector>
 
 #include "ChecksumPath.h"
 #include "TextCodec.h"
 
 namespace {
 
-struct TNamedAlgorithm {
-    const wchar_t* Name;
-    TChecksumAlgorithm Algorithm;
-};
-
-// Extensions and whole names (compared without case) that announce an algorithm.
-constexpr std::array<TNamedAlgorithm, 10> ChecksumNames = {{
-    {L"sha256", TChecksumAlgorithm::SHA256},
-    {L"sha256sum", TChecksumAlgorithm::SHA256},
-    {L"sha256sums", TChecksumAlgorithm::SHA256},
-    {L"sha1", TChecksumAlgorithm::SHA1},
-    {L"sha1sum", TChecksumAlgorithm::SHA1},
-    {L"sha1sums", TChecksumAlgorithm::SHA1},
-    {L"md5", TChecksumAlgorithm::MD5},
-    {L"md5sum", TChecksumAlgorithm::MD5},
-    {L"md5sums", TChecksumAlgorithm::MD5},
-    {L"sfv", TChecksumAlgorithm::CRC32},
-}};
-
 // Tags of BSD lines: the report's names and the hyphenated ones some tools write.
-constexpr std::array<TNamedAlgorithm, 6> TagNames = {{
-    {L"MD5", TChecksumAlgorithm::MD5},
-    {L"SHA1", TChecksumAlgorithm::SHA1},
-    {L"SHA-1", TChecksumAlgorithm::SHA1},
-    {L"SHA256", TChecksumAlgorithm::SHA256},
-    {L"SHA-256", TChecksumAlgorithm::SHA256},
-    {L"CRC32", TChecksumAlgorithm::CRC32},
-}};
+const std::vector<std::pair<std::wstring_view, TChecksumAlgorithm>>& TagNames() {
+    static const auto tags = [] {
+        std::vector<std::pair<std::wstring_view, TChecksumAlgorithm>> all;
+        for (const auto& info : DigestTable)
+            for (const wchar_t* tag : {info.BsdTag, info.BsdTagAlt})
+                if (tag)
+                    all.emplace_back(tag, info.Algorithm);
+        return all;
+    }();
+    return tags;
+}
 
 bool IsBlank(wchar_t C) {
     return C == L' ' || C == L'\t';
@@ -112,8 +97,8 @@ std::optional<TLineEntry> MakeEntry(std::optional<TChecksumAlgorithm> Tag, std::
 
 // "TAG (name) = hex"; the name runs to the last ") =", so it may hold parentheses.
 std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped) {
-    for (const auto& tag : TagNames) {
-        const std::wstring_view name(tag.Name);
+    for (const auto& [tag, algorithm] : TagNames()) {
+        const std::wstring_view name(tag);
         if (Line.size() <= name.size() || !SameName(Line.substr(0, name.size()), name))
             continue;
         std::wstring_view rest = Line.substr(name.size());
@@ -131,7 +116,7 @@ std::optional<TLineEntry> ParseBsdLine(std::wstring_view Line, bool Escaped) {
         const std::wstring_view hex = TrimBlanks(after.substr(1));
         if (!AllHex(hex) || close == 0)
             return std::nullopt;
-        return MakeEntry(tag.Algorithm, rest.substr(0, close), hex, Escaped);
+        return MakeEntry(algorithm, rest.substr(0, close), hex, Escaped);
     }
     return std::nullopt;
 }
@@ -181,13 +166,13 @@ std::optional<TChecksumEntry> EntryOf(const std::optional<TLineEntry>& Parsed,
     return entry;
 }
 
-// The forms in turn, SFV first in a file whose name says CRC32.
+// The forms in turn, SFV first in a file whose name says SFV.
 std::optional<TChecksumEntry> ParseLine(std::wstring_view Line, std::optional<TChecksumAlgorithm> FileAlgorithm) {
     const bool escaped = !Line.empty() && Line.front() == L'\\';
     const std::wstring_view body = escaped ? Line.substr(1) : Line;
     if (auto bsd = EntryOf(ParseBsdLine(body, escaped), FileAlgorithm))
         return bsd;
-    const bool sfvFirst = FileAlgorithm == TChecksumAlgorithm::CRC32;
+    const bool sfvFirst = FileAlgorithm && AlgorithmInfo(*FileAlgorithm).Style == TChecksumStyle::Sfv;
     if (sfvFirst && !escaped)
         if (auto sfv = EntryOf(ParseSfvLine(Line), FileAlgorithm))
             return sfv;
@@ -213,9 +198,18 @@ std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view Chec
     const std::size_t dot = name.rfind(L'.');
     const std::wstring_view extension = dot == std::wstring_view::npos ? std::wstring_view() : name.substr(dot + 1);
     const std::wstring_view stem = name.substr(0, name.find(L'.'));
-    for (const auto& known : ChecksumNames)
-        if (SameName(extension, known.Name) || SameName(stem, known.Name))
-            return known.Algorithm;
+    for (TChecksumAlgorithm algorithm : ChecksumFileOrder()) {
+        // Its extension (".sfv"), or its GNU tool's name alone or with an "s" ("sha256sum",
+        // "SHA256SUMS"), as the extension or as the name before the first dot. Longer digests are
+        // tried first: "SHA256SUMS.md5" is taken for SHA256.
+        const TDigestInfo& info = AlgorithmInfo(algorithm);
+        std::vector<std::wstring> names = {info.Extension};
+        if (info.GnuTool)
+            names.insert(names.end(), {info.GnuTool, std::wstring(info.GnuTool) + L"s"});
+        for (const std::wstring& known : names)
+            if (SameName(extension, known) || SameName(stem, known))
+                return algorithm;
+    }
     return std::nullopt;
 }
 

@@ -58,8 +58,8 @@ struct TChecksumFile {
     int ExceededLine = 0;
 };
 
-// The algorithm that a checksum file's name announces: its extension (.sha256, .sha1, .md5,
-// .sfv) or a name such as SHA256SUMS or MD5SUMS; nullopt when the name tells nothing.
+// The algorithm that a checksum file's name announces: its extension (.sha512, .sha256, .sha1,
+// .md5, .sfv) or a name such as SHA256SUMS or MD5SUMS; nullopt when the name tells nothing.
 std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view ChecksumPath);
 
 // The file's text: UTF-16 in the order its byte order mark gives; otherwise each line as UTF-8

@@ -1,19 +1,5 @@
 #include "ChecksumTypes.h"
 
-const std::array<TChecksumAlgorithmInfo, ChecksumAlgorithmCount> ChecksumAlgorithms = {{
-    {TChecksumAlgorithm::MD5, L"MD5", 32},
-    {TChecksumAlgorithm::SHA1, L"SHA1", 40},
-    {TChecksumAlgorithm::SHA256, L"SHA256", 64},
-    {TChecksumAlgorithm::CRC32, L"CRC32", 8},
-}};
-
-std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length) {
-    for (const auto& info : ChecksumAlgorithms)
-        if (info.HexLength == Length)
-            return info.Algorithm;
-    return std::nullopt;
-}
-
 namespace {
 
 wchar_t LowerHexDigit(wchar_t C) {

@@ -1,5 +1,5 @@
-// What the checksum files deal in: the four algorithms with their names and digest lengths, the
-// record a finished file leaves, and the case of digests.
+// What the checksum files deal in: the record a finished file leaves, with a digest for each
+// row of DigestTable, the case of digests and the comparison of two digests.
 #pragma once
 
 #include <array>
@@ -10,25 +10,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TChecksumAlgorithm { MD5, SHA1, SHA256, CRC32 };
-
-constexpr std::size_t ChecksumAlgorithmCount = 4;
-
-struct TChecksumAlgorithmInfo {
-    TChecksumAlgorithm Algorithm;
-    const wchar_t* Name;   // as in the report's digest lines and in BSD tags: "SHA256"
-    std::size_t HexLength; // digits of the digest in hexadecimal
-};
-
-// Indexed by the enum's value.
-extern const std::array<TChecksumAlgorithmInfo, ChecksumAlgorithmCount> ChecksumAlgorithms;
-
-inline const TChecksumAlgorithmInfo& AlgorithmInfo(TChecksumAlgorithm Algorithm) {
-    return ChecksumAlgorithms[static_cast<std::size_t>(Algorithm)];
-}
-
-// The algorithm whose digest has that many hexadecimal digits.
-std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length);
+#include "DigestTable.h"
 
 // A file's version from its version resource: major, minor, build and revision.
 using TFileVersion = std::array<std::uint16_t, 4>;

@@ -6,18 +6,6 @@
 #include "TextCodec.h"
 #include "VeskarVersion.h"
 
-const std::vector<TChecksumFormatInfo> ChecksumFormats = {
-    {TChecksumFormat::SHA256, TChecksumAlgorithm::SHA256, L"SHA256 校验文件", L"sha256"},
-    {TChecksumFormat::SHA1, TChecksumAlgorithm::SHA1, L"SHA1 校验文件", L"sha1"},
-    {TChecksumFormat::MD5, TChecksumAlgorithm::MD5, L"MD5 校验文件", L"md5"},
-    {TChecksumFormat::SFV, TChecksumAlgorithm::CRC32, L"SFV 校验文件 (CRC32)", L"sfv"},
-};
-
-const TChecksumFormatInfo& FormatInfo(TChecksumFormat Format) {
-    return *std::find_if(ChecksumFormats.begin(), ChecksumFormats.end(),
-                         [&](const TChecksumFormatInfo& info) { return info.Format == Format; });
-}
-
 namespace {
 
 bool Holds(const TFileRecord& Record, TChecksumAlgorithm Algorithm) {
@@ -35,12 +23,12 @@ bool NeedsEscape(std::wstring_view Path) {
     return Path.find_first_of(L"\r\n\\") != std::wstring_view::npos;
 }
 
-// Names that a reader would take for something else when they came first on the line or after
-// the digest's blanks.
-bool NeedsDotPrefix(std::wstring_view Path, TChecksumFormat Format) {
+// Names that a reader would take for something else when they came first on the line (Sfv) or
+// after the digest's blanks.
+bool NeedsDotPrefix(std::wstring_view Path, bool Sfv) {
     if (Path.front() == L' ' || Path.front() == L'\t')
         return true;
-    return Format == TChecksumFormat::SFV && (Path.front() == L';' || Path.front() == L'#');
+    return Sfv && (Path.front() == L';' || Path.front() == L'#');
 }
 
 // sha256sum's own form for names with line breaks or backslashes: the line starts with a
@@ -64,9 +52,9 @@ std::wstring EscapedName(std::wstring_view Path) {
 
 std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records) {
     std::vector<TChecksumFormat> formats;
-    for (const auto& info : ChecksumFormats) {
-        if (std::any_of(Records.begin(), Records.end(), [&](const TFileRecord& r) { return Holds(r, info.Algorithm); }))
-            formats.push_back(info.Format);
+    for (TChecksumAlgorithm algorithm : ChecksumFileOrder()) {
+        if (std::any_of(Records.begin(), Records.end(), [&](const TFileRecord& r) { return Holds(r, algorithm); }))
+            formats.push_back(algorithm);
     }
     return formats;
 }
@@ -75,7 +63,7 @@ std::wstring SaveDialogFilter(const std::vector<TChecksumFormat>& Formats) {
     std::wstring filter;
     AppendFilter(filter, L"文本文件", L"*.txt");
     for (TChecksumFormat format : Formats)
-        AppendFilter(filter, FormatInfo(format).FilterName, std::wstring(L"*.") + FormatInfo(format).Extension);
+        AppendFilter(filter, AlgorithmInfo(format).FilterName, std::wstring(L"*.") + AlgorithmInfo(format).Extension);
     AppendFilter(filter, L"所有文件", L"*.*");
     filter.push_back(L'\0');
     return filter;
@@ -93,30 +81,30 @@ std::wstring SfvCommentLine() {
 }
 
 TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath) {
-    const TChecksumFormatInfo& info = FormatInfo(Format);
+    const bool sfv = AlgorithmInfo(Format).Style == TChecksumStyle::Sfv;
     const std::wstring folder = FolderOf(ChecksumPath);
     TChecksumText text;
     std::wstring lines;
     for (const auto& record : Records) {
-        if (!Holds(record, info.Algorithm))
+        if (!Holds(record, Format))
             continue;
         std::wstring path = PathForChecksumFile(record.Path, folder, L'/');
-        if (NeedsDotPrefix(path, Format))
+        if (NeedsDotPrefix(path, sfv))
             path.insert(0, L"./");
-        if (Format == TChecksumFormat::SFV) {
+        if (sfv) {
             if (NeedsEscape(path))
                 continue;
-            lines += path + L" " + DigestInCase(record.Digest(info.Algorithm), true) + L"\n";
+            lines += path + L" " + DigestInCase(record.Digest(Format), true) + L"\n";
         } else if (NeedsEscape(path)) {
-            lines += L"\\" + DigestInCase(record.Digest(info.Algorithm), false) + L"  " + EscapedName(path) + L"\n";
+            lines += L"\\" + DigestInCase(record.Digest(Format), false) + L"  " + EscapedName(path) + L"\n";
         } else {
-            lines += DigestInCase(record.Digest(info.Algorithm), false) + L"  " + path + L"\n";
+            lines += DigestInCase(record.Digest(Format), false) + L"  " + path + L"\n";
         }
         ++text.Files;
     }
     if (text.Files == 0)
         return text;
-    if (Format == TChecksumFormat::SFV)
+    if (sfv)
         lines.insert(0, SfvCommentLine() + L"\n");
     text.Bytes = ToUtf8(lines);
     return text;

@@ -1,5 +1,6 @@
-// Writing the records of finished files as a checksum file that other tools check: GNU lines
-// for SHA256, SHA1 and MD5 ("<hex>  <path>", as sha256sum writes them), SFV for CRC32.
+// Writing the records of finished files as a checksum file that other tools check: one format
+// per digest of DigestTable, GNU lines ("<hex>  <path>", as sha256sum writes them) or SFV for
+// CRC32.
 #pragma once
 
 #include <cstddef>
@@ -9,21 +10,12 @@
 
 #include "ChecksumTypes.h"
 
-enum class TChecksumFormat { SHA256, SHA1, MD5, SFV };
+// A checksum file's format is named by the one digest it holds; DigestTable gives its extension,
+// its name in the Save dialog and its style.
+using TChecksumFormat = TChecksumAlgorithm;
 
-struct TChecksumFormatInfo {
-    TChecksumFormat Format;
-    TChecksumAlgorithm Algorithm;
-    const wchar_t* FilterName; // the save dialog's name of the format
-    const wchar_t* Extension;  // without the dot
-};
-
-// In the order in which the save dialog offers them.
-extern const std::vector<TChecksumFormatInfo> ChecksumFormats;
-
-const TChecksumFormatInfo& FormatInfo(TChecksumFormat Format);
-
-// The formats for which at least one record holds a digest, in the dialog's order.
+// The formats for which at least one record holds a digest, in the dialog's order
+// (ChecksumFileOrder).
 std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records);
 
 // The save dialog's filter list: "文本文件" first, then one filter per format given, then

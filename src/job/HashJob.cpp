@@ -144,7 +144,7 @@ void THashJob::Execute(TTask& Task) {
     } bufferRelease{*this};
     try {
         options_ = Options;
-        calc_ = {options_.MD5, options_.SHA1, options_.SHA256, options_.CRC32};
+        calc_ = options_.Digests;
 
         // A verification comes before the paths of the list (dropped while it ran).
         const bool verified = VerifyPath.empty() || RunVerification(Task);
@@ -192,8 +192,8 @@ void THashJob::FillWork(int32_t Index, TFileWork& Work) {
         Work.Path = entry.Path;
         Work.Expected = &entry;
         // Each entry is checked with its own algorithm only, whatever the option boxes say.
-        Work.Calc = {};
-        Work.Calc[static_cast<size_t>(entry.Algorithm)] = true;
+        Work.Calc = TDigestChoice();
+        Work.Calc[entry.Algorithm] = true;
         return;
     }
     Work.Calc = calc_;
@@ -217,6 +217,11 @@ bool THashJob::ReportItems(TTask& Task, int32_t& Next,
     std::unique_ptr<TFileWorkers> workers;
     TFileWork alone;
     while (Next < FileCount) {
+        if (!Verifying) {
+            // The intake keeps a walk from running too far ahead of the paths taken up here.
+            TLockGuard lock(FileListLock);
+            FileList.MarkTaken(Next + 1);
+        }
         TFileWork* work = &alone;
         if (FilesInFlight > 1) {
             if (!workers)

@@ -60,9 +60,11 @@ public:
     virtual void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) { (void)Verdict; }
     // The job's end step, one main-thread step. When MayContinue is true (the job was neither
     // cancelled nor failed) and FileList has grown beyond FileCountSeen, the host returns true
-    // and the job takes the new paths up. Otherwise the host runs EnableControls, clears
-    // HashTask and returns false; the job then ends. A job let go on that then finds its cancel
-    // mark set (Stop came just before this step) calls it once more with MayContinue false.
+    // and the job takes the new paths up. While more paths are on their way (a walk still feeds
+    // the job) the host may hold the call until they come. Otherwise the host runs
+    // EnableControls, clears HashTask and returns false; the job then ends. A job let go on that
+    // then finds its cancel mark set (Stop came just before this step) calls it once more with
+    // MayContinue false.
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
 };
 
@@ -152,10 +154,9 @@ private:
     enum class TFileOutcome { Done, Failed, Missing, Canceled };
     // Failed: the platform reported an error; Canceled: the cancel mark ended the read.
     enum class TReadResult { Done, Failed, Canceled };
-    using TDigestChoice = std::array<bool, ChecksumAlgorithmCount>;
-    // The first digest of a file that failed, in the order of ChecksumAlgorithms, and why.
+    // The first digest of a file that failed, in the order of DigestTable, and why.
     struct TDigestFailure {
-        const TChecksumAlgorithmInfo* Algorithm = nullptr;
+        const TDigestInfo* Digest = nullptr;
         DWORD Code = ERROR_SUCCESS;
     };
     // A read in flight: the OVERLAPPED and its event, made at the first read. Pending while the

@@ -258,13 +258,11 @@ void THashJob::ReleaseBuffer(TReadBuffer& Buffer) {
 std::vector<std::vector<THashContext*>> THashJob::LaneContexts(TFileWork& Work) {
     std::vector<THashContext*> selected;
     std::vector<double> costs;
-    for (const TChecksumAlgorithmInfo& info : ChecksumAlgorithms) {
-        const size_t a = static_cast<size_t>(info.Algorithm);
-        if (Work.Calc[a]) {
-            selected.push_back(&Work.Contexts[a]);
-            costs.push_back(DigestEngines[a].Cost);
+    for (const TDigestInfo& info : DigestTable)
+        if (Work.Calc[info.Algorithm]) {
+            selected.push_back(&Work.Contexts[static_cast<size_t>(info.Algorithm)]);
+            costs.push_back(info.Cost);
         }
-    }
     std::vector<std::vector<THashContext*>> lanes;
     for (const std::vector<int>& plan : PlanLanes(costs, ProcessorCount())) {
         std::vector<THashContext*>& lane = lanes.emplace_back();

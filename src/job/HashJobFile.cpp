@@ -8,12 +8,8 @@
 #include "HashJobWork.h"
 #include "Utils.h"
 
-const std::array<TDigestEngine, ChecksumAlgorithmCount> DigestEngines = {{
-    {CALG_MD5, 20},
-    {CALG_SHA1, 45},
-    {CALG_SHA_256, 100},
-    {HashTypeCrc32, 10},
-}};
+// Our CRC-32 stands in DigestTable under HashLib's own id.
+static_assert(OwnCrc32AlgId == HashTypeCrc32);
 
 namespace {
 
@@ -48,22 +44,15 @@ bool IsMissingFileError(DWORD Code) {
     return Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
 }
 
-bool AnyDigest(const std::array<bool, ChecksumAlgorithmCount>& Calc) {
-    for (bool on : Calc)
-        if (on)
-            return true;
-    return false;
-}
-
 } // namespace
 
 bool THashJob::TFileDigests::Begin(TDigestFailure& Failure) {
-    for (const TChecksumAlgorithmInfo& info : ChecksumAlgorithms) {
+    for (const TDigestInfo& info : DigestTable) {
         const size_t a = static_cast<size_t>(info.Algorithm);
-        if (!work_.Calc[a])
+        if (!work_.Calc[info.Algorithm])
             continue;
         begun_[a] = true;
-        if (!HashInit(work_.Contexts[a], DigestEngines[a].AlgId)) {
+        if (!HashInit(work_.Contexts[a], info.AlgId)) {
             Failure = {&info, work_.Contexts[a].Error};
             Discard();
             return false;
@@ -80,7 +69,7 @@ bool THashJob::TFileDigests::Feed(const void* Data, DWORD Length) {
 }
 
 bool THashJob::TFileDigests::Finish(TDigestFailure& Failure) {
-    for (const TChecksumAlgorithmInfo& info : ChecksumAlgorithms) {
+    for (const TDigestInfo& info : DigestTable) {
         const size_t a = static_cast<size_t>(info.Algorithm);
         if (!begun_[a])
             continue;
@@ -88,13 +77,13 @@ bool THashJob::TFileDigests::Finish(TDigestFailure& Failure) {
         THashContext& ctx = work_.Contexts[a];
         std::wstring digest = HashFinal(ctx);
         if (ctx.Error != ERROR_SUCCESS) {
-            if (!Failure.Algorithm)
+            if (!Failure.Digest)
                 Failure = {&info, ctx.Error};
             continue;
         }
         work_.Record.Digests[a] = std::move(digest);
     }
-    return Failure.Algorithm == nullptr;
+    return Failure.Digest == nullptr;
 }
 
 void THashJob::TFileDigests::Discard() {
@@ -117,7 +106,7 @@ void THashJob::Fail(TFileWork& Work, TFileFailure Failure, std::wstring Error) {
 
 void THashJob::FailDigest(TFileWork& Work, const TDigestFailure& Failure) {
     // The digest's name, as its report line starts, before the system's text.
-    Fail(Work, TFileFailure::Digest, Failure.Algorithm->Name + std::wstring(L": ") + ReasonText(Failure.Code));
+    Fail(Work, TFileFailure::Digest, Failure.Digest->Name + std::wstring(L": ") + ReasonText(Failure.Code));
 }
 
 void THashJob::FinishRecord(TFileWork& Work, int64_t Size, const BYTE* Head) {
@@ -169,7 +158,7 @@ void THashJob::PrepareFile(TTask& Task, TFileWork& Work, TReadBuffer& Buffer) {
     }
     Work.SizeAtOpen = size.QuadPart;
 
-    if (!AnyDigest(Work.Calc)) {
+    if (!Work.Calc.Any()) {
         FinishRecord(Work, Work.SizeAtOpen);
         return;
     }

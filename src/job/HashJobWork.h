@@ -4,14 +4,6 @@
 
 #include "HashJob.h"
 
-// How each digest runs, by TChecksumAlgorithm: the platform's id for it and its time per byte
-// against the others' (bench_digest's figures under Wine, rounded), what the lanes are planned by.
-struct TDigestEngine {
-    uint32_t AlgId;
-    double Cost;
-};
-extern const std::array<TDigestEngine, ChecksumAlgorithmCount> DigestEngines;
-
 // One file from its place in the list to its report. Filled by FillWork, prepared by PrepareFile
 // (on a pool task or on the job's thread), finished by HashLargeFile when it is large, handed to
 // the host by Report.
@@ -52,7 +44,7 @@ public:
     TFileDigests(const TFileDigests&) = delete;
     TFileDigests& operator=(const TFileDigests&) = delete;
 
-    // Begins every digest the file asks for, in the order of ChecksumAlgorithms; false, with
+    // Begins every digest the file asks for, in the order of DigestTable; false, with
     // Failure set, when one could not start (those begun are discarded).
     bool Begin(TDigestFailure& Failure);
     // Feeds every digest on this thread; false when one failed (the contexts tell why).

@@ -79,7 +79,7 @@ std::wstring FileBlock(const TFileRecord& Record, const THashOptions& Options, T
         block += FileVersionLine(*Record.Version);
     if (Options.Time && Record.Modified)
         block += FileTimeLine(*Record.Modified);
-    for (const TChecksumAlgorithmInfo& info : ChecksumAlgorithms) {
+    for (const TDigestInfo& info : DigestTable) {
         const std::wstring& digest = Record.Digest(info.Algorithm);
         if (!digest.empty())
             block += info.Name + std::wstring(L": ") + DigestInCase(digest, Options.Upcase) + LineBreak;

@@ -12,10 +12,10 @@
 // The end of every line of a report block and of the result view (CR LF).
 constexpr wchar_t LineBreak[] = L"\r\n";
 
-// The ten option check boxes as a job takes them at its start: the digests to compute and the
-// lines of each block.
+// The option check boxes as a job takes them at its start: one per digest, and the six lines
+// options of each block.
 struct THashOptions {
-    bool MD5 = true, SHA1 = true, SHA256 = true, CRC32 = true;
+    TDigestChoice Digests = DesignedDigests();
     bool Path = true, Size = true, Ver = true, Time = true, CalcTime = false, Upcase = false;
 };
 
@@ -36,6 +36,6 @@ std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs);
 
 // The block of Record as Options ask for it, each line ending in LineBreak. A file read to its
 // end: the name line, then the size, version and time lines, the digest lines in the order of
-// ChecksumAlgorithms (upper case when Options.Upcase), the time the digests took and a
+// DigestTable (upper case when Options.Upcase), the time the digests took and a
 // verification's result. A failed file: its error block, the step that failed and the reason.
 std::wstring FileBlock(const TFileRecord& Record, const THashOptions& Options, TShortSizeText ShortSize);

@@ -17,7 +17,8 @@ const wchar_t* const SectionPosition = L"Position";
 
 void LoadFromIni(ISettingsHost& Host, const TIniFile& Ini) {
     for (int i = 0; i < Host.OptionCount(); ++i)
-        Host.SetOptionChecked(i, Ini.ReadBool(SectionSetting, SettingKeyName(Host.OptionName(i)), true));
+        Host.SetOptionChecked(i,
+                              Ini.ReadBool(SectionSetting, SettingKeyName(Host.OptionName(i)), Host.OptionDefault(i)));
     if (Ini.ReadBool(SectionPosition, L"Maximized", false)) {
         Host.Maximize();
     } else {

@@ -1,4 +1,4 @@
-// The settings store: the ten option boxes, the window's size, its maximized state and
+// The settings store: the option boxes, the window's size, its maximized state and
 // stay-on-top, kept in an INI file beside the program when one exists there, else under
 // HKEY_CURRENT_USER\SOFTWARE\Veskar. The store reaches the window only through ISettingsHost, so
 // that its load and save rules run against a test double as well as against the real window.
@@ -14,6 +14,11 @@ public:
     virtual int OptionCount() const = 0;
     // The component name of option box Index ("CB_MD5").
     virtual std::wstring OptionName(int Index) const = 0;
+    // The state of option box Index when an INI file has no entry for it.
+    virtual bool OptionDefault(int Index) const {
+        (void)Index;
+        return true;
+    }
     virtual bool OptionChecked(int Index) const = 0;
     virtual void SetOptionChecked(int Index, bool Checked) = 0;
 

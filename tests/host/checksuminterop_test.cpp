@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -79,7 +80,9 @@ std::wstring DigestOf(const fs::path& File, A Algorithm) {
         std::snprintf(hex, sizeof hex, "%08x", crc);
         return std::wstring(hex, hex + 8);
     }
-    static const char* const names[] = {"md5", "sha1", "sha-256"};
+    // rhash's names, by the rows of DigestTable; CRC32 is done above.
+    static const char* const names[] = {"md5", "sha1", "sha-256", nullptr, "sha-512"};
+    static_assert(std::size(names) == ChecksumAlgorithmCount);
     const RunResult r =
         RunShell(File.parent_path(), std::string("rhash --printf='%{") + names[static_cast<int>(Algorithm)] + "}' " +
                                          Quoted(Utf8(File.filename())));
@@ -108,7 +111,7 @@ TVerifyTally Verify(const TChecksumFile& File) {
 class Interop : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"sha256sum", "sha1sum", "md5sum", "rhash"})
+        for (const char* tool : {"sha512sum", "sha256sum", "sha1sum", "md5sum", "rhash"})
             RequireTool(tool);
         dir.WriteFile("a b.txt", "hello\n");
         dir.WriteFile(fs::path(u8"中文 名.txt"), "\xE4\xB8\x96\xE7\x95\x8C\n");
@@ -155,6 +158,9 @@ TEST_F(Interop, FilesTheToolsWriteVerifyAsAllEqual) {
         bool WithLineBreak;
     };
     const std::vector<Case> cases = {
+        {"sha512sum", "SHA512SUMS", A::SHA512, true},
+        {"sha512sum --tag", "tagged512.txt", A::SHA512, true},
+        {"sha512sum", "told-by-length.txt", A::SHA512, true},
         {"sha256sum", "SHA256SUMS", A::SHA256, true},
         {"sha256sum --tag", "tagged.txt", A::SHA256, true},
         {"sha1sum", "x.sha1", A::SHA1, true},
@@ -215,7 +221,7 @@ TFileRecords RecordsOf(const fs::path& Folder, const std::vector<std::string>& N
         TFileRecord record;
         const fs::path file = Folder / fs::path(std::u8string(name.begin(), name.end()));
         record.Path = FromUtf8(Utf8(file)).value_or(L"");
-        for (const auto& info : ChecksumAlgorithms)
+        for (const auto& info : DigestTable)
             record.Digests[static_cast<std::size_t>(info.Algorithm)] = DigestOf(file, info.Algorithm);
         records.push_back(std::move(record));
     }
@@ -252,13 +258,15 @@ TEST_F(Interop, FilesWeWritePassTheToolsChecks) {
         bool WithLineBreak; // the escaped GNU line
     };
     const std::vector<Case> cases = {
+        {TChecksumFormat::SHA512, "sha512sum -c --strict", true},
         {TChecksumFormat::SHA256, "sha256sum -c --strict", true},
         {TChecksumFormat::SHA1, "sha1sum -c --strict", true},
         {TChecksumFormat::MD5, "md5sum -c --strict", true},
         {TChecksumFormat::SHA256, "rhash -c", true},
         {TChecksumFormat::SHA1, "rhash -c", true},
         {TChecksumFormat::MD5, "rhash -c", true},
-        {TChecksumFormat::SFV, "rhash -c", false},
+        {TChecksumFormat::SHA512, "rhash -c", true},
+        {TChecksumFormat::CRC32, "rhash -c", false},
     };
     for (const auto& c : cases) {
         std::vector<std::string> names = {"a b.txt",        "中文 名.txt",      "empty",
@@ -266,7 +274,7 @@ TEST_F(Interop, FilesWeWritePassTheToolsChecks) {
                                           "trail.",         "子目录/深 层.bin", "子目录/第 二 层/文件 3.txt"};
         if (c.WithLineBreak)
             names.push_back("line\nbreak.txt");
-        const std::string checksumName = std::string("out.") + ToUtf8(FormatInfo(c.Format).Extension);
+        const std::string checksumName = std::string("out.") + ToUtf8(AlgorithmInfo(c.Format).Extension);
         SCOPED_TRACE(c.Check + " " + checksumName);
 
         const TChecksumText text = WriteChecksumText(RecordsOf(dir.Path(), names), c.Format,

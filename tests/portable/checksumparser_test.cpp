@@ -17,11 +17,14 @@ namespace {
 
 using A = TChecksumAlgorithm;
 
-// Digests of the empty input (RFC 1321, FIPS 180-4 examples; CRC-32 of nothing is 0).
+// Digests of the empty input (RFC 1321, FIPS 180-4 examples, NIST's SHA512ShortMsg Len = 0;
+// CRC-32 of nothing is 0).
 const std::string Md5 = "d41d8cd98f00b204e9800998ecf8427e";
 const std::string Sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 const std::string Sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 const std::string Crc = "00000000";
+const std::string Sha512 = "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+                           "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e";
 
 std::wstring W(const std::string& Ascii) {
     return std::wstring(Ascii.begin(), Ascii.end());
@@ -96,19 +99,26 @@ TEST(ParseChecksumFile, LineForms) {
          Sha1 + "  sub\\a.txt\n",
          {{1, L"sub\\a.txt", A::SHA1, W(Sha1)}},
          {}},
-        {"BSD tags of all four algorithms, any file name",
+        {"BSD tags of all five algorithms, any file name",
          L"C:\\d\\list.txt",
-         "MD5 (a) = " + Md5 + "\nSHA1 (b) = " + Sha1 + "\nSHA256 (c) = " + Sha256 + "\nCRC32 (d) = " + Crc + "\n",
+         "MD5 (a) = " + Md5 + "\nSHA1 (b) = " + Sha1 + "\nSHA256 (c) = " + Sha256 + "\nCRC32 (d) = " + Crc +
+             "\nSHA512 (e) = " + Sha512 + "\n",
          {{1, L"a", A::MD5, W(Md5)},
           {2, L"b", A::SHA1, W(Sha1)},
           {3, L"c", A::SHA256, W(Sha256)},
-          {4, L"d", A::CRC32, W(Crc)}},
+          {4, L"d", A::CRC32, W(Crc)},
+          {5, L"e", A::SHA512, W(Sha512)}},
          {}},
-        {"BSD tag wins over the file's extension; hyphenated tag",
+        {"BSD tag wins over the file's extension; hyphenated tags",
          L"C:\\d\\x.md5",
-         "SHA-256 (a) = " + Sha256 + "\n",
-         {{1, L"a", A::SHA256, W(Sha256)}},
+         "SHA-256 (a) = " + Sha256 + "\nSHA-512 (b) = " + Sha512 + "\n",
+         {{1, L"a", A::SHA256, W(Sha256)}, {2, L"b", A::SHA512, W(Sha512)}},
          {}},
+        {"GNU lines of sha512sum; a shorter digest does not fit the extension",
+         L"C:\\d\\x.sha512",
+         Sha512 + "  a.txt\n" + Sha512 + " *b.bin\n" + Sha256 + "  c\n",
+         {{1, L"a.txt", A::SHA512, W(Sha512)}, {2, L"b.bin", A::SHA512, W(Sha512)}},
+         {3}},
         {"BSD name with parentheses and blanks, escaped form",
          L"C:\\d\\x.sha256",
          "SHA256 (x (1) y.txt) = " + Sha256 + "\n\\SHA256 (p\\\\q) = " + Sha256 + "\n",
@@ -132,11 +142,12 @@ TEST(ParseChecksumFile, LineForms) {
          {}},
         {"digest length decides without tag or telling name",
          L"C:\\d\\list.txt",
-         Md5 + "  m\n" + Sha1 + "  s1\n" + Sha256 + "  s2\n" + Crc + "  c\n",
+         Md5 + "  m\n" + Sha1 + "  s1\n" + Sha256 + "  s2\n" + Crc + "  c\n" + Sha512 + "  s5\n",
          {{1, L"m", A::MD5, W(Md5)},
           {2, L"s1", A::SHA1, W(Sha1)},
           {3, L"s2", A::SHA256, W(Sha256)},
-          {4, L"c", A::CRC32, W(Crc)}},
+          {4, L"c", A::CRC32, W(Crc)},
+          {5, L"s5", A::SHA512, W(Sha512)}},
          {}},
         {"names such as SHA256SUMS and md5sums.txt tell the algorithm",
          L"C:\\d\\SHA256SUMS",
@@ -187,6 +198,12 @@ TEST(ParseChecksumFile, AlgorithmOfChecksumName) {
         {L"C:\\x\\MD5SUMS", A::MD5},
         {L"sha1sums.txt", A::SHA1},
         {L"C:\\x\\a.sha256sum", A::SHA256},
+        {L"C:\\x\\a.sha512", A::SHA512},
+        {L"SHA512SUMS", A::SHA512},
+        {L"sha512sum.txt", A::SHA512},
+        // A name that tells two digests: the longer one.
+        {L"SHA256SUMS.md5", A::SHA256},
+        {L"md5sums.sha512", A::SHA512},
         {L"C:\\x\\a.txt", std::nullopt},
         {L"C:\\sha256\\list", std::nullopt},
         {L"sums", std::nullopt},

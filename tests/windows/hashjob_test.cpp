@@ -28,6 +28,8 @@
 
 namespace {
 
+using A = TChecksumAlgorithm;
+
 // ---- The host -------------------------------------------------------------------------------
 
 // Stands in for the window. The hooks run on the job's thread where the window's main-thread
@@ -203,7 +205,9 @@ BOOL WINAPI ThrowingHashData(HCRYPTHASH, const BYTE*, DWORD, DWORD) {
 constexpr TDigests Pattern6553600 = {L"64c49220356531b7dd099907572d27fd", L"c65247ea89626da684566646a313fce1c16372ca",
                                      L"51fc877379fc055c53f980aea6e0d1905a8269540328d2bd5e789c9d9eb5628c", L"ef6be2c4"};
 constexpr TDigests Pattern6553601 = {L"ac301e3a88d99d15068836af67488291", L"b215161272e39a7e8e3c50a312eb830bbfbfeb41",
-                                     L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c"};
+                                     L"d6544aed824472b7ebe0791406bff4e8bde07d9e560f70d5bddd176f2e6efdb2", L"845e404c",
+                                     L"f0cd22def7dcf584bc6fbd5bf86a70385804c98a890df490663c41094409f57b"
+                                     L"ed837a960d172a583c68c9ee3969838e64fdf0e736c58873ca313c0738309507"};
 
 // Bytes 0..250 repeating: a shifted or dropped block changes every digest.
 std::string Pattern(size_t Size) {
@@ -222,14 +226,16 @@ std::wstring DigestLines(const TDigests& D, const THashOptions& O) {
         return O.Upcase ? Upper(Text) : std::wstring(Text);
     };
     std::wstring lines;
-    if (O.MD5)
+    if (O.Digests[A::MD5])
         lines += L"MD5: " + hex(D.Md5) + L"\r\n";
-    if (O.SHA1)
+    if (O.Digests[A::SHA1])
         lines += L"SHA1: " + hex(D.Sha1) + L"\r\n";
-    if (O.SHA256)
+    if (O.Digests[A::SHA256])
         lines += L"SHA256: " + hex(D.Sha256) + L"\r\n";
-    if (O.CRC32)
+    if (O.Digests[A::CRC32])
         lines += L"CRC32: " + hex(D.Crc32) + L"\r\n";
+    if (O.Digests[A::SHA512])
+        lines += L"SHA512: " + (D.Sha512 ? hex(D.Sha512) : L"(not known)") + L"\r\n";
     return lines;
 }
 
@@ -364,10 +370,16 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
     const std::wstring folder = dir_.MakeDir("folder").wstring();
     // Python's hashlib and zlib.crc32 on Linux.
     constexpr TDigests BigDigests = {L"5f8282e83b33c39a7991fe83a3369b0d", L"19b5e8eb0c142c63a4db24b67e0e6c7550a4eedf",
-                                     L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275"};
+                                     L"729e657af0f058bc3a86cd30ca983d2d9073fa07a57cfd18badea4a57d0c39b3", L"7c35f275",
+                                     L"ecbbfced93dced61a38c4109b9249c4a87ae7746f889e6a9acc33cdf0f11d6670d82ea3e302d33a9"
+                                     L"fb34b76645df67f6b38a85507bc5ce5ba072a4cf66f1ce5b"};
     constexpr TDigests LateDigests = {L"f2c67381db28fa11c59fe7a6df0f2587", L"5d6200f8cf98af475edcac2c97f966ad156ed51f",
-                                      L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95"};
+                                      L"089001a35679a33ef3db0ca350db9b9a2f0136e0e327577b04b3b98127470961", L"6f2a1f95",
+                                      L"6d5fdda2f632833342af0373384774859de0644a47fae66edb0d33414aec83b9788a753623db7c1"
+                                      L"94ce0f8c700ed83661e1e4764aabb406e9abdefd38cd6d518"};
+    // All five digests.
     THashOptions o = PlainOptions();
+    o.Digests[A::SHA512] = true;
     o.Size = o.Ver = o.Upcase = true;
     // Each block followed by the line break the window adds, as the view shows them.
     const std::wstring expected =
@@ -397,7 +409,8 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
         {"every block on the job's thread, one file in flight", HashBlockSize, DefaultRingSlots, 0, 1},
         {"every block on lanes, one lane", 0, DefaultRingSlots, 1, inFlight},
         {"every block on lanes, two lanes", 0, DefaultRingSlots, 2, inFlight},
-        {"every block on lanes, a lane per digest", 0, DefaultRingSlots, 4, inFlight},
+        {"every block on lanes, four lanes", 0, DefaultRingSlots, 4, inFlight},
+        {"every block on lanes, a lane per digest", 0, DefaultRingSlots, 5, inFlight},
         {"a ring of one block", 0, 1, 4, inFlight},
         {"a ring of two blocks", 0, 2, 2, 1},
     };
@@ -445,6 +458,7 @@ TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {
     struct TCase {
         const char* Name;
         bool MD5, SHA1, SHA256, CRC32, Path, Size, Ver, Time, Upcase;
+        bool SHA512 = false;
     };
     const TCase cases[] = {
         {"name only", true, true, true, true, false, false, false, false, false},
@@ -458,11 +472,15 @@ TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {
         {"SHA1 and CRC32", false, true, false, true, false, true, false, false, true},
         {"SHA256 alone", false, false, true, false, false, false, false, false, false},
         {"CRC32 alone", false, false, false, true, false, false, false, false, true},
+        {"all five digests, SHA512 last", true, true, true, true, false, false, false, false, false, true},
+        {"SHA512 alone, upper case", false, false, false, false, false, false, false, false, true, true},
+        {"SHA1 and SHA512", false, true, false, false, false, true, false, false, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         THashOptions o;
-        o.MD5 = c.MD5, o.SHA1 = c.SHA1, o.SHA256 = c.SHA256, o.CRC32 = c.CRC32;
+        o.Digests[A::MD5] = c.MD5, o.Digests[A::SHA1] = c.SHA1, o.Digests[A::SHA256] = c.SHA256;
+        o.Digests[A::CRC32] = c.CRC32, o.Digests[A::SHA512] = c.SHA512;
         o.Path = c.Path, o.Size = c.Size, o.Ver = c.Ver, o.Time = c.Time, o.CalcTime = false, o.Upcase = c.Upcase;
         TJobRig rig;
         rig.Job.Options = o;
@@ -485,7 +503,8 @@ TEST_F(HashJobTest, VersionLineFollowsNameLine) {
     TJobRig rig;
     THashOptions o = PlainOptions();
     o.Ver = true;
-    o.MD5 = o.SHA1 = o.SHA256 = false; // the test program is large; one digest is enough here
+    o.Digests[A::MD5] = o.Digests[A::SHA1] = o.Digests[A::SHA256] =
+        false; // the test program is large; one digest is enough here
     rig.Job.Options = o;
     rig.Add(self);
     rig.Run();
@@ -505,7 +524,7 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
     TJobRig rig;
     THashOptions o = PlainOptions();
     o.CalcTime = true;
-    o.SHA1 = o.SHA256 = false;
+    o.Digests[A::SHA1] = o.Digests[A::SHA256] = false;
     rig.Job.Options = o;
     rig.Add(abc);
     rig.Add(empty);
@@ -513,7 +532,7 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
 
     TJobRig none;
     THashOptions noAlgorithm = o;
-    noAlgorithm.MD5 = noAlgorithm.CRC32 = false;
+    noAlgorithm.Digests = TDigestChoice();
     none.Job.Options = noAlgorithm;
     none.Add(abc);
     none.Run();
@@ -538,7 +557,7 @@ TEST_F(HashJobTest, NoAlgorithmGivesDescriptiveLinesOnlyAndNoProgress) {
     const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
     TJobRig rig;
     THashOptions o = PlainOptions();
-    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false;
+    o.Digests = TDigestChoice();
     o.Size = o.CalcTime = true;
     rig.Job.Options = o;
     rig.Job.Io.ReadFile = &CountingReadFile;
@@ -713,7 +732,7 @@ TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
     const std::wstring late = Write("late.txt", "abc");
     TJobRig rig;
     THashOptions o = PlainOptions();
-    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false;
+    o.Digests = TDigestChoice();
     rig.Job.Options = o;
     rig.Add(abc);
     rig.Add(L"Z:\\no\\such\\file");
@@ -770,7 +789,7 @@ TEST_F(HashJobTest, StopBeforeTheEndStepKeepsTheJobFromTakingUpNewPaths) {
     const std::wstring late = Write("late.txt", "abc");
     TJobRig rig;
     THashOptions o = PlainOptions();
-    o.MD5 = o.SHA1 = o.SHA256 = o.CRC32 = false; // a job that never reads never sees the mark itself
+    o.Digests = TDigestChoice(); // a job that never reads never sees the mark itself
     rig.Job.Options = o;
     rig.Add(abc);
     // The job has looked at the mark and the count; then an intake appends and Stop is pressed,
@@ -815,7 +834,7 @@ TEST_F(HashJobTest, ExceptionInDigestEndsJobAndReleasesEverything) {
         gLastBuffer = nullptr;
         TJobRig rig;
         THashOptions o = PlainOptions();
-        o.SHA1 = o.SHA256 = false; // MD5 throws, CRC32 runs beside it
+        o.Digests[A::SHA1] = o.Digests[A::SHA256] = false; // MD5 throws, CRC32 runs beside it
         rig.Job.Options = o;
         rig.Job.Processors = 2;
         rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
@@ -879,7 +898,7 @@ TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
     TJobRig rig;
     rig.Job.Options = PlainOptions();
     rig.Job.Options.Upcase = true;
-    rig.Job.Options.SHA1 = false;
+    rig.Job.Options.Digests[A::SHA1] = false;
     const std::wstring abc = Write("abc.txt", "abc");
     const std::wstring missing = (dir_.Path() / L"missing.txt").wstring();
     rig.Add(abc);
@@ -911,22 +930,24 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
                              "900150983CD24FB0D6963F7D28E17F72 *changed.txt\n" + // the digest of "abc", in upper case
                              "not a checksum line\n" + "00000000  missing.txt\n" + "\n" +
                              "da39a3ee5e6b4b0d3255bfef95601890afd80709  empty.txt\n" +
+                             std::string(AbcDigests.Sha512, AbcDigests.Sha512 + 128) + "  abc.txt\n" + // by length
                              "00000000  gone/x.txt\n" + // its folder is missing too
                              "00000000  folder\n";      // there, but no file to read
     const std::wstring sumsPath = Write("sums.txt", sums);
     TJobRig rig;
-    rig.Job.Options = PlainOptions(); // all four boxes on: each entry still gets only its own
+    rig.Job.Options = PlainOptions(); // four boxes on: each entry still gets only its own
     rig.Job.VerifyChecksumFile(sumsPath);
     rig.Run();
     const std::wstring folder = dir_.Path().wstring();
     TVerifySummary summary;
-    summary.Tally = {2, 1, 1, 2};
+    summary.Tally = {3, 1, 1, 2};
     summary.BadLines = {4};
     const std::vector<std::wstring> expected = {
         NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
         NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
             L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
         NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
+        NameLine(L"abc.txt") + L"SHA512: " + AbcDigests.Sha512 + L"\r\n校验结果: 一致\r\n",
         ErrorBlock(L"打开失败：", folder + L"\\folder", ErrorNotADiskFile),
         // The missing files together, after the files that are there.
         L"未找到的文件 (2 个):\r\n" + folder + L"\\missing.txt\r\n" + folder + L"\\gone\\x.txt\r\n",
@@ -935,11 +956,35 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     const std::vector<std::wstring> results = rig.Host.Results();
     // The verdict names the expected digest as the checksum file writes it.
     EXPECT_EQ(results, expected);
-    EXPECT_NE(results.back().find(L"共 6 个文件：一致 2 个，不一致 1 个，无法读取 1 个，未找到 2 个"),
+    EXPECT_NE(results.back().find(L"共 7 个文件：一致 3 个，不一致 1 个，无法读取 1 个，未找到 2 个"),
               std::wstring::npos);
     EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
     EXPECT_EQ(rig.Host.Progress().back(), 100);
     EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
+}
+
+// Entries that leave the checksum file's folder are verified as listed and counted apart.
+TEST_F(HashJobTest, EntriesOutsideTheChecksumFilesFolderAreVerifiedAndCounted) {
+    const std::wstring abc = Write("abc.txt", "abc");
+    Write("list/in.txt", "abc");
+    const std::string md5 = "900150983cd24fb0d6963f7d28e17f72  ";
+    std::string absolute(abc.begin(), abc.end()); // the scratch folder's path is ASCII
+    const std::wstring sumsPath =
+        Write("list/sums.md5", md5 + "in.txt\n" + md5 + "../abc.txt\n" + md5 + absolute + "\n");
+    TJobRig rig;
+    rig.Job.Options = PlainOptions();
+    rig.Job.Options.Path = true; // the whole path shows which file was checked
+    rig.Job.VerifyChecksumFile(sumsPath);
+    rig.Run();
+    TVerifySummary summary;
+    summary.Tally = {3, 0, 0, 0};
+    summary.OutsideFolder = 2;
+    const std::vector<std::wstring> results = rig.Host.Results();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1], NameLine(abc) + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n");
+    EXPECT_EQ(results[3], VerifySummaryBlock(sumsPath, summary));
+    EXPECT_NE(results[3].find(L"2 个条目位于校验文件所在文件夹之外\r\n"), std::wstring::npos);
+    EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Clean});
 }
 
 TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
@@ -985,10 +1030,9 @@ struct TDigestCase {
     const wchar_t* BigDigest; // of Pattern(HashBlockSize + 1)
 };
 const TDigestCase DigestCases[] = {
-    {CALG_MD5, L"MD5: ", Pattern6553601.Md5},
-    {CALG_SHA1, L"SHA1: ", Pattern6553601.Sha1},
-    {CALG_SHA_256, L"SHA256: ", Pattern6553601.Sha256},
-    {HashTypeCrc32, L"CRC32: ", Pattern6553601.Crc32},
+    {CALG_MD5, L"MD5: ", Pattern6553601.Md5},           {CALG_SHA1, L"SHA1: ", Pattern6553601.Sha1},
+    {CALG_SHA_256, L"SHA256: ", Pattern6553601.Sha256}, {HashTypeCrc32, L"CRC32: ", Pattern6553601.Crc32},
+    {CALG_SHA_512, L"SHA512: ", Pattern6553601.Sha512},
 };
 struct TStepCase {
     const char* What;
@@ -1030,17 +1074,19 @@ TEST_F(HashJobTest, EachStepOfEachDigestFailingGivesAnErrorBlockAndTheJobGoesOn)
         bool SmallFails;
     } modes[] = {
         {"a large file, its blocks on the job's thread", HashBlockSize, 0, 1, false},
-        {"a large file on a lane per digest", 0, 4, 1, false},
+        {"a large file on a lane per digest", 0, 5, 1, false},
         {"a small file on a pool task", DefaultInlineBlockLimit, 0, DefaultFilesInFlight, true},
     };
-    const std::wstring abcBlock = NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions());
-    const std::wstring bigBlock = NameLine(L"big.bin") + DigestLines(Pattern6553601, PlainOptions());
+    THashOptions all = PlainOptions();
+    all.Digests[A::SHA512] = true;
+    const std::wstring abcBlock = NameLine(L"abc.txt") + DigestLines(AbcDigests, all);
+    const std::wstring bigBlock = NameLine(L"big.bin") + DigestLines(Pattern6553601, all);
     for (const TDigestCase& d : DigestCases)
         for (const TStepCase& step : StepCases)
             for (const auto& mode : modes) {
                 SCOPED_TRACE(Narrow(d.Label) + step.What + ", " + mode.What);
                 TJobRig rig;
-                rig.Job.Options = PlainOptions();
+                rig.Job.Options = all;
                 rig.Job.InlineBlockLimit = mode.InlineBlockLimit;
                 rig.Job.Processors = mode.Processors;
                 rig.Job.FilesInFlight = mode.FilesInFlight;
@@ -1216,7 +1262,8 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     const std::wstring sha256 = AbcDigests.Sha256;
     struct TRow {
         std::string Entry;    // as the checksum file names it
-        std::wstring Outcome; // the start of its block; empty for a file that is not there
+        std::wstring Outcome; // the start of its block; for a missing file, its line in the list
+        bool Missing = false; // not there: listed with the missing files after the others
     };
     std::vector<TRow> rows = {
         {"CON", L"打开失败：" + folder + L"\\CON" + notADiskFile},
@@ -1229,10 +1276,10 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         {"\\\\.\\pipe\\" + Narrow(pipeName), L"打开失败：\\\\.\\pipe\\" + pipeName + notADiskFile},
         {"//localhost/pipe/" + Narrow(pipeName), L"打开失败：\\\\localhost\\pipe\\" + pipeName + notADiskFile},
         // The extended prefix is taken off by the parser: what is left is a relative name.
-        {"\\\\?\\GLOBALROOT\\Device\\Null", L""},
+        {"\\\\?\\GLOBALROOT\\Device\\Null", folder + L"\\GLOBALROOT\\Device\\Null", true},
         {"sub", L"打开失败：" + folder + L"\\sub" + notADiskFile},
         // Deleted while the job verifies the first entries.
-        {"gone.txt", L""},
+        {"gone.txt", folder + L"\\gone.txt", true},
         // Its own digest cannot be in it.
         {"sums.txt", NameLine(L"sums.txt") + L"SHA256: "},
         {"abc.txt", NameLine(L"abc.txt") + L"SHA256: " + sha256 + L"\r\n校验结果: 一致\r\n"},
@@ -1250,6 +1297,9 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     rig.Job.FilesInFlight = 4;
     rig.Job.VerifyChecksumFile(sumsPath);
     const std::wstring gone = folder + L"\\gone.txt";
+    std::vector<TRow> shown, missing;
+    for (const TRow& row : rows)
+        (row.Missing ? missing : shown).push_back(row);
     rig.Host.OnResult = [&] {
         if (rig.Host.Results().size() == 1)
             DeleteFileW(gone.c_str());
@@ -1261,24 +1311,21 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         task->Cancel();
     task->Wait();
 
-    // The files that are there get their blocks in the entries' order, then the two that are not
-    // are listed together, then the summary.
-    std::vector<TRow> found;
-    for (const TRow& row : rows)
-        if (!row.Outcome.empty())
-            found.push_back(row);
     const std::vector<std::wstring> results = rig.Host.Results();
-    ASSERT_EQ(found.size() + 2, results.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-        SCOPED_TRACE(found[i].Entry);
-        EXPECT_EQ(found[i].Outcome, results[i].substr(0, found[i].Outcome.size())) << Narrow(results[i]);
+    ASSERT_EQ(shown.size() + 2, results.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i].Entry);
+        EXPECT_EQ(shown[i].Outcome, results[i].substr(0, shown[i].Outcome.size())) << Narrow(results[i]);
     }
-    EXPECT_NE(std::wstring::npos, results[found.size() - 2].find(L"校验结果: 不一致"));
-    EXPECT_EQ(L"未找到的文件 (2 个):\r\n" + folder + L"\\GLOBALROOT\\Device\\Null\r\n" + gone + L"\r\n",
-              results[found.size()]);
-    const int64_t unreadable = static_cast<int64_t>(found.size()) - 2;
-    // \\.\NUL and the two pipes lie outside the checksum file's folder.
-    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 1, unreadable, 2}, {}, 3, false}),
+    EXPECT_NE(std::wstring::npos, results[shown.size() - 2].find(L"校验结果: 不一致"));
+    std::wstring missingBlock = L"未找到的文件 (" + std::to_wstring(missing.size()) + L" 个):\r\n";
+    for (const TRow& row : missing)
+        missingBlock += row.Outcome + L"\r\n";
+    EXPECT_EQ(missingBlock, results[shown.size()]);
+    const int64_t unreadable = static_cast<int64_t>(shown.size()) - 2;
+    const int64_t missingCount = static_cast<int64_t>(missing.size());
+    // \\.\NUL and the pipe twice name something outside the checksum file's folder.
+    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 1, unreadable, missingCount}, {}, 3, false}),
               results.back());
     EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <map>
 #include <random>
@@ -18,8 +19,8 @@
 
 namespace {
 
-const uint32_t AllAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, HashTypeCrc32};
-const uint32_t ServiceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256};
+const uint32_t AllAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, HashTypeCrc32, CALG_SHA_512};
+const uint32_t ServiceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, CALG_SHA_512};
 
 std::string AlgName(uint32_t AlgId) {
     switch (AlgId) {
@@ -31,6 +32,8 @@ std::string AlgName(uint32_t AlgId) {
         return "SHA256";
     case HashTypeCrc32:
         return "CRC32";
+    case CALG_SHA_512:
+        return "SHA512";
     default:
         return "id " + std::to_string(AlgId);
     }
@@ -75,6 +78,8 @@ struct KnownAnswer {
 };
 
 const std::string Fips448Bit = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+const std::string Fips896Bit = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
+                               "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
 
 const KnownAnswer KnownAnswers[] = {
     // RFC 1321, appendix A.5 (test suite).
@@ -95,6 +100,17 @@ const KnownAnswer KnownAnswers[] = {
     {CALG_SHA_256, "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
     {CALG_SHA_256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
     {CALG_SHA_256, Fips448Bit, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    // FIPS 180-4 examples for SHA-512: one block ("abc"), two blocks (the 896-bit message); the
+    // empty message as NIST's SHA512ShortMsg vector of length 0 gives it.
+    {CALG_SHA_512, "",
+     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a"
+     "538327af927da3e"},
+    {CALG_SHA_512, "abc",
+     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2"
+     "a9ac94fa54ca49f"},
+    {CALG_SHA_512, Fips896Bit,
+     "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545"
+     "e96e55b874be909"},
     // CRC-32/ISO-HDLC catalogue check value ("123456789"); the others as zlib's crc32 gives
     // them. "33" has a leading zero digit.
     {HashTypeCrc32, "", "00000000"},
@@ -128,6 +144,8 @@ TEST(HashLibKnownAnswers, MillionLettersAInOddPieces) {
     } cases[] = {
         {CALG_SHA1, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
         {CALG_SHA_256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {CALG_SHA_512, "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
+                       "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
         {HashTypeCrc32, "dc25bfbc"},
     };
     const std::vector<unsigned char> million(1000000, 'a');
@@ -194,14 +212,15 @@ TEST(HashLibFeeding, ContextIsReusableForTheNextFile) {
     }
 }
 
-TEST(HashLibFeeding, FourContextsInParallelOnOneBufferMatchEachAlone) {
-    // As the hash job does it: every block goes to all four contexts at once, each on a
-    // thread of its own, and the next block waits for all of them.
+TEST(HashLibFeeding, ContextsInParallelOnOneBufferMatchEachAlone) {
+    // As the hash job does it: every block goes to every context at once, each on a thread of
+    // its own, and the next block waits for all of them.
     const std::vector<unsigned char> data = RandomBytes(3 * 1048576 + 12345, 0xB10C);
     const size_t block = 1048576;
 
-    THashContext contexts[4] = {};
-    for (int i = 0; i < 4; ++i)
+    constexpr size_t count = std::size(AllAlgorithms);
+    THashContext contexts[count] = {};
+    for (size_t i = 0; i < count; ++i)
         HashInit(contexts[i], AllAlgorithms[i]);
     for (size_t pos = 0; pos < data.size(); pos += block) {
         const uint32_t len = static_cast<uint32_t>(std::min(block, data.size() - pos));
@@ -211,7 +230,7 @@ TEST(HashLibFeeding, FourContextsInParallelOnOneBufferMatchEachAlone) {
         for (std::thread& w : workers)
             w.join();
     }
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const uint32_t alg = AllAlgorithms[i];
         EXPECT_EQ(HashFinal(contexts[i]), DigestInPieces(alg, data.data(), data.size(), {block})) << AlgName(alg);
     }

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FileAccess.h"
 #include "FileDialogs.h"
+#include "ScopedHandle.h"
 #include "CommandLine.h"
 #include "HashJob.h"
 #include "UnitMain.h"
@@ -358,10 +360,16 @@ TEST(Walk, NamesThatThePlainFormWouldCutAreHashedAsFound) {
         ExpectBlocksInOrder(h, expected, AbcBlock);
     }
     {
+        // The job takes the option boxes as it starts, here with the window: the block has the
+        // lines the boxes show by design.
         SCOPED_TRACE("given on the command line");
         TFormHarness h({expected[3], expected[1]});
-        UseShortBlocks(h.Form());
-        ExpectBlocksInOrder(h, {expected[3], expected[1]}, AbcBlock);
+        ExpectBlocksInOrder(h, {expected[3], expected[1]}, [](const std::wstring& Path) {
+            TFileHandle file(CreateFileW(ExtendedLengthPath(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+            return L"文件名称: " + Path + L"\r\n" + GetFileSizeLine(3) + GetFileTimeLine(file.Get()) +
+                   AllDigestLines(AbcDigests);
+        });
     }
 }
 
@@ -434,6 +442,272 @@ TEST(Walk, PipesAndDevicesGetAnErrorBlockInsteadOfDigests) {
     EXPECT_FALSE(SysErrorMessage(ErrorNotADiskFile).empty());
 }
 
+// --- The walk on its own: what it keeps, what it lists, how deep it goes --------------------------------
+
+// Collects what a walk hands over; never stops it.
+struct TCollector : IWalkObserver {
+    Paths Found;
+    std::vector<uint32_t> Codes;
+    bool EntryListed() override { return true; }
+    bool GoOn() const override { return true; }
+    void PathFound(const std::wstring& Path, uint32_t Code) override {
+        Found.push_back(Path);
+        Codes.push_back(Code);
+    }
+};
+
+int g_listings = 0; // listings opened through CountingFindFirst
+
+HANDLE WINAPI CountingFindFirst(LPCWSTR Pattern, FINDEX_INFO_LEVELS Level, LPVOID Data, FINDEX_SEARCH_OPS Search,
+                                LPVOID Filter, DWORD Flags) {
+    ++g_listings;
+    return FindFirstFileExW(Pattern, Level, Data, Search, Filter, Flags);
+}
+
+TEST(Walk, NamesKeptOrListedAgainGiveTheSameOrder) {
+    TExampleTree tree;
+    for (const wchar_t* name : {L"A/m.txt", L"A/C/v.txt", L"A/C/D/y.txt", L"A/C/D/x.txt"})
+        tree.Dir.WriteFile(name, "n");
+    TCollector reference;
+    WalkFolder(tree.A, TWalkIo{}, reference);
+    ASSERT_EQ(reference.Found.size(), 8u);
+    ASSERT_EQ(reference.Found[0], tree.A + L"\\B\\y.txt");
+    // Four folders, all with files of their own, three of them with more than one. A limit that
+    // holds no name makes each of them list its files a second time; one that holds a single
+    // name the three.
+    struct TCase {
+        const char* Name;
+        size_t HeldNameChars;
+        int Listings;
+    } const cases[] = {
+        {"every name kept", DefaultHeldNameChars, 4},
+        {"no name kept", 0, 8},
+        {"one name kept", sizeof(std::wstring) / sizeof(wchar_t) + 5, 7},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWalkIo io;
+        io.FindFirstFileExW = &CountingFindFirst;
+        io.HeldNameChars = c.HeldNameChars;
+        g_listings = 0;
+        TCollector walk;
+        EXPECT_TRUE(WalkFolder(tree.A, io, walk));
+        EXPECT_EQ(walk.Found, reference.Found);
+        EXPECT_EQ(g_listings, c.Listings);
+    }
+}
+
+// A lister that stands in for the platform's below one real, empty folder, the root. Shallow: the
+// root's listing never ends, a sub-folder d<n> after every three files, and each sub-folder holds
+// a.txt and b.txt. Deep: every folder holds the sub-folder d and the file f.txt, without end in
+// depth. So that a walk that cannot be stopped still ends, and the test fails instead of hanging,
+// the root's listing ends after SafetyEntries.
+class TEndlessLister {
+public:
+    TEndlessLister(const std::wstring& Root, bool Deep)
+        : rootPattern_(JoinPath(ExtendedLengthPath(Root), L"*")), deep_(Deep) {
+        current_ = this;
+    }
+    ~TEndlessLister() { current_ = nullptr; }
+    TEndlessLister(const TEndlessLister&) = delete;
+    TEndlessLister& operator=(const TEndlessLister&) = delete;
+
+    TWalkIo Io() const {
+        TWalkIo io;
+        io.FindFirstFileExW = &FindFirst;
+        io.FindNextFileW = &FindNext;
+        io.FindClose = &Close;
+        return io;
+    }
+
+    long long SafetyEntries = 2000000;
+    long long RootEntries = 0; // delivered by the root's listing
+    int OpenListings = 0;
+    std::function<void()> OnEntry; // called for every entry delivered, on the walk's thread
+
+private:
+    struct TListing {
+        bool Root;
+        long long Next = 0;
+    };
+
+    bool Deliver(TListing& Listing, WIN32_FIND_DATAW& Data) {
+        const long long n = Listing.Next++;
+        std::wstring name;
+        bool folder = false;
+        if (n < 2) {
+            name = n == 0 ? L"." : L"..";
+            folder = true;
+        } else if (deep_) {
+            if (n < 4)
+                name = n == 2 ? L"d" : L"f.txt";
+            folder = n == 2;
+        } else if (Listing.Root) {
+            const long long k = n - 2;
+            folder = k % 4 == 3;
+            if (k < SafetyEntries)
+                name = (folder ? L"d" : L"f") + std::to_wstring(k) + (folder ? L"" : L".txt");
+        } else if (n < 4) {
+            name = n == 2 ? L"a.txt" : L"b.txt";
+        }
+        if (name.empty()) {
+            SetLastError(ERROR_NO_MORE_FILES);
+            return false;
+        }
+        Data = WIN32_FIND_DATAW{};
+        Data.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+        wcsncpy(Data.cFileName, name.c_str(), MAX_PATH - 1);
+        if (Listing.Root)
+            ++RootEntries;
+        if (OnEntry)
+            OnEntry();
+        return true;
+    }
+
+    static HANDLE WINAPI FindFirst(LPCWSTR Pattern, FINDEX_INFO_LEVELS, LPVOID Data, FINDEX_SEARCH_OPS, LPVOID, DWORD) {
+        auto* listing = new TListing{current_->rootPattern_ == Pattern};
+        if (!current_->Deliver(*listing, *static_cast<WIN32_FIND_DATAW*>(Data))) {
+            delete listing;
+            return INVALID_HANDLE_VALUE;
+        }
+        ++current_->OpenListings;
+        return reinterpret_cast<HANDLE>(listing);
+    }
+    static BOOL WINAPI FindNext(HANDLE Find, LPWIN32_FIND_DATAW Data) {
+        return current_->Deliver(*reinterpret_cast<TListing*>(Find), *Data);
+    }
+    static BOOL WINAPI Close(HANDLE Find) {
+        delete reinterpret_cast<TListing*>(Find);
+        --current_->OpenListings;
+        return TRUE;
+    }
+
+    static inline TEndlessLister* current_ = nullptr;
+    std::wstring rootPattern_;
+    bool deep_;
+};
+
+TEST(Walk, ATreeWithoutEndInDepthEndsWhereThePathWouldBeTooLong) {
+    TempDir dir;
+    const std::wstring root = W(dir.MakeDir(L"deep"));
+    TEndlessLister lister(root, true);
+    // The paths are not kept: together they would be some hundred million characters long.
+    struct TLevels : IWalkObserver {
+        size_t Files = 0, Errors = 0, Longest = 0;
+        std::wstring First, Last;
+        DWORD FirstCode = 0;
+        bool EntryListed() override { return true; }
+        bool GoOn() const override { return true; }
+        void PathFound(const std::wstring& Path, uint32_t Code) override {
+            ++(Code ? Errors : Files);
+            if (First.empty()) {
+                First = Path;
+                FirstCode = Code;
+            }
+            Last = Path;
+            Longest = std::max(Longest, Path.size());
+        }
+    } levels;
+    EXPECT_TRUE(WalkFolder(root, lister.Io(), levels));
+    // Each level adds "\d" to the path; the first folder whose listing pattern the system would
+    // not take is reported, then every level's file comes, the deepest first, the root's last.
+    const size_t depth = (32767 - JoinPath(ExtendedLengthPath(root), L"*").size()) / 2;
+    EXPECT_EQ(levels.Errors, 1u);
+    EXPECT_EQ(levels.FirstCode, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(levels.First.rfind(root, 0), 0u);
+    EXPECT_NEAR(static_cast<double>(levels.Files), static_cast<double>(depth), 2.0);
+    EXPECT_EQ(levels.Last, root + L"\\f.txt");
+    EXPECT_LT(levels.Longest, 32767u);
+    EXPECT_EQ(lister.OpenListings, 0);
+}
+
+// --- A walk that never ends, through the window ---------------------------------------------------------
+
+size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
+        ++n;
+    return n;
+}
+
+TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
+    TempDir dir;
+    const std::wstring root = W(dir.MakeDir(L"endless"));
+    TEndlessLister lister(root, false);
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    UseShortBlocks(form);
+    form.WalkIo = lister.Io();
+    form.WalkIo.HeldNameChars = 4096; // the root's own files are soon listed, not kept
+
+    // Stop comes once the walk has handed over twice as many paths as it may run ahead of the
+    // job: by then the job has taken up and reported many of them.
+    int mostWaiting = 0;
+    ULONGLONG stopTick = 0;
+    bool jobRanThroughout = true;
+    lister.OnEntry = [&] {
+        if (stopTick != 0)
+            return;
+        TLockGuard guard(*form.FileListLock);
+        mostWaiting = std::max(mostWaiting, form.FileList->WaitingCount());
+        if (form.FileList->Count() > 0 && !form.JobRunning())
+            jobRanThroughout = false;
+        if (form.FileList->Count() > 2 * TFormMain::WalkAheadPaths) {
+            PostClick(form, IDC_Btn_Stop);
+            stopTick = GetTickCount64();
+        }
+    };
+    Drop(form, {root});
+    const ULONGLONG stopped = GetTickCount64() - stopTick;
+    ASSERT_NE(stopTick, 0u) << "the walk ended before Stop";
+    EXPECT_LT(stopped, 1000u) << "Stop took so long to end the walk";
+    EXPECT_LT(lister.RootEntries, lister.SafetyEntries);
+    EXPECT_EQ(lister.OpenListings, 0);
+    EXPECT_TRUE(jobRanThroughout) << "the job ended while the walk still fed it";
+    EXPECT_LE(mostWaiting, TFormMain::WalkAheadPaths + TFormMain::WalkBatchPaths);
+
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring text = h.Text();
+    const size_t cancel = text.find(L"取消操作！");
+    ASSERT_NE(cancel, std::wstring::npos);
+    // The job reported paths (files that do not exist) while the walk went on, in the walk's
+    // order: the sub-folders' files, since the root's own come only after its endless listing.
+    EXPECT_GT(CountOf(text.substr(0, cancel), L"打开失败："), static_cast<size_t>(TFormMain::WalkAheadPaths) / 2);
+    const std::wstring first = L"打开失败：" + root + L"\\d3\\a.txt\r\n";
+    const std::wstring second = L"打开失败：" + root + L"\\d3\\b.txt\r\n";
+    const std::wstring third = L"打开失败：" + root + L"\\d7\\a.txt\r\n";
+    EXPECT_EQ(text.find(first), 0u);
+    EXPECT_LT(text.find(first), text.find(second));
+    EXPECT_LT(text.find(second), text.find(third));
+}
+
+TEST(EndlessWalk, ClosingEndsIt) {
+    TempDir dir;
+    const std::wstring root = W(dir.MakeDir(L"endless"));
+    TEndlessLister lister(root, false);
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    h.Form().WalkIo = lister.Io();
+    bool closeSent = false;
+    lister.OnEntry = [&] {
+        if (closeSent || h.Form().Closing())
+            return;
+        TLockGuard guard(*h.Form().FileListLock);
+        if (h.Form().FileList->Count() > 1000) {
+            PostMessageW(h.Form().Handle, WM_CLOSE, 0, 0);
+            closeSent = true;
+        }
+    };
+    Drop(h.Form(), {root});
+    EXPECT_TRUE(closeSent);
+    EXPECT_TRUE(h.Form().Closing());
+    EXPECT_FALSE(h.Form().JobRunning());
+    EXPECT_EQ(h.Form().FileList, nullptr);
+    EXPECT_EQ(h.Form().Handle, nullptr);
+    EXPECT_LT(lister.RootEntries, lister.SafetyEntries);
+    EXPECT_EQ(lister.OpenListings, 0);
+}
+
 // --- Command line ---------------------------------------------------------------------------------
 
 TEST(CommandLine, FoldersAreWalkedAndEverythingElseQueuedUnchanged) {
@@ -449,12 +723,6 @@ TEST(CommandLine, FoldersAreWalkedAndEverythingElseQueuedUnchanged) {
     EXPECT_EQ(Queued(h.Form()), expected);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(BlocksOf(h.Text(), missing), 1); // reported by the job
-
-    // On its own it neither clears the list nor starts a job.
-    h.Form().QueueCommandLine({file});
-    expected.push_back(file);
-    EXPECT_EQ(Queued(h.Form()), expected);
-    EXPECT_FALSE(h.Form().JobRunning());
 }
 
 // --- Browse ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // states around a job, stop and start, closing during a job, the size limits and the layout.
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,18 @@
 #include "UnitMainDesign.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
+#include "support/TextHelpers.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/StalledRead.h"
 
 namespace {
 
+using A = TChecksumAlgorithm;
+
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
 HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
-    return Form.*(Design.Field);
+    return Form.ControlOf(Design);
 }
 
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
@@ -67,6 +71,13 @@ void ExpectIdleState(TFormMain& Form) {
         EXPECT_TRUE(IsWindowEnabled(box));
 }
 
+// The algorithm row left to right, SHA512 after CRC32: in the component order and the keyboard
+// order alike.
+std::vector<HWND> AlgorithmRow(const TFormMain& Form) {
+    return {Form.DigestBox(A::MD5), Form.DigestBox(A::SHA1), Form.DigestBox(A::SHA256), Form.DigestBox(A::CRC32),
+            Form.DigestBox(A::SHA512)};
+}
+
 RECT ClientRectOf(HWND Parent, HWND Control) {
     RECT rc;
     GetWindowRect(Control, &rc);
@@ -97,19 +108,32 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETRANGE, FALSE, 0), 100);
     EXPECT_EQ(form.Btn_StopTag, 0);
     EXPECT_FALSE(form.JobRunning());
-    // The option boxes in the window's component order, as the settings store walks them.
-    std::vector<HWND> expected{form.CB_MD5,  form.CB_SHA1, form.CB_CRC32, form.CB_SHA256,   form.CB_Path,
-                               form.CB_Size, form.CB_Ver,  form.CB_Time,  form.CB_CalcTime, form.CB_Upcase};
+    // The option boxes in the window's component order, as the settings store walks them: the
+    // algorithm row, then the line options.
+    std::vector<HWND> expected = AlgorithmRow(form);
+    expected.insert(expected.end(),
+                    {form.CB_Path, form.CB_Size, form.CB_Ver, form.CB_Time, form.CB_CalcTime, form.CB_Upcase});
     EXPECT_EQ(form.OptionBoxes(), expected);
+    // SHA512 takes the free column after CRC32, below "计算时间", and starts unchecked.
+    const RECT sha512 = ClientRectOf(form.Handle, form.DigestBox(A::SHA512));
+    const RECT crc32 = ClientRectOf(form.Handle, form.DigestBox(A::CRC32));
+    EXPECT_EQ(ControlText(form.DigestBox(A::SHA512)), L"SHA512");
+    EXPECT_EQ(sha512.left, ClientRectOf(form.Handle, form.CB_CalcTime).left);
+    EXPECT_EQ(sha512.top, crc32.top);
+    EXPECT_GT(sha512.left, crc32.right);
+    EXPECT_FALSE(IsChecked(form.DigestBox(A::SHA512)));
 }
 
 TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    std::vector<HWND> expected{form.RichEdit1,  form.CB_MD5,      form.CB_SHA1,    form.CB_CRC32,    form.ProgressBar,
-                               form.Ed_ComText, form.Btn_ComText, form.Btn_Browse, form.Btn_Clear,   form.Btn_Copy,
-                               form.Btn_Save,   form.Btn_Stop,    form.Btn_Exit,   form.CB_SHA256,   form.CB_Path,
-                               form.CB_Size,    form.CB_Ver,      form.CB_Time,    form.CB_CalcTime, form.CB_Upcase};
+    std::vector<HWND> expected = {form.RichEdit1};
+    for (HWND box : AlgorithmRow(form))
+        expected.push_back(box);
+    expected.insert(expected.end(),
+                    {form.ProgressBar, form.Ed_ComText, form.Btn_ComText, form.Btn_Browse, form.Btn_Clear,
+                     form.Btn_Copy, form.Btn_Save, form.Btn_Stop, form.Btn_Exit, form.CB_Path, form.CB_Size,
+                     form.CB_Ver, form.CB_Time, form.CB_CalcTime, form.CB_Upcase});
     std::vector<HWND> actual;
     for (HWND w = GetWindow(form.Handle, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         wchar_t cls[32] = {};
@@ -138,7 +162,7 @@ TEST(MainWindow, TabLeavesTheResultViewForTheNextControl) {
         }
     }
     h.Pump();
-    EXPECT_EQ(GetFocus(), form.CB_MD5);
+    EXPECT_EQ(GetFocus(), form.DigestBox(A::MD5));
 }
 
 TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
@@ -167,6 +191,30 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
     SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), blockA + blockB + blockA + blockB);
+}
+
+// SHA512 checked: its line follows CRC32's, and Find selects its digest like any other.
+TEST(MainWindow, SHA512CheckedAddsItsLineAfterCRC32AndFindSelectsIt) {
+    TempDir dir;
+    auto a = dir.WriteFile("a.txt", "abc").wstring();
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    UseShortBlocks(form);
+    SendMessageW(form.DigestBox(A::SHA512), BM_CLICK, 0, 0);
+    Queue(form, {a});
+    form.StartHash();
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(h.Text(), L"文件名称: " + a + L"\r\n" + AllDigestLines(AbcDigests, true) + L"\r\n");
+    ASSERT_EQ(form.FileRecords.size(), 1u);
+    EXPECT_EQ(form.FileRecords[0].Digest(A::SHA512), AbcDigests.Sha512);
+
+    SetWindowTextW(form.Ed_ComText, Upper(AbcDigests.Sha512).c_str());
+    form.Btn_ComTextClick();
+    std::wstring selected(256, L'\0');
+    selected.resize(
+        static_cast<size_t>(SendMessageW(form.RichEdit1, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(selected.data()))));
+    EXPECT_EQ(selected, AbcDigests.Sha512);
+    EXPECT_EQ(GetFocus(), form.RichEdit1);
 }
 
 TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
@@ -201,12 +249,12 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     auto a = dir.WriteFile("a.txt", "abc").wstring();
     TFormHarness h({a});
     TFormMain& form = h.Form();
-    // Shown with the job started: hint gone, controls running, nothing written yet.
+    // Shown with the job started: hint gone, controls running. The job took its options as it
+    // started and may have hashed the file already; its end step waits for this thread.
     EXPECT_TRUE(form.JobRunning());
     EXPECT_TRUE(IsWindowVisible(form.Handle));
     ExpectRunningState(form);
     ExpectResultsShown(form);
-    EXPECT_EQ(h.Text(), L"");
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
     EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
@@ -382,7 +430,7 @@ TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     GetClientRect(form.Handle, &client);
     RECT exitBefore = ClientRectOf(form.Handle, form.Btn_Exit);
     RECT viewBefore = ClientRectOf(form.Handle, form.RichEdit1);
-    RECT md5Before = ClientRectOf(form.Handle, form.CB_MD5);
+    RECT md5Before = ClientRectOf(form.Handle, form.DigestBox(A::MD5));
     RECT barBefore = ClientRectOf(form.Handle, form.ProgressBar);
 
     RECT rc;
@@ -395,10 +443,10 @@ TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     ASSERT_EQ(dx, 120);
     ASSERT_EQ(dy, 80);
 
-    RECT exitAfter = ClientRectOf(form.Handle, form.Btn_Exit);   // right, bottom
-    RECT viewAfter = ClientRectOf(form.Handle, form.RichEdit1);  // all four
-    RECT md5After = ClientRectOf(form.Handle, form.CB_MD5);      // left, bottom
-    RECT barAfter = ClientRectOf(form.Handle, form.ProgressBar); // left, right, bottom
+    RECT exitAfter = ClientRectOf(form.Handle, form.Btn_Exit);         // right, bottom
+    RECT viewAfter = ClientRectOf(form.Handle, form.RichEdit1);        // all four
+    RECT md5After = ClientRectOf(form.Handle, form.DigestBox(A::MD5)); // left, bottom
+    RECT barAfter = ClientRectOf(form.Handle, form.ProgressBar);       // left, right, bottom
     EXPECT_EQ(exitAfter.left, exitBefore.left + dx);
     EXPECT_EQ(exitAfter.top, exitBefore.top + dy);
     EXPECT_EQ(exitAfter.right - exitAfter.left, exitBefore.right - exitBefore.left);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -360,6 +362,110 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
             EXPECT_GT(rows[i].Grey, 0) << "plain text not painted";
         }
     }
+}
+
+// Where a save fails in the stand-in for the platform's file calls, and with which error.
+enum class TSaveFailure { None, CreateBeside, HalfWritten, Flush, Replace };
+TSaveFailure g_saveFailure = TSaveFailure::None;
+int g_saveWrites = 0;
+
+HANDLE WINAPI FailingCreate(LPCWSTR Name, DWORD Access, DWORD Share, LPSECURITY_ATTRIBUTES Security, DWORD Disposition,
+                            DWORD Flags, HANDLE Template) {
+    if (g_saveFailure == TSaveFailure::CreateBeside && Disposition == CREATE_NEW) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(Name, Access, Share, Security, Disposition, Flags, Template);
+}
+
+// The disk fills up half-way: the first write takes half of what it was given, the next fails.
+BOOL WINAPI FailingWrite(HANDLE File, LPCVOID Data, DWORD Size, LPDWORD Written, LPOVERLAPPED Overlapped) {
+    if (g_saveFailure != TSaveFailure::HalfWritten)
+        return WriteFile(File, Data, Size, Written, Overlapped);
+    if (g_saveWrites++ == 0)
+        return WriteFile(File, Data, Size / 2, Written, Overlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI FailingFlush(HANDLE File) {
+    if (g_saveFailure != TSaveFailure::Flush)
+        return FlushFileBuffers(File);
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+}
+
+BOOL WINAPI FailingMove(LPCWSTR From, LPCWSTR To, DWORD Flags) {
+    if (g_saveFailure != TSaveFailure::Replace)
+        return MoveFileExW(From, To, Flags);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+// The names in Folder and each file's bytes.
+std::vector<std::pair<std::wstring, std::string>> FolderContents(const std::filesystem::path& Folder) {
+    std::vector<std::pair<std::wstring, std::string>> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        contents.emplace_back(entry.path().filename().wstring(), ReadBytes(entry.path().wstring()));
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
+    TFakeSaveDialog fake;
+    UseSaveDialog(Form(), fake);
+    Form().SaveIo.CreateFileW = &FailingCreate;
+    Form().SaveIo.WriteFile = &FailingWrite;
+    Form().SaveIo.FlushFileBuffers = &FailingFlush;
+    Form().SaveIo.MoveFileExW = &FailingMove;
+    SetViewText(std::wstring(4000, L'n') + L"\r\nnew text");
+    struct TCase {
+        const char* Name;
+        TSaveFailure Failure;
+        DWORD Error;
+        const wchar_t* What;
+    } const cases[] = {
+        {"nothing can be created beside it", TSaveFailure::CreateBeside, ERROR_ACCESS_DENIED, L"无法创建文件"},
+        {"the disk fills up half-way", TSaveFailure::HalfWritten, ERROR_DISK_FULL, L"无法写入文件"},
+        {"the flush fails", TSaveFailure::Flush, ERROR_IO_DEVICE, L"无法写入文件"},
+        {"the replacing fails", TSaveFailure::Replace, ERROR_ACCESS_DENIED, L"无法写入文件"},
+    };
+    for (const TCase& c : cases) {
+        for (bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (existing ? ", over an existing file" : ", under a new name"));
+            TempDir folder;
+            folder.WriteFile(L"neighbour.txt", "next door");
+            const std::wstring target = W(folder.Path() / L"saved.txt");
+            if (existing)
+                folder.WriteFile(L"saved.txt", "the old contents\r\n");
+            const auto before = FolderContents(folder.Path());
+            fake.Choose = target;
+            g_saveFailure = c.Failure;
+            g_saveWrites = 0;
+            TMessageBoxCatcher boxes;
+            SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+            EXPECT_EQ(FolderContents(folder.Path()), before);
+            EXPECT_EQ(boxes.Boxes().size(), 1u);
+            if (boxes.Boxes().size() != 1u)
+                continue;
+            const std::wstring& text = boxes.Boxes()[0].Text;
+            EXPECT_EQ(text.rfind(std::wstring(c.What) + L" \"" + target + L"\"", 0), 0u)
+                << std::string(text.begin(), text.end());
+            EXPECT_NE(text.find(SystemText(c.Error)), std::wstring::npos);
+        }
+    }
+
+    // The same calls without a failure: the file is replaced whole and nothing else is left.
+    g_saveFailure = TSaveFailure::None;
+    TempDir folder;
+    folder.WriteFile(L"saved.txt", "the old contents\r\n");
+    fake.Choose = W(folder.Path() / L"saved.txt");
+    TMessageBoxCatcher boxes;
+    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    const auto after = FolderContents(folder.Path());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].second, std::string(4000, 'n') + "\r\nnew text\r\n");
 }
 
 // --- Clear ------------------------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 
 namespace {
 
+using A = TChecksumAlgorithm;
+
 const wchar_t Key[] = L"SOFTWARE\\Veskar";
 const UINT IDM_STAYONTOP = 1028;
 
@@ -104,7 +106,7 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         form = sandbox.OpenForm();
-        EXPECT_EQ(Boxes(*form), L"1111111100") << "first run: the designed states";
+        EXPECT_EQ(Boxes(*form), L"11110111100") << "first run: the designed states";
         EXPECT_FALSE(IsTopmost(*form));
         c.Act(*form);
         CloseForm(form);
@@ -118,7 +120,8 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
 TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
     form = sandbox.OpenForm();
     const int width = MinWidth(*form) + 97, height = MinHeight(*form) + 61;
-    Click(form->CB_MD5);
+    Click(form->DigestBox(A::MD5));
+    Click(form->DigestBox(A::SHA512));
     Click(form->CB_Upcase);
     SysCommand(*form, IDM_STAYONTOP);
     SetWindowPos(form->Handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -129,6 +132,7 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
         {L"SHA1", 1},
         {L"CRC32", 1},
         {L"SHA256", 1},
+        {L"SHA512", 1},
         {L"Path", 1},
         {L"Size", 1},
         {L"Ver", 1},
@@ -145,13 +149,13 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
     EXPECT_EQ(TestRegValueNames(Key).size(), std::size(stored));
 
     form = sandbox.OpenForm();
-    EXPECT_EQ(Boxes(*form), L"0111111101");
+    EXPECT_EQ(Boxes(*form), L"01111111101");
     EXPECT_EQ(OuterSize(*form).cx, width);
     EXPECT_EQ(OuterSize(*form).cy, height);
     EXPECT_TRUE(IsTopmost(*form));
     EXPECT_EQ(form->StayOnTopFlag, MF_CHECKED);
     EXPECT_TRUE(GetMenuState(GetSystemMenu(form->Handle, FALSE), IDM_STAYONTOP, MF_BYCOMMAND) & MF_CHECKED);
-    EXPECT_EQ(form->SettingsSignature, L"01111111018");
+    EXPECT_EQ(form->SettingsSignature, L"011111111018");
     TestRegSetDword(Key, L"MD5", Untouched);
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"MD5"), Untouched) << "the second run changed nothing";
@@ -289,13 +293,14 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
 
 // --- the INI file beside the program ----------------------------------------------------------
 
-TEST_F(SettingsWindowTest, EmptyIniChecksAllBoxesAndStaysEmpty) {
+// Every box without an entry is checked, except a digest designed off (SHA512).
+TEST_F(SettingsWindowTest, EmptyIniChecksTheBoxesButSHA512AndStaysEmpty) {
     sandbox.WriteIni("");
     form = sandbox.OpenForm();
-    EXPECT_EQ(Boxes(*form), L"1111111111");
+    EXPECT_EQ(Boxes(*form), L"11110111111");
     EXPECT_FALSE(IsTopmost(*form));
     EXPECT_FALSE(IsZoomed(form->Handle));
-    EXPECT_EQ(form->SettingsSignature, L"11111111110");
+    EXPECT_EQ(form->SettingsSignature, L"111101111110");
     CloseForm(form);
     EXPECT_EQ(sandbox.ReadIni(), "");
     EXPECT_FALSE(TestRegKeyExists(Key));
@@ -304,28 +309,53 @@ TEST_F(SettingsWindowTest, EmptyIniChecksAllBoxesAndStaysEmpty) {
 TEST_F(SettingsWindowTest, IniCreatedWhileRunningTakesTheSave) {
     form = sandbox.OpenForm();
     sandbox.WriteIni("");
-    Click(form->CB_MD5);
+    Click(form->DigestBox(A::MD5));
     CloseForm(form);
     EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"MD5"), L"0");
+    EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"SHA512"), L"0");
     EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"Upcase"), L"0");
     EXPECT_EQ(IniString(sandbox.IniPath(), L"Position", L"StayOnTop"), L"0");
     EXPECT_FALSE(TestRegKeyExists(Key));
 
     form = sandbox.OpenForm();
-    EXPECT_EQ(Boxes(*form), L"0111111100") << "loaded back from the INI file";
+    EXPECT_EQ(Boxes(*form), L"01110111100") << "loaded back from the INI file";
 }
 
 TEST_F(SettingsWindowTest, IniDeletedWhileRunningSendsTheSaveToTheRegistry) {
     sandbox.WriteIni("[Setting]\r\nUpcase=0\r\n");
     form = sandbox.OpenForm();
-    EXPECT_EQ(Boxes(*form), L"1111111110");
+    EXPECT_EQ(Boxes(*form), L"11110111110");
     sandbox.RemoveIni();
-    Click(form->CB_MD5);
+    Click(form->DigestBox(A::MD5));
     CloseForm(form);
     EXPECT_EQ(sandbox.ReadIni(), "<none>") << "not created again";
     EXPECT_EQ(TestRegGetDword(Key, L"MD5"), 0u);
     EXPECT_EQ(TestRegGetDword(Key, L"CalcTime"), 1u);
     EXPECT_EQ(TestRegGetDword(Key, L"Upcase"), 0u);
+}
+
+// An INI file that a version without SHA512 wrote loads as it did then and is left as it was;
+// SHA512 takes its entry like the other boxes.
+TEST_F(SettingsWindowTest, IniWithoutSHA512KeepsItOffAndAnEntryTurnsItOn) {
+    const std::string tenBoxes = "[Setting]\r\nMD5=1\r\nSHA1=1\r\nCRC32=1\r\nSHA256=1\r\nPath=1\r\nSize=1\r\nVer=1\r\n"
+                                 "Time=1\r\nCalcTime=0\r\nUpcase=0\r\n";
+    const struct {
+        const char* What;
+        std::string Ini;
+        const wchar_t* Boxes;
+    } cases[] = {
+        {"written before SHA512", tenBoxes, L"11110111100"},
+        {"SHA512 on", tenBoxes + "SHA512=1\r\n", L"11111111100"},
+        {"SHA512 off, MD5 off", "[Setting]\r\nSHA512=0\r\nMD5=0\r\n", L"01110111111"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        sandbox.WriteIni(c.Ini);
+        form = sandbox.OpenForm();
+        EXPECT_EQ(Boxes(*form), c.Boxes);
+        CloseForm(form);
+        EXPECT_EQ(sandbox.ReadIni(), c.Ini) << "nothing changed, nothing written";
+    }
 }
 
 } // namespace

@@ -30,6 +30,8 @@
 
 namespace {
 
+using A = TChecksumAlgorithm;
+
 // Stands in for either dialog: notes how the window set it up and answers with Choose and,
 // for the save dialog, the filter the user picked.
 struct TFakeDialog {
@@ -100,14 +102,20 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         const char* What;
         std::vector<HWND> Off;
         const wchar_t* Filter;
+        std::vector<HWND> On = {};
     } const cases[] = {
-        {"all four", {}, AllFormatsFilter},
+        {"the four designed", {}, AllFormatsFilter},
         {"CRC32 only",
-         {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256},
+         {Form().DigestBox(A::MD5), Form().DigestBox(A::SHA1), Form().DigestBox(A::SHA256)},
          L"文本文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
-        {"no digest",
-         {Form().CB_MD5, Form().CB_SHA1, Form().CB_SHA256, Form().CB_CRC32},
-         L"文本文件|*.txt|所有文件|*.*|"},
+        {"no digest", {Form().DigestBox(A::CRC32)}, L"文本文件|*.txt|所有文件|*.*|"},
+        {"SHA512 only", {}, L"文本文件|*.txt|SHA512 校验文件|*.sha512|所有文件|*.*|", {Form().DigestBox(A::SHA512)}},
+        {"all five",
+         {},
+         L"文本文件|*.txt|SHA512 校验文件|*.sha512|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
+         L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|",
+         {Form().DigestBox(A::MD5), Form().DigestBox(A::SHA1), Form().DigestBox(A::SHA256),
+          Form().DigestBox(A::CRC32)}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -115,6 +123,8 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
         EXPECT_TRUE(Form().FileRecords.empty());
         for (HWND box : c.Off)
             SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+        for (HWND box : c.On)
+            SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
         Drop({a});
         dialog_.Confirm = false;
         Form().Btn_SaveClick();
@@ -166,6 +176,28 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
 }
 
+// With SHA512 checked, Save offers its checksum file first; what it writes is what sha512sum
+// writes, and it verifies all equal in the window.
+TEST_F(VerifyWindow, SHA512ChecksumFileSavedAndVerified) {
+    SendMessageW(Form().DigestBox(A::SHA512), BM_SETCHECK, BST_CHECKED, 0);
+    Drop({Write("a.txt", "abc"), Write("sub/b.txt", "")});
+    dialog_.Choose = (dir_.Path() / L"sums").wstring();
+    dialog_.FilterIndex = 2;
+    Form().Btn_SaveClick();
+    EXPECT_EQ(ReadBytes(dir_.Path() / L"sums.sha512"),
+              Narrow(AbcDigests.Sha512) + "  a.txt\n" + Narrow(EmptyDigests.Sha512) + "  sub/b.txt\n");
+
+    Form().Btn_ClearClick();
+    Verify((dir_.Path() / L"sums.sha512").wstring());
+    const std::wstring text = harness_.Text();
+    EXPECT_NE(text.find(L"\r\nSHA512: " + std::wstring(AbcDigests.Sha512) + L"\r\n校验结果: 一致\r\n"),
+              std::wstring::npos)
+        << Narrow(text);
+    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
+        << Narrow(text);
+    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+}
+
 TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAndCounts) {
     Write("a.txt", "abc");
     Write("b.txt", "abd"); // one byte changed since the sums were taken
@@ -179,8 +211,9 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     ASSERT_TRUE(harness_.WaitForJobEnd());
     EXPECT_EQ(dialog_.Shown, 1);
     EXPECT_EQ(dialog_.Owner, Form().Handle);
-    EXPECT_EQ(dialog_.SeenFilter, L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)|*.sha256;*.sha1;*.md5;*.sfv|"
-                                  L"SUMS 文件 (*SUMS)|*SUMS|所有文件|*.*|");
+    EXPECT_EQ(dialog_.SeenFilter,
+              L"校验文件 (*.sha512;*.sha256;*.sha1;*.md5;*.sfv)|*.sha512;*.sha256;*.sha1;*.md5;*.sfv|"
+              L"SUMS 文件 (*SUMS;*CHECKSUM)|*SUMS;*CHECKSUM|所有文件|*.*|");
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
     TVerifySummary summary;
     summary.Tally = {1, 1, 0, 1};
@@ -329,8 +362,7 @@ TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGe
     const std::wstring text = h.Text();
     const std::wstring head = problems[0] + L"\r\n" + problems[1] + L"\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
-    const std::wstring summary =
-        VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false}) + L"\r\n";
+    const std::wstring summary = VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false}) + L"\r\n";
     ASSERT_GE(text.size(), summary.size());
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
     EXPECT_NE(text.find(L"文件名称: " + a), std::wstring::npos);

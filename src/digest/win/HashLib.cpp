@@ -17,7 +17,7 @@ DWORD LastServiceError() {
 }
 
 bool IsServiceAlgorithm(uint32_t AlgId) {
-    return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256;
+    return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256 || AlgId == CALG_SHA_512;
 }
 
 // Lower-case digits, the form records keep; the report chooses its case where it renders them.

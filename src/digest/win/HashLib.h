@@ -1,5 +1,6 @@
-// One running digest behind every checksum: MD5, SHA1 and SHA256 through CryptoAPI, CRC32 by
-// our own tables. Start with HashInit, feed with HashUpdate, finish into text with HashFinal.
+// One running digest behind every checksum: MD5, SHA1, SHA256 and SHA512 through CryptoAPI,
+// CRC32 by our own tables. Start with HashInit, feed with HashUpdate, finish into text with
+// HashFinal.
 //
 // Error policy: a digest is over all of its data or it is nothing. The first step that fails
 // (the start, any update, the finish) keeps the system's code in Ctx.Error; from then on
@@ -31,9 +32,9 @@ struct THashContext {
     DWORD Error;
 };
 
-// Starts a digest of AlgId (CALG_MD5, CALG_SHA1, CALG_SHA_256 or HashTypeCrc32); false, with
-// Ctx.Error set, when it cannot start (NTE_BAD_ALGID for any other id). Whatever the result,
-// the context names AlgId afterwards and its earlier error is gone.
+// Starts a digest of AlgId (CALG_MD5, CALG_SHA1, CALG_SHA_256, CALG_SHA_512 or HashTypeCrc32);
+// false, with Ctx.Error set, when it cannot start (NTE_BAD_ALGID for any other id). Whatever the
+// result, the context names AlgId afterwards and its earlier error is gone.
 bool HashInit(THashContext& Ctx, uint32_t AlgId);
 // Feeds Len bytes; false, with Ctx.Error set, when they were not taken: this call failed, or an
 // earlier step did and the digest takes nothing more.

@@ -102,7 +102,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     form->CreateControls();
     form->ApplyDpi(form->dpi_);
-    form->FormCreate(Params);
+    form->FormCreate();
 
     // Centred on the screen the window is on, with the size the settings left it.
     RECT rc;
@@ -124,12 +124,22 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     ShowWindow(wnd, CmdShow);
     form->shown_ = true;
     UpdateWindow(wnd);
+    if (!Params.empty())
+        form->StartCommandLine(Params);
     return form;
 }
 
 TFormMain::~TFormMain() {
     if (Handle && IsWindow(Handle))
         SendMessageW(Handle, WM_CLOSE, 0, 0);
+}
+
+HWND& TFormMain::ControlOf(const TControlDesign& Design) {
+    return Design.Field ? this->*(Design.Field) : DigestBoxes[static_cast<size_t>(Design.Digest)];
+}
+
+HWND TFormMain::ControlOf(const TControlDesign& Design) const {
+    return Design.Field ? this->*(Design.Field) : DigestBoxes[static_cast<size_t>(Design.Digest)];
 }
 
 void TFormMain::CreateControls() {
@@ -148,7 +158,7 @@ void TFormMain::CreateControls() {
                             Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
         if (!ctl)
             throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
-        this->*(d->Field) = ctl;
+        ControlOf(*d) = ctl;
         if (d->Class == TControlClass::CheckBox)
             SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
         if (!d->Enabled)
@@ -178,7 +188,7 @@ void TFormMain::ApplyDpi(UINT NewDpi) {
     TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
     for (int i = 0; i < FormMainDesignCount; ++i) {
         const TControlDesign& d = FormMainDesign[i];
-        HWND ctl = this->*(d.Field);
+        HWND ctl = ControlOf(d);
         HFONT f = d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get();
         SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
     }
@@ -226,7 +236,7 @@ void TFormMain::LayoutControls() {
         // caption; these controls are anchored left only, so they grow to the right.
         if (static_cast<size_t>(i) < textWidths_.size())
             rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
-        HWND ctl = this->*(d.Field);
+        HWND ctl = ControlOf(d);
         if (dwp)
             dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
         else
@@ -401,12 +411,15 @@ void TFormMain::OnCommand(int Id, int Code) {
 
 // --- Lifecycle ----------------------------------------------------------------------------------------
 
-void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
+void TFormMain::FormCreate() {
     std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
     SetWindowTextW(Handle, caption.c_str());
     FileList = std::make_unique<TStringList>();
     DragAcceptFiles(Handle, TRUE);
     FileListLock = std::make_unique<TCriticalSection>();
+    jobWake_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!jobWake_.Valid())
+        throw EPlatformError::FromCode(L"无法创建事件对象", GetLastError());
     if (IsWindowsVistaOrGreater()) {
         TComPtr<ITaskbarList3> taskbar;
         if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
@@ -420,8 +433,6 @@ void TFormMain::FormCreate(const std::vector<std::wstring>& Params) {
     SettingsSignature = MakeSettingsSignature();
     FindShellIntegration();
     BuildSystemMenu();
-    if (!Params.empty())
-        StartCommandLine(Params);
 }
 
 void TFormMain::FormClose() {
@@ -432,9 +443,15 @@ void TFormMain::FormClose() {
     SaveSettingsOnClose();
 }
 
+void TFormMain::CancelJob() {
+    HashTask->Cancel();
+    // A job that waits at its end step for an intake's paths must see the mark.
+    WakeJob();
+}
+
 void TFormMain::CancelJobAndWait() {
     if (HashTask) {
-        HashTask->Cancel();
+        CancelJob();
         // The job's hand-offs and its end step need the main thread: keep serving them.
         ProcessMessages();
         ProcessMessagesUntil([this] { return HashTask == nullptr; });

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -26,6 +27,9 @@
 #include "StringList.h"
 #include "ScopedHandle.h"
 #include "Tasks.h"
+#include "WholeFile.h"
+
+struct TControlDesign;
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
 constexpr wchar_t AppName[] = L"Hash校验工具";
@@ -33,10 +37,11 @@ constexpr wchar_t AppVersion[] = VESKAR_VERSION_SHORT_W;
 
 class TFormMain final : public IHashJobHost, public ISettingsHost {
 public:
-    // Creates the window (running FormCreate with the given command-line arguments, the
-    // program's own path not among them) and shows it with CmdShow. QuitOnDestroy: the window
-    // ends the message loop when it is destroyed (the program's main window does). Shell: where
-    // the window finds the shell's folders, from its creation on.
+    // Creates the window (running FormCreate) and shows it with CmdShow, then takes up the given
+    // command-line arguments (the program's own path not among them) as the window's first
+    // intake: their walk runs with the window on the screen, so it can be stopped or closed.
+    // QuitOnDestroy: the window ends the message loop when it is destroyed (the program's main
+    // window does). Shell: where the window finds the shell's folders, from its creation on.
     static std::unique_ptr<TFormMain> Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
                                              TShellIo Shell = {});
     ~TFormMain() override;
@@ -48,14 +53,19 @@ public:
 
     // --- Controls (handles), in the order the window owns them ----------------------------
     HWND Lb3 = nullptr, Lb4 = nullptr, Lb1 = nullptr, Lb2 = nullptr;
-    HWND CB_MD5 = nullptr, CB_SHA1 = nullptr, CB_CRC32 = nullptr;
+    // The algorithm row's check boxes, indexed by TChecksumAlgorithm like DigestTable.
+    std::array<HWND, ChecksumAlgorithmCount> DigestBoxes{};
     HWND ProgressBar = nullptr;
     HWND Ed_ComText = nullptr, Btn_ComText = nullptr;
     HWND Btn_Browse = nullptr, Btn_Clear = nullptr, Btn_Copy = nullptr, Btn_Save = nullptr;
     HWND Btn_Stop = nullptr, Btn_Exit = nullptr;
     HWND RichEdit1 = nullptr;
-    HWND CB_SHA256 = nullptr, CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
+    HWND CB_Path = nullptr, CB_Size = nullptr, CB_Ver = nullptr;
     HWND CB_Time = nullptr, CB_CalcTime = nullptr, CB_Upcase = nullptr;
+    HWND DigestBox(TChecksumAlgorithm Algorithm) const { return DigestBoxes[static_cast<size_t>(Algorithm)]; }
+    // Where the window keeps the handle of a control of its design.
+    HWND& ControlOf(const TControlDesign& Design);
+    HWND ControlOf(const TControlDesign& Design) const;
     HMENU PopupMenu1 = nullptr; // owned by popupMenu_; null once the window is destroyed
     int Btn_StopTag = 0;        // 0: stop state, 1: start state
 
@@ -74,10 +84,13 @@ public:
     std::wstring SaveFileName; // the file chosen in the last save, proposed again
 
     // --- Lifecycle ----------------------------------------------------------------------------
-    void FormCreate(const std::vector<std::wstring>& Params);
+    void FormCreate();
     void FormClose();
     // Cancels the running job, if any, and serves its hand-offs until it has ended.
     void CancelJobAndWait();
+    // Sets the running job's cancel mark (Stop, close): the job ends, and so does the walk that
+    // feeds it.
+    void CancelJob();
     // Raises a requested outer size to the minimum, each dimension on its own (pixels at the
     // window's DPI).
     void FormCanResize(int& NewWidth, int& NewHeight) const;
@@ -143,15 +156,26 @@ public:
     // --- Intake ----------------------------------------------------------------------------------
     TWalkIo WalkIo;   // how the walk lists a folder
     TShellIo ShellIo; // where the Send To folder is
+    // Walks Folder and appends its paths to FileList at its end; takes no lock while it walks
+    // and starts no job. The intake itself hands its paths to the job as it walks.
     void AddFolder(const std::wstring& Folder);
+    // The command line's intake: a folder is walked, anything else queued unchanged; a job is
+    // started, over an empty list too, or joined.
     void QueueCommandLine(const std::vector<std::wstring>& Params);
     // The first job, as the command line asks: a hash job over its paths, or the verification
     // of the checksum file after "/verify", with an error block for each argument it leaves aside.
     void StartCommandLine(const std::vector<std::wstring>& Params);
+    // A walk that finds paths faster than it pumps hands them over at this many already.
+    static constexpr int WalkBatchPaths = 4096;
+    // How far a walk may run ahead of the job it feeds: paths handed over and not taken up yet,
+    // and their characters (a few MB at most). Beyond either it waits for the job.
+    static constexpr int WalkAheadPaths = 32768;
+    static constexpr size_t WalkAheadChars = size_t(1) << 21;
     void WMDropFiles(HDROP Drop);
     void Btn_BrowseClick();
 
     // --- Result view ------------------------------------------------------------------------------
+    TWholeFileIo SaveIo; // how Save writes its file
     void Btn_ComTextClick();
     void Btn_ClearClick();
     void Btn_CopyClick();
@@ -184,12 +208,13 @@ public:
     // Handles the program's own system-menu items; true when Command was one of them.
     bool HandleSysMenuCommand(WPARAM Command);
 
-    // --- The ten option boxes as the job and the settings see them ---------------------------------
+    // --- The option boxes as the job and the settings see them ---------------------------------------
     // The boxes' states, which a job takes at its start (the boxes are disabled while it runs).
     THashOptions ReadOptions() const;
     bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) override;
     int OptionCount() const override;
     std::wstring OptionName(int Index) const override;
+    bool OptionDefault(int Index) const override;
     bool OptionChecked(int Index) const override;
     void SetOptionChecked(int Index, bool Checked) override;
     bool Maximized() const override;
@@ -258,27 +283,51 @@ private:
     bool shown_ = false;
 
     // --- Intake (UnitMainIntake.cpp) ------------------------------------------------------------
-    // One drop or one confirmed Browse. Drop items are tested one by one (a file is queued, the
-    // rest walked); Browse paths are queued as they are.
+    // One command line, one drop or one confirmed Browse. A command-line argument that names a
+    // folder is walked, any other queued; a dropped item is tested (a file is queued, a folder
+    // walked, nothing else contributes); Browse paths are queued as they are.
+    enum class TIntakeKind { CommandLine, Drop, Browse };
     struct TIntakeRequest {
         std::vector<std::wstring> Paths;
-        bool FromDrop = false;
+        TIntakeKind Kind = TIntakeKind::Browse;
+    };
+    // The running intake's paths on their way to the job. From its first hand-over on, the
+    // intake feeds one job, which waits for it at its end step instead of ending.
+    struct TIntakeFeed {
+        TStringList Found; // found and not handed over yet
+        ITask Job;         // the job it feeds, once Attached
+        bool Attached = false;
     };
     // Takes a request up, or queues it behind the intake that is running already.
     void RunIntake(TIntakeRequest Request);
-    // The paths a request stands for; false when the window started to close meanwhile.
-    bool CollectIntake(const TIntakeRequest& Request, TStringList& Paths);
-    // Walks Folder into Paths, pumping messages as it goes; false when closing.
-    bool WalkFolder(const std::wstring& Folder, TStringList& Paths);
-    // Handles pending messages when the last pump of the walk is long enough ago; false when
-    // the window started to close.
-    bool PumpDuringWalk();
-    // Hands collected paths to the running job, or replaces the list and starts a job.
-    void CommitIntake(const TStringList& Paths);
+    // Collects the paths a request stands for into Found, handing them over as its walks go;
+    // false when it had to stop (the window closes, or the job it fed was stopped).
+    bool CollectIntake(const TIntakeRequest& Request, TStringList& Found);
+    // Walks Folder into Found, pumping messages as it goes (and, when HandOverFound, handing
+    // Found over at every pump); false when it had to stop.
+    bool WalkFolder(const std::wstring& Folder, TStringList& Found, bool HandOverFound);
+    // Handles pending messages when the last pump of the walk is long enough ago, or Found has
+    // grown large enough; false when the walk has to stop.
+    bool PumpDuringWalk(TStringList& Found, bool HandOverFound);
+    // Hands the running intake's paths to its job; see UnitMainIntake.cpp. False when the
+    // intake has to stop.
+    bool HandOver(bool Last);
+    // The job the running intake fed has been stopped or has ended.
+    bool FeedStopped() const;
+    // The running job waits for the running intake's paths.
+    bool IntakeFeedsJob() const;
+    // The running job has enough paths waiting that the walk lets it catch up first.
+    bool JobFarBehind() const;
+    // Tells a job that waits at its end step to look again.
+    void WakeJob();
 
     std::vector<TIntakeRequest> pendingIntake_;
     bool intakeRunning_ = false;
-    ULONGLONG lastWalkPump_ = 0; // tick of the walk's last pump; 0 before a walk's first entry
+    TIntakeFeed* feed_ = nullptr; // the running intake's, while it runs
+    ULONGLONG lastWalkPump_ = 0;  // tick of the walk's last pump; 0 before a walk's first entry
+    // Auto-reset; set whenever what a job waiting at its end step waits for may have changed:
+    // paths handed over, the intake ended, the job cancelled.
+    TEventHandle jobWake_;
 };
 
 // What the program shows for an error that reached the top of a message's handling or of the

@@ -1,41 +1,72 @@
 #include "UnitMainDesign.h"
 
+#include <iterator>
+
+#include "DigestTable.h"
 #include "UnitMain.h"
 #include "Dpi.h"
 
-// In the order the window owns its controls; the settings store walks the check boxes in
-// this order. TabOrder gives the keyboard order.
-// One control a line, as the design reads.
+namespace {
+
+// The algorithm row: a check box per digest in DigestTable's order, a column each, next in the
+// keyboard order after the result view.
+constexpr int AlgorithmRowLeft = 56;
+constexpr int AlgorithmRowTop = 243;
+constexpr int AlgorithmColumnWidth = 72;
+constexpr int AlgorithmBoxHeight = 17;
+constexpr int AlgorithmRowTab = 1;
+// Where the keyboard order goes on after the algorithm row.
+constexpr int AfterRow = AlgorithmRowTab + static_cast<int>(ChecksumAlgorithmCount);
+
+// The labels, which the window owns before the algorithm row, and its other controls, which it
+// owns after the row. One control a line, as the design reads.
 // clang-format off
-const TControlDesign FormMainDesign[] = {
+const TControlDesign Labels[] = {
     {L"Lb3", TControlClass::Label, &TFormMain::Lb3, IDC_Lb3, 14, 273, 36, 13, akLeft | akBottom, L"进度：", true, false, -1},
     {L"Lb4", TControlClass::Label, &TFormMain::Lb4, IDC_Lb4, 14, 297, 36, 13, akLeft | akBottom, L"比较：", true, false, -1},
     {L"Lb1", TControlClass::Label, &TFormMain::Lb1, IDC_Lb1, 14, 221, 36, 13, akLeft | akBottom, L"设置：", true, false, -1},
     {L"Lb2", TControlClass::Label, &TFormMain::Lb2, IDC_Lb2, 14, 245, 36, 13, akLeft | akBottom, L"算法：", true, false, -1},
-    {L"CB_MD5", TControlClass::CheckBox, &TFormMain::CB_MD5, IDC_CB_MD5, 56, 243, 38, 17, akLeft | akBottom, L"MD5", true, true, 1},
-    {L"CB_SHA1", TControlClass::CheckBox, &TFormMain::CB_SHA1, IDC_CB_SHA1, 128, 243, 42, 17, akLeft | akBottom, L"SHA1", true, true, 2},
-    {L"CB_CRC32", TControlClass::CheckBox, &TFormMain::CB_CRC32, IDC_CB_CRC32, 272, 243, 50, 17, akLeft | akBottom, L"CRC32", true, true, 3},
-    {L"ProgressBar", TControlClass::ProgressBar, &TFormMain::ProgressBar, IDC_ProgressBar, 56, 273, 423, 14, akLeft | akRight | akBottom, L"", true, false, 4},
-    {L"Ed_ComText", TControlClass::Edit, &TFormMain::Ed_ComText, IDC_Ed_ComText, 56, 294, 361, 21, akLeft | akRight | akBottom, L"", true, false, 5},
-    {L"Btn_ComText", TControlClass::Button, &TFormMain::Btn_ComText, IDC_Btn_ComText, 424, 293, 56, 23, akRight | akBottom, L"查找(&F)", false, false, 6},
-    {L"Btn_Browse", TControlClass::Button, &TFormMain::Btn_Browse, IDC_Btn_Browse, 14, 326, 69, 23, akLeft | akBottom, L"浏览(&B)...", true, false, 7},
-    {L"Btn_Clear", TControlClass::Button, &TFormMain::Btn_Clear, IDC_Btn_Clear, 89, 326, 69, 23, akLeft | akBottom, L"清除(&E)", false, false, 8},
-    {L"Btn_Copy", TControlClass::Button, &TFormMain::Btn_Copy, IDC_Btn_Copy, 164, 326, 69, 23, akLeft | akBottom, L"复制(&C)", false, false, 9},
-    {L"Btn_Save", TControlClass::Button, &TFormMain::Btn_Save, IDC_Btn_Save, 239, 326, 69, 23, akLeft | akBottom, L"保存(&S)", false, false, 10},
-    {L"Btn_Stop", TControlClass::Button, &TFormMain::Btn_Stop, IDC_Btn_Stop, 337, 326, 69, 23, akRight | akBottom, L"停止(&A)", false, false, 11},
-    {L"Btn_Exit", TControlClass::Button, &TFormMain::Btn_Exit, IDC_Btn_Exit, 411, 326, 69, 23, akRight | akBottom, L"退出(&X)", true, false, 12},
+};
+const TControlDesign Controls[] = {
+    {L"ProgressBar", TControlClass::ProgressBar, &TFormMain::ProgressBar, IDC_ProgressBar, 56, 273, 423, 14, akLeft | akRight | akBottom, L"", true, false, AfterRow},
+    {L"Ed_ComText", TControlClass::Edit, &TFormMain::Ed_ComText, IDC_Ed_ComText, 56, 294, 361, 21, akLeft | akRight | akBottom, L"", true, false, AfterRow + 1},
+    {L"Btn_ComText", TControlClass::Button, &TFormMain::Btn_ComText, IDC_Btn_ComText, 424, 293, 56, 23, akRight | akBottom, L"查找(&F)", false, false, AfterRow + 2},
+    {L"Btn_Browse", TControlClass::Button, &TFormMain::Btn_Browse, IDC_Btn_Browse, 14, 326, 69, 23, akLeft | akBottom, L"浏览(&B)...", true, false, AfterRow + 3},
+    {L"Btn_Clear", TControlClass::Button, &TFormMain::Btn_Clear, IDC_Btn_Clear, 89, 326, 69, 23, akLeft | akBottom, L"清除(&E)", false, false, AfterRow + 4},
+    {L"Btn_Copy", TControlClass::Button, &TFormMain::Btn_Copy, IDC_Btn_Copy, 164, 326, 69, 23, akLeft | akBottom, L"复制(&C)", false, false, AfterRow + 5},
+    {L"Btn_Save", TControlClass::Button, &TFormMain::Btn_Save, IDC_Btn_Save, 239, 326, 69, 23, akLeft | akBottom, L"保存(&S)", false, false, AfterRow + 6},
+    {L"Btn_Stop", TControlClass::Button, &TFormMain::Btn_Stop, IDC_Btn_Stop, 337, 326, 69, 23, akRight | akBottom, L"停止(&A)", false, false, AfterRow + 7},
+    {L"Btn_Exit", TControlClass::Button, &TFormMain::Btn_Exit, IDC_Btn_Exit, 411, 326, 69, 23, akRight | akBottom, L"退出(&X)", true, false, AfterRow + 8},
     {L"RichEdit1", TControlClass::RichEdit, &TFormMain::RichEdit1, IDC_RichEdit1, 8, 8, 479, 201, akLeft | akTop | akRight | akBottom, L"", false, false, 0},
-    {L"CB_SHA256", TControlClass::CheckBox, &TFormMain::CB_SHA256, IDC_CB_SHA256, 200, 243, 56, 17, akLeft | akBottom, L"SHA256", true, true, 13},
-    {L"CB_Path", TControlClass::CheckBox, &TFormMain::CB_Path, IDC_CB_Path, 56, 219, 66, 17, akLeft | akBottom, L"文件路径", true, true, 14},
-    {L"CB_Size", TControlClass::CheckBox, &TFormMain::CB_Size, IDC_CB_Size, 128, 219, 66, 17, akLeft | akBottom, L"文件大小", true, true, 15},
-    {L"CB_Ver", TControlClass::CheckBox, &TFormMain::CB_Ver, IDC_CB_Ver, 200, 219, 66, 17, akLeft | akBottom, L"文件版本", true, true, 16},
-    {L"CB_Time", TControlClass::CheckBox, &TFormMain::CB_Time, IDC_CB_Time, 272, 219, 66, 17, akLeft | akBottom, L"修改时间", true, true, 17},
-    {L"CB_CalcTime", TControlClass::CheckBox, &TFormMain::CB_CalcTime, IDC_CB_CalcTime, 344, 219, 66, 17, akLeft | akBottom, L"计算时间", true, false, 18},
-    {L"CB_Upcase", TControlClass::CheckBox, &TFormMain::CB_Upcase, IDC_CB_Upcase, 416, 219, 66, 17, akLeft | akBottom, L"结果大写", true, false, 19},
+    {L"CB_Path", TControlClass::CheckBox, &TFormMain::CB_Path, IDC_CB_Path, 56, 219, 66, 17, akLeft | akBottom, L"文件路径", true, true, AfterRow + 9},
+    {L"CB_Size", TControlClass::CheckBox, &TFormMain::CB_Size, IDC_CB_Size, 128, 219, 66, 17, akLeft | akBottom, L"文件大小", true, true, AfterRow + 10},
+    {L"CB_Ver", TControlClass::CheckBox, &TFormMain::CB_Ver, IDC_CB_Ver, 200, 219, 66, 17, akLeft | akBottom, L"文件版本", true, true, AfterRow + 11},
+    {L"CB_Time", TControlClass::CheckBox, &TFormMain::CB_Time, IDC_CB_Time, 272, 219, 66, 17, akLeft | akBottom, L"修改时间", true, true, AfterRow + 12},
+    {L"CB_CalcTime", TControlClass::CheckBox, &TFormMain::CB_CalcTime, IDC_CB_CalcTime, 344, 219, 66, 17, akLeft | akBottom, L"计算时间", true, false, AfterRow + 13},
+    {L"CB_Upcase", TControlClass::CheckBox, &TFormMain::CB_Upcase, IDC_CB_Upcase, 416, 219, 66, 17, akLeft | akBottom, L"结果大写", true, false, AfterRow + 14},
 };
 // clang-format on
 
-const int FormMainDesignCount = static_cast<int>(sizeof FormMainDesign / sizeof FormMainDesign[0]);
+std::vector<TControlDesign> BuildFormMainDesign() {
+    std::vector<TControlDesign> design(std::begin(Labels), std::end(Labels));
+    for (const TDigestInfo& digest : DigestTable) {
+        const int row = static_cast<int>(digest.Algorithm);
+        design.push_back({digest.BoxName, TControlClass::CheckBox, nullptr, IDC_CB_Digest + row,
+                          AlgorithmRowLeft + row * AlgorithmColumnWidth, AlgorithmRowTop, digest.BoxWidth,
+                          AlgorithmBoxHeight, akLeft | akBottom, digest.Name, true, digest.Checked,
+                          AlgorithmRowTab + row, row});
+    }
+    design.insert(design.end(), std::begin(Controls), std::end(Controls));
+    return design;
+}
+
+} // namespace
+
+// In the order the window owns its controls; the settings store walks the check boxes in this
+// order. TabOrder gives the keyboard order.
+const std::vector<TControlDesign> FormMainDesign = BuildFormMainDesign();
+
+const int FormMainDesignCount = static_cast<int>(FormMainDesign.size());
 
 RECT PlaceControl(const TControlDesign& Design, int ClientWidth, int ClientHeight, UINT Dpi) {
     auto scale = [Dpi](int Value) {

@@ -1,11 +1,13 @@
 // The main window's design: its controls in the order the window owns them, each with its
 // place at 96 DPI, anchors, caption and initial state. TFormMain creates its controls from this
-// table and lays them out from it again whenever the window's size or DPI changes.
+// table and lays them out from it again whenever the window's size or DPI changes. The algorithm
+// row holds one check box per row of DigestTable.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 class TFormMain;
 
@@ -16,14 +18,15 @@ enum TAnchor : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 struct TControlDesign {
     const wchar_t* Name;
     TControlClass Class;
-    HWND TFormMain::*Field; // where the window keeps the control's handle
+    HWND TFormMain::*Field; // where the window keeps the control's handle; null for a digest's box
     int Id;                 // control id, also the WM_COMMAND id of its click
     int Left, Top, Width, Height;
     uint8_t Anchors;
     const wchar_t* Caption;
     bool Enabled;
     bool Checked;
-    int TabOrder; // keyboard order from 0; -1 for controls outside it (labels)
+    int TabOrder;    // keyboard order from 0; -1 for controls outside it (labels)
+    int Digest = -1; // a digest's check box: its row of DigestTable (TFormMain::DigestBoxes)
 };
 
 // The designed client area at 96 DPI.
@@ -36,7 +39,7 @@ constexpr int DesignMinHeight = 397;
 constexpr wchar_t DesignFontName[] = L"Tahoma";
 constexpr int DesignFontHeight = -11;
 
-extern const TControlDesign FormMainDesign[];
+extern const std::vector<TControlDesign> FormMainDesign;
 extern const int FormMainDesignCount;
 
 // Control ids.
@@ -45,9 +48,6 @@ enum : int {
     IDC_Lb4,
     IDC_Lb1,
     IDC_Lb2,
-    IDC_CB_MD5,
-    IDC_CB_SHA1,
-    IDC_CB_CRC32,
     IDC_ProgressBar,
     IDC_Ed_ComText,
     IDC_Btn_ComText,
@@ -58,13 +58,14 @@ enum : int {
     IDC_Btn_Stop,
     IDC_Btn_Exit,
     IDC_RichEdit1,
-    IDC_CB_SHA256,
     IDC_CB_Path,
     IDC_CB_Size,
     IDC_CB_Ver,
     IDC_CB_Time,
     IDC_CB_CalcTime,
     IDC_CB_Upcase,
+    // The algorithm row's check boxes: this id plus the digest's row of DigestTable.
+    IDC_CB_Digest = 150,
     // Items of the result view's context menu.
     IDM_Pop_Copy = 200,
     IDM_Pop_Clear,

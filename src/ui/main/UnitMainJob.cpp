@@ -96,42 +96,57 @@ void TFormMain::Btn_StopClick() {
                 StartHash();
         }
     } else if (HashTask) {
-        HashTask->Cancel();
+        CancelJob();
         SynchronizeResult(CancelText);
     }
 }
 
 bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
-    bool goOn = false;
-    Synchronize([&] {
-        // Intake runs on this thread too, so nothing can be appended between this look at
-        // the list and the end of the job.
-        // Everything the job handed over shows before the controls go idle.
-        FlushResults();
-        ApplyQueuedProgress();
-        if (MayContinue) {
-            TLockGuard guard(*FileListLock);
-            if (FileList->Count() > FileCountSeen) {
-                goOn = true;
-                return;
+    // Only a job's own thread may wait here: the main thread is the one that wakes it.
+    const bool mayWait = !IsMainThread();
+    enum class TStep { End, GoOn, Wait };
+    for (;;) {
+        TStep step = TStep::End;
+        Synchronize([&] {
+            // Intake runs on this thread too, so nothing can be appended between this look at
+            // the list and the end of the job.
+            // Everything the job handed over shows before the controls go idle.
+            FlushResults();
+            ApplyQueuedProgress();
+            if (MayContinue) {
+                {
+                    TLockGuard guard(*FileListLock);
+                    if (FileList->Count() > FileCountSeen) {
+                        step = TStep::GoOn;
+                        return;
+                    }
+                }
+                // An intake still walks for this job: the job neither ends nor spins, it waits
+                // until paths come, the intake ends or the job is cancelled.
+                if (mayWait && IntakeFeedsJob()) {
+                    step = TStep::Wait;
+                    return;
+                }
             }
-        }
-        EnableControls();
-        HashTask = nullptr;
-        // Files that differ or cannot be read are an error; files that are only missing may
-        // have been left out on purpose, and ask for a look without alarm.
-        switch (verifyVerdict_.exchange(TVerifyVerdict::Clean)) {
-        case TVerifyVerdict::Fault:
-            SetTaskbarVerifyState(TBPF_ERROR);
-            break;
-        case TVerifyVerdict::MissingOnly:
-            SetTaskbarVerifyState(TBPF_PAUSED);
-            break;
-        case TVerifyVerdict::Clean:
-            break;
-        }
-    });
-    return goOn;
+            EnableControls();
+            HashTask = nullptr;
+            // Files that differ or cannot be read are an error; files that are only missing may
+            // have been left out on purpose, and ask for a look without alarm.
+            switch (verifyVerdict_.exchange(TVerifyVerdict::Clean)) {
+            case TVerifyVerdict::Fault:
+                SetTaskbarVerifyState(TBPF_ERROR);
+                break;
+            case TVerifyVerdict::MissingOnly:
+                SetTaskbarVerifyState(TBPF_PAUSED);
+                break;
+            case TVerifyVerdict::Clean:
+                break;
+            }
+        });
+        if (step != TStep::Wait)
+            return step == TStep::GoOn;
+        WaitForSingleObject(jobWake_.Get(), INFINITE);
+    }
 }
 
 void TFormMain::SetTaskbarVerifyState(TBPFLAG State) {
@@ -145,10 +160,8 @@ THashOptions TFormMain::ReadOptions() const {
         return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
     };
     THashOptions o;
-    o.MD5 = on(CB_MD5);
-    o.SHA1 = on(CB_SHA1);
-    o.SHA256 = on(CB_SHA256);
-    o.CRC32 = on(CB_CRC32);
+    for (const TDigestInfo& digest : DigestTable)
+        o.Digests[digest.Algorithm] = on(DigestBox(digest.Algorithm));
     o.Path = on(CB_Path);
     o.Size = on(CB_Size);
     o.Ver = on(CB_Ver);
@@ -162,6 +175,6 @@ std::vector<HWND> TFormMain::OptionBoxes() const {
     std::vector<HWND> boxes;
     for (int i = 0; i < FormMainDesignCount; ++i)
         if (FormMainDesign[i].Class == TControlClass::CheckBox)
-            boxes.push_back(this->*(FormMainDesign[i].Field));
+            boxes.push_back(ControlOf(FormMainDesign[i]));
     return boxes;
 }

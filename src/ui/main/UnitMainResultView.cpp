@@ -17,6 +17,7 @@
 #include "ResultView.h"
 #include "ScopedHandle.h"
 #include "UnitMainDesign.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -62,22 +63,6 @@ std::string EncodeSavedText(const std::wstring& Text) {
     if (!ansi.empty() && !usedDefault)
         return ansi;
     return "\xEF\xBB\xBF" + ToMultiByte(CP_UTF8, 0, Text, nullptr);
-}
-
-// Creates Path, or empties it, and writes Bytes; a failure is raised with the system's text.
-void WriteWholeFile(const std::wstring& Path, const std::string& Bytes) {
-    TFileHandle file(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        throw EPlatformError::FromCode(L"无法创建文件 \"" + Path + L"\"", GetLastError());
-    size_t done = 0;
-    while (done < Bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(Bytes.size() - done, 1u << 24));
-        DWORD written = 0;
-        if (!WriteFile(file.Get(), Bytes.data() + done, chunk, &written, nullptr) || written == 0)
-            throw EPlatformError::FromCode(L"无法写入文件 \"" + Path + L"\"", GetLastError());
-        done += written;
-    }
 }
 
 CHARRANGE Selection(HWND RichEdit) {
@@ -189,10 +174,10 @@ void TFormMain::Btn_SaveClick() {
     SaveFileName = name.data();
     const std::optional<TChecksumFormat> format = FormatOfFilterIndex(formats, ofn.nFilterIndex);
     if (!format) {
-        WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())));
+        WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())), SaveIo);
         return;
     }
-    const TChecksumFormatInfo& info = FormatInfo(*format);
+    const TDigestInfo& info = AlgorithmInfo(*format);
     if (!HasExtension(SaveFileName))
         SaveFileName += std::wstring(L".") + info.Extension;
     const TChecksumText text = WriteChecksumText(FileRecords, *format, SaveFileName);
@@ -202,7 +187,7 @@ void TFormMain::Btn_SaveClick() {
         MessageBoxW(Handle, message.c_str(), NothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    WriteWholeFile(SaveFileName, text.Bytes);
+    WriteWholeFile(SaveFileName, text.Bytes, SaveIo);
 }
 
 void TFormMain::Btn_ExitClick() {

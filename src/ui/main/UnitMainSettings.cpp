@@ -87,14 +87,22 @@ std::wstring TFormMain::OptionName(int Index) const {
     return design ? design->Name : L"";
 }
 
+bool TFormMain::OptionDefault(int Index) const {
+    // A digest's box takes its designed state. The first four digests are designed checked, as
+    // the rule for every box has it; a digest added later stays off for a file written before
+    // it, so that the file's blocks stay as they were.
+    const TControlDesign* design = OptionDesign(Index);
+    return !design || design->Digest < 0 || design->Checked;
+}
+
 bool TFormMain::OptionChecked(int Index) const {
     const TControlDesign* design = OptionDesign(Index);
-    return design && SendMessageW(this->*(design->Field), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return design && SendMessageW(ControlOf(*design), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TFormMain::SetOptionChecked(int Index, bool Checked) {
     if (const TControlDesign* design = OptionDesign(Index))
-        SendMessageW(this->*(design->Field), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(ControlOf(*design), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool TFormMain::Maximized() const {

@@ -3,17 +3,30 @@
 
 #include <commdlg.h>
 
+#include <string>
 #include <vector>
 
-#include "UnitMainDesign.h"
+#include "DigestTable.h"
 #include "FileDialogs.h"
+#include "UnitMainDesign.h"
 
 namespace {
 
-constexpr wchar_t VerifyFilter[] = L"校验文件 (*.sha256;*.sha1;*.md5;*.sfv)\0*.sha256;*.sha1;*.md5;*.sfv\0"
-                                   L"SUMS 文件 (*SUMS)\0*SUMS\0"
-                                   L"所有文件\0*.*\0";
 constexpr DWORD VerifyNameChars = 32768;
+
+// Every digest's checksum files, SUMS files, all files: pairs of NUL-terminated texts closed by
+// one more NUL, as the dialog takes them.
+std::wstring VerifyFilter() {
+    const std::wstring patterns = ChecksumFilePatterns();
+    std::wstring filter;
+    for (const std::wstring& text : {L"校验文件 (" + patterns + L")", patterns, std::wstring(L"SUMS 文件 (*SUMS;*CHECKSUM)"),
+                                     std::wstring(L"*SUMS;*CHECKSUM"), std::wstring(L"所有文件"), std::wstring(L"*.*")}) {
+        filter += text;
+        filter.push_back(L'\0');
+    }
+    filter.push_back(L'\0');
+    return filter;
+}
 
 } // namespace
 
@@ -22,10 +35,11 @@ void TFormMain::VerifyChecksumFileClick() {
     if (JobRunning() || Closing() || !FileList)
         return;
     std::vector<wchar_t> name(VerifyNameChars, L'\0');
+    const std::wstring filter = VerifyFilter();
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = Handle;
-    ofn.lpstrFilter = VerifyFilter;
+    ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = VerifyNameChars;
