@@ -44,8 +44,8 @@ int wmain(int argc, wchar_t** argv) {
 
     OleInitialize(nullptr);
     auto form = TFormMain::Create({}, SW_SHOWNORMAL, false);
-    for (HWND box : {form->CB_Size, form->CB_Ver, form->CB_Time})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    for (int box : {IDC_CB_Size, IDC_CB_Ver, IDC_CB_Time})
+        SendMessageW(GetDlgItem(form->Handle(), box), BM_SETCHECK, BST_UNCHECKED, 0);
     ProcessMessages();
     const PROCESS_MEMORY_COUNTERS start = Memory();
     std::printf("before the walk: committed %.1f MiB, working set %.1f MiB\n", MiB(start.PagefileUsage),
@@ -60,12 +60,8 @@ int wmain(int argc, wchar_t** argv) {
                 Sleep(100);
             const PROCESS_MEMORY_COUNTERS now = Memory();
             peakCommitted = std::max(peakCommitted, now.PagefileUsage);
-            int count = 0, waiting = 0;
-            {
-                TLockGuard guard(*form->FileListLock);
-                count = form->FileList->Count();
-                waiting = form->FileList->WaitingCount();
-            }
+            const int count = form->Jobs().QueuedCount();
+            const int waiting = form->Jobs().WaitingCount();
             std::printf("%3d s: committed %7.1f MiB, working set %7.1f MiB, paths handed over %8d, waiting for the "
                         "job %6d\n",
                         s, MiB(now.PagefileUsage), MiB(now.WorkingSetSize), count, waiting);
@@ -73,11 +69,11 @@ int wmain(int argc, wchar_t** argv) {
         }
         if (!walkEnded) {
             stopTick = GetTickCount64();
-            PostMessageW(form->Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Stop, BN_CLICKED), 0);
+            PostMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Stop, BN_CLICKED), 0);
         }
     });
     const ULONGLONG walkStart = GetTickCount64();
-    form->QueueCommandLine({folder});
+    form->Intake().QueueCommandLine({folder});
     const ULONGLONG walkEnd = GetTickCount64();
     walkEnded = true;
     sampler.join();
@@ -89,7 +85,7 @@ int wmain(int argc, wchar_t** argv) {
                 MiB(peakCommitted - start.PagefileUsage));
 
     const ULONGLONG closeStart = GetTickCount64();
-    SendMessageW(form->Handle, WM_CLOSE, 0, 0);
+    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
     std::printf("the close took %llu ms\n", static_cast<unsigned long long>(GetTickCount64() - closeStart));
     form.reset();
     OleUninitialize();

@@ -73,9 +73,9 @@ struct TAppendCost {
     int FirstBlocks = 0, LastBlocks = 0;
 };
 
-void RunMessagesUntil(TFormMain& Form, const std::atomic<bool>& Done, int Count, TAppendCost& Cost) {
-    auto blocksInView = [&Form] {
-        return static_cast<int>(SendMessageW(Form.RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) / LinesPerBlock;
+void RunMessagesUntil(HWND View, const std::atomic<bool>& Done, int Count, TAppendCost& Cost) {
+    auto blocksInView = [View] {
+        return static_cast<int>(SendMessageW(View, EM_GETLINECOUNT, 0, 0) - 1) / LinesPerBlock;
     };
     for (;;) {
         const bool last = Done.load();
@@ -168,13 +168,14 @@ int wmain(int argc, wchar_t** argv) {
 
     const double startSet = WorkingSetMB(false);
     auto form = TFormMain::Create({}, SW_SHOWNORMAL, false);
+    const HWND view = GetDlgItem(form->Handle(), IDC_RichEdit1);
     // The view as after the first job's start: enabled, empty, left-aligned.
-    SetWindowTextW(form->RichEdit1, L"");
-    EnableWindow(form->RichEdit1, TRUE);
+    SetWindowTextW(view, L"");
+    EnableWindow(view, TRUE);
     ProcessMessages();
     const double baseSet = WorkingSetMB(false);
 
-    TRoundTripProbe pinger([wnd = form->Handle] { return wnd; });
+    TRoundTripProbe pinger([wnd = form->Handle()] { return wnd; });
     // Idle round trips: the baseline.
     ProcessMessagesUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
     const double idleWorst = pinger.TakeWorst();
@@ -184,25 +185,25 @@ int wmain(int argc, wchar_t** argv) {
     std::thread job([&] {
         // Paced like a job that finishes `rate` files a second.
         for (int i = 0; i < count; ++i) {
-            form->SynchronizeResult(Block(i));
+            form->Jobs().SynchronizeResult(Block(i));
             const auto due = start + std::chrono::microseconds(static_cast<int64_t>(i + 1) * 1000000 / rate);
             std::this_thread::sleep_until(due);
         }
         done = true;
-        PostMessageW(form->Handle, WM_NULL, 0, 0);
+        PostMessageW(form->Handle(), WM_NULL, 0, 0);
     });
     TAppendCost cost;
-    RunMessagesUntil(*form, done, count, cost);
+    RunMessagesUntil(view, done, count, cost);
     job.join();
-    form->FlushResults();
+    form->Jobs().FlushResults();
     const double appendS = std::chrono::duration<double>(Clock::now() - start).count();
     const double busyWorst = pinger.TakeWorst();
     // Before anything of the benchmark's own copies the text.
     const double peakSet = WorkingSetMB(true);
 
-    const auto chars = static_cast<double>(SendMessageW(form->RichEdit1, WM_GETTEXTLENGTH, 0, 0));
+    const auto chars = static_cast<double>(SendMessageW(view, WM_GETTEXTLENGTH, 0, 0));
     const double textMB = chars * 2 / 1048576.0;
-    const int blocks = static_cast<int>(SendMessageW(form->RichEdit1, EM_GETLINECOUNT, 0, 0) - 1) / LinesPerBlock;
+    const int blocks = static_cast<int>(SendMessageW(view, EM_GETLINECOUNT, 0, 0) - 1) / LinesPerBlock;
 
     // Find: the SHA256 digest of a block near the end, typed in capitals.
     std::wstring digest = Hex(static_cast<uint64_t>(count - 10 + 1) * 5, 64);
@@ -222,17 +223,17 @@ int wmain(int argc, wchar_t** argv) {
     ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::milliseconds(300); });
     pinger.TakeWorst();
 
-    SetWindowTextW(form->Ed_ComText, digest.c_str());
+    SetWindowTextW(GetDlgItem(form->Handle(), IDC_Ed_ComText), digest.c_str());
     const auto findStart = Clock::now();
-    form->Btn_ComTextClick();
-    UpdateWindow(form->RichEdit1);
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_ComText, BN_CLICKED), 0);
+    UpdateWindow(view);
     const double findMs = Ms(Clock::now() - findStart);
     DWORD selStart = 0, selEnd = 0;
-    SendMessageW(form->RichEdit1, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+    SendMessageW(view, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
 
     const auto clearStart = Clock::now();
-    form->Btn_ClearClick();
-    UpdateWindow(form->RichEdit1);
+    SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
+    UpdateWindow(view);
     const double clearMs = Ms(Clock::now() - clearStart);
     ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::milliseconds(500); });
     const double afterClearWorst = pinger.TakeWorst();

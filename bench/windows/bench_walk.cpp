@@ -117,17 +117,14 @@ int wmain(int argc, wchar_t** argv) {
         bestBare = std::min(bestBare, Seconds(start));
         bareCount = paths.size();
 
-        {
-            TLockGuard guard(*form->FileListLock);
-            form->FileList->Clear();
-        }
-        TResponseProbe probe(form->Handle);
+        // Each walk appends to the window's list.
+        const size_t before = form->Jobs().Queued().size();
+        TResponseProbe probe(form->Handle());
         start = Clock::now();
-        form->AddFolder(folder);
+        form->Intake().AddFolder(folder);
         bestWalk = std::min(bestWalk, Seconds(start));
         worstAnswer = std::max(worstAnswer, probe.Stop());
-        TLockGuard guard(*form->FileListLock);
-        walkCount = static_cast<size_t>(form->FileList->Count());
+        walkCount = form->Jobs().Queued().size() - before;
     }
     std::printf("bare listing: %zu files in %.3f s (%.0f files/s)\n", bareCount, bestBare, bareCount / bestBare);
     std::printf("window's walk: %zu files in %.3f s (%.0f files/s), %.2fx the bare listing's time\n", walkCount,

@@ -30,7 +30,7 @@ int RunApplication(HINSTANCE, int CmdShow) {
         }
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            if (form->Handle && IsDialogMessageW(form->Handle, &msg))
+            if (form->Handle() && IsDialogMessageW(form->Handle(), &msg))
                 continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "ResultView.h"
-#include "VerifyReport.h"
 #include "ShellIntegration.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
@@ -140,7 +139,8 @@ TEST(EndToEnd, TheVerifyVerbsCommandVerifiesTheChecksumFile) {
     EXPECT_NE(
         text.find(L"校验结果: 不一致（校验文件中为 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad）"),
         std::wstring::npos);
-    const std::wstring summary = VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false});
+    const std::wstring summary =
+        L"校验文件: " + sums + L"\r\n共 2 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 0 个\r\n";
     ASSERT_GE(text.size(), summary.size() + 2);
     EXPECT_EQ(text.substr(text.size() - summary.size() - 2), summary + L"\r\n") << text.c_str();
 }

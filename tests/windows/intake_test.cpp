@@ -16,7 +16,6 @@
 #include "FileDialogs.h"
 #include "ScopedHandle.h"
 #include "CommandLine.h"
-#include "HashJob.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "Utils.h"
@@ -25,6 +24,7 @@
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/HeldRead.h"
 #include "support/windows/UnixSide.h"
 
 namespace {
@@ -32,21 +32,20 @@ namespace {
 using Paths = std::vector<std::wstring>;
 
 void Drop(TFormMain& Form, const Paths& Items) {
-    SendDrop(Form.Handle, Items);
+    SendDrop(Form.Handle(), Items);
 }
 
 // Queued for the window's thread: handled by the first pump of a walk that runs next.
 void DropLater(TFormMain& Form, const Paths& Items) {
-    PostDrop(Form.Handle, Items);
+    PostDrop(Form.Handle(), Items);
 }
 
 void PostClick(TFormMain& Form, int Id) {
-    PostMessageW(Form.Handle, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), 0);
+    PostMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), 0);
 }
 
 Paths Queued(TFormMain& Form) {
-    TLockGuard guard(*Form.FileListLock);
-    return Form.FileList->Items();
+    return Form.Jobs().Queued();
 }
 
 // How many report blocks (or error blocks) of the view name Path.
@@ -79,11 +78,26 @@ struct TExampleTree {
     }
 };
 
-// A file of four blocks: a job over it runs long enough for input to arrive meanwhile.
-const std::wstring& BigFile() {
+// The name line and the digests of "abc".
+std::wstring AbcBlock(const std::wstring& Path) {
+    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(AbcDigests);
+}
+
+// A file of "abc" whose read a test holds (THeldRead), so that the job over it runs until the
+// test lets it go or the job is cancelled.
+const std::wstring& HeldFile() {
     static TempDir dir;
-    static const std::wstring path = W(dir.WriteFile(L"big.bin", 4ull * HashBlockSize, 'b'));
+    static const std::wstring path = W(dir.WriteFile(L"held.txt", "abc"));
     return path;
+}
+
+// Drops HeldFile with its read held: the job it starts runs while the test drops, browses,
+// stops or closes.
+void DropHeldJob(TFormMain& Form, THeldRead& Read) {
+    Read.Install(TFormMainProbe(Form).JobIo());
+    Drop(Form, {HeldFile()});
+    ASSERT_TRUE(Form.JobRunning());
+    ASSERT_TRUE(Read.WaitUntilHeld());
 }
 
 // --- The open dialog's stand-in --------------------------------------------------------------------
@@ -120,7 +134,7 @@ bool FakeOpen(TFakeOpenDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 
 // Puts Fake in for the window's open dialog.
 void UseOpenDialog(TFormMain& Form, TFakeOpenDialog& Fake) {
-    Form.Dialogs.Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
+    TFormMainProbe(Form).Dialogs().Open = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
         return FakeOpen(Fake, Ofn, Error);
     };
 }
@@ -160,19 +174,18 @@ TEST(Drop, DuringAJobAppendsAndStartsNothing) {
     const std::wstring a = W(dir.WriteFile(L"a.txt", "abc"));
     TFormHarness h;
     UseShortBlocks(h.Form());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
-    const ITask job = h.Form().HashTask;
+    const ITask job = TFormMainProbe(h.Form()).HashTask();
     Drop(h.Form(), {a, a}); // the same file twice is hashed twice
-    EXPECT_EQ(h.Form().HashTask, job);
-    EXPECT_EQ(Queued(h.Form()), (Paths{BigFile(), a, a}));
+    EXPECT_EQ(TFormMainProbe(h.Form()).HashTask(), job);
+    EXPECT_EQ(Queued(h.Form()), (Paths{HeldFile(), a, a}));
 
+    read.Resume();
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
-    EXPECT_EQ(BlocksOf(text, BigFile()), 1);
-    EXPECT_EQ(BlocksOf(text, a), 2);
-    EXPECT_LT(text.find(BigFile()), text.find(a));
+    EXPECT_EQ(text, AbcBlock(HeldFile()) + L"\r\n" + AbcBlock(a) + L"\r\n" + AbcBlock(a) + L"\r\n") << Narrow(text);
 }
 
 TEST(Drop, WhatIsQueuedForEachKindOfItem) {
@@ -303,11 +316,6 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
 
 // --- Every entry once, every folder accounted for, disk files only ---------------------------------
 
-// The name line and the digests of "abc".
-std::wstring AbcBlock(const std::wstring& Path) {
-    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(AbcDigests);
-}
-
 std::wstring OpenErrorBlock(const std::wstring& Path, DWORD Code) {
     return L"打开失败：" + Path + L"\r\n错误原因：" + SysErrorMessage(Code) + L"\r\n";
 }
@@ -409,7 +417,7 @@ TEST(Walk, AFolderThatCannotBeListedGetsAnErrorBlockInItsPlace) {
     const std::wstring empty = W(tree.Dir.MakeDir(L"empty")); // nothing to list: nothing to report
     TFormHarness h;
     UseShortBlocks(h.Form());
-    h.Form().WalkIo.FindFirstFileExW = &DeniedFindFirst;
+    TFormMainProbe(h.Form()).WalkIo().FindFirstFileExW = &DeniedFindFirst;
 
     // A sub-folder in its place among its siblings; a dropped folder in its place among the items.
     Drop(h.Form(), {tree.A, denied, empty});
@@ -617,7 +625,9 @@ TEST(Walk, ATreeWithoutEndInDepthEndsWhereThePathWouldBeTooLong) {
     EXPECT_EQ(levels.First.rfind(root, 0), 0u);
     EXPECT_NEAR(static_cast<double>(levels.Files), static_cast<double>(depth), 2.0);
     EXPECT_EQ(levels.Last, root + L"\\f.txt");
-    EXPECT_LT(levels.Longest, 32767u);
+    // The deepest folder's pattern may reach the limit exactly (whether it does depends on the
+    // parity of the root's length); its file's path is as long as that pattern, never longer.
+    EXPECT_LE(levels.Longest, 32767u);
     EXPECT_EQ(lister.OpenListings, 0);
 }
 
@@ -637,8 +647,8 @@ TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
     TFormHarness h;
     TFormMain& form = h.Form();
     UseShortBlocks(form);
-    form.WalkIo = lister.Io();
-    form.WalkIo.HeldNameChars = 4096; // the root's own files are soon listed, not kept
+    TFormMainProbe(form).WalkIo() = lister.Io();
+    TFormMainProbe(form).WalkIo().HeldNameChars = 4096; // the root's own files are soon listed, not kept
 
     // Stop comes once the walk has handed over twice as many paths as it may run ahead of the
     // job: by then the job has taken up and reported many of them.
@@ -648,11 +658,11 @@ TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
     lister.OnEntry = [&] {
         if (stopTick != 0)
             return;
-        TLockGuard guard(*form.FileListLock);
-        mostWaiting = std::max(mostWaiting, form.FileList->WaitingCount());
-        if (form.FileList->Count() > 0 && !form.JobRunning())
+        mostWaiting = std::max(mostWaiting, form.Jobs().WaitingCount());
+        const int queued = form.Jobs().QueuedCount();
+        if (queued > 0 && !form.JobRunning())
             jobRanThroughout = false;
-        if (form.FileList->Count() > 2 * TFormMain::WalkAheadPaths) {
+        if (queued > 2 * TMainIntake::WalkAheadPaths) {
             PostClick(form, IDC_Btn_Stop);
             stopTick = GetTickCount64();
         }
@@ -664,7 +674,7 @@ TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
     EXPECT_LT(lister.RootEntries, lister.SafetyEntries);
     EXPECT_EQ(lister.OpenListings, 0);
     EXPECT_TRUE(jobRanThroughout) << "the job ended while the walk still fed it";
-    EXPECT_LE(mostWaiting, TFormMain::WalkAheadPaths + TFormMain::WalkBatchPaths);
+    EXPECT_LE(mostWaiting, TMainIntake::WalkAheadPaths + TMainIntake::WalkBatchPaths);
 
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
@@ -672,7 +682,7 @@ TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
     ASSERT_NE(cancel, std::wstring::npos);
     // The job reported paths (files that do not exist) while the walk went on, in the walk's
     // order: the sub-folders' files, since the root's own come only after its endless listing.
-    EXPECT_GT(CountOf(text.substr(0, cancel), L"打开失败："), static_cast<size_t>(TFormMain::WalkAheadPaths) / 2);
+    EXPECT_GT(CountOf(text.substr(0, cancel), L"打开失败："), static_cast<size_t>(TMainIntake::WalkAheadPaths) / 2);
     const std::wstring first = L"打开失败：" + root + L"\\d3\\a.txt\r\n";
     const std::wstring second = L"打开失败：" + root + L"\\d3\\b.txt\r\n";
     const std::wstring third = L"打开失败：" + root + L"\\d7\\a.txt\r\n";
@@ -687,14 +697,13 @@ TEST(EndlessWalk, ClosingEndsIt) {
     TEndlessLister lister(root, false);
     TFormHarness h;
     UseShortBlocks(h.Form());
-    h.Form().WalkIo = lister.Io();
+    TFormMainProbe(h.Form()).WalkIo() = lister.Io();
     bool closeSent = false;
     lister.OnEntry = [&] {
         if (closeSent || h.Form().Closing())
             return;
-        TLockGuard guard(*h.Form().FileListLock);
-        if (h.Form().FileList->Count() > 1000) {
-            PostMessageW(h.Form().Handle, WM_CLOSE, 0, 0);
+        if (h.Form().Jobs().QueuedCount() > 1000) {
+            PostMessageW(h.Form().Handle(), WM_CLOSE, 0, 0);
             closeSent = true;
         }
     };
@@ -702,8 +711,8 @@ TEST(EndlessWalk, ClosingEndsIt) {
     EXPECT_TRUE(closeSent);
     EXPECT_TRUE(h.Form().Closing());
     EXPECT_FALSE(h.Form().JobRunning());
-    EXPECT_EQ(h.Form().FileList, nullptr);
-    EXPECT_EQ(h.Form().Handle, nullptr);
+    EXPECT_FALSE(h.Form().Jobs().HasList());
+    EXPECT_EQ(h.Form().Handle(), nullptr);
     EXPECT_LT(lister.RootEntries, lister.SafetyEntries);
     EXPECT_EQ(lister.OpenListings, 0);
 }
@@ -739,9 +748,9 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
 
     // A typed name that does not exist is queued like the rest.
     fake.Result = MultiSelect(folder, {L"b.txt", L"a.txt", L"typed.txt"});
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     ASSERT_EQ(fake.Calls, 1);
-    EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle);
+    EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle());
     EXPECT_EQ(fake.SeenFilter, L"所有文件|*.*|");
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_EQ(fake.Seen.lpstrTitle, nullptr);
@@ -755,13 +764,13 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
 
     // One chosen file comes back as its full path alone.
     fake.Result = folder + L"\\a.txt" + L'\0' + L'\0';
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
     ASSERT_TRUE(h.WaitForJobEnd());
 
     // Cancelled: not even the idle list changes, and no job starts.
     fake.Confirm = false;
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_FALSE(h.Form().JobRunning());
     EXPECT_EQ(Queued(h.Form()), Paths{folder + L"\\a.txt"});
 }
@@ -776,22 +785,23 @@ TEST(Browse, AChoiceTooLargeForTheBufferIsAskedForAgainNeverCut) {
     TFormHarness h;
     UseShortBlocks(h.Form());
     // During a job the choice is appended; the job is stopped before it reaches the names.
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
     TFakeOpenDialog fake;
     UseOpenDialog(h.Form(), fake);
     fake.Result = MultiSelect(folder, names);
     ASSERT_GT(fake.Result.size(), 0x10000u); // more than the 16-bit size report can tell
-    h.Form().Btn_BrowseClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     EXPECT_GE(fake.Calls, 2);
     EXPECT_GE(fake.BufferSizes.back(), fake.Result.size());
     Paths queued = Queued(h.Form());
     ASSERT_EQ(queued.size(), expected.size() + 1);
     EXPECT_EQ(Paths(queued.begin() + 1, queued.end()), expected);
 
-    h.Form().Btn_StopClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_TRUE(read.Cancelled());
 }
 
 // --- Input that arrives while a walk pumps messages -----------------------------------------------
@@ -830,18 +840,19 @@ TEST(IntakeReentrancy, ClosingDuringAWalkEndsTheWalkWithoutTouchingTheFreedList)
         TExampleTree tree;
         TFormHarness h;
         UseShortBlocks(h.Form());
+        THeldRead read;
         if (jobRunning) {
             // The job needs FileListLock after every block: a walk holding it would keep the
             // close waiting for the job forever.
-            Drop(h.Form(), {BigFile()});
-            ASSERT_TRUE(h.Form().JobRunning());
+            DropHeldJob(h.Form(), read);
         }
-        PostMessageW(h.Form().Handle, WM_CLOSE, 0, 0);
+        PostMessageW(h.Form().Handle(), WM_CLOSE, 0, 0);
         Drop(h.Form(), {tree.A});
         EXPECT_TRUE(h.Form().Closing());
         EXPECT_FALSE(h.Form().JobRunning());
-        EXPECT_EQ(h.Form().FileList, nullptr);
-        EXPECT_EQ(h.Form().Handle, nullptr);
+        EXPECT_FALSE(h.Form().Jobs().HasList());
+        EXPECT_EQ(h.Form().Handle(), nullptr);
+        EXPECT_EQ(read.Cancelled(), jobRunning) << "the close did not stop the job";
     }
 }
 
@@ -849,8 +860,8 @@ TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
     TExampleTree tree;
     TFormHarness h;
     UseShortBlocks(h.Form());
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
 
     // The job is cancelled in the middle of the walk; a cancelled job takes no more paths, so
     // the dropped files get a job of their own.
@@ -860,6 +871,7 @@ TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_NE(text.find(L"取消操作！"), std::wstring::npos);
+    EXPECT_EQ(BlocksOf(text, HeldFile()), 0);
     for (const auto& p : tree.Files(tree.A))
         EXPECT_EQ(BlocksOf(text, p), 1) << std::string(p.begin(), p.end());
 }
@@ -871,12 +883,12 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
     const std::wstring a = W(dir.WriteFile(L"a.txt", "a"));
     TFormHarness h;
     UseShortBlocks(h.Form());
-    Drop(h.Form(), {BigFile()});
-    ASSERT_TRUE(h.Form().JobRunning());
-    const ITask cancelled = h.Form().HashTask;
-    h.Form().Btn_StopClick();
+    THeldRead read;
+    DropHeldJob(h.Form(), read);
+    const ITask cancelled = TFormMainProbe(h.Form()).HashTask();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     Drop(h.Form(), {a});
-    EXPECT_NE(h.Form().HashTask, cancelled);
+    EXPECT_NE(TFormMainProbe(h.Form()).HashTask(), cancelled);
     EXPECT_EQ(Queued(h.Form()), Paths{a});
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(BlocksOf(h.Text(), a), 1);
@@ -884,20 +896,24 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
 
 TEST(IntakeReentrancy, StartDuringAWalkRunsTheOldListAndTheDropJoinsThatJob) {
     TExampleTree tree;
-    // Large enough that the job it starts is still hashing when the walk hands its paths over,
-    // however slow the machine: the drop must find that job running.
-    const std::wstring a = W(tree.Dir.WriteFile(L"a.bin", 4ull * HashBlockSize, 'a'));
+    const std::wstring a = W(tree.Dir.WriteFile(L"a.txt", "abc"));
     TFormHarness h;
     UseShortBlocks(h.Form());
     Drop(h.Form(), {a});
     ASSERT_TRUE(h.WaitForJobEnd());
 
+    // The job that Start begins is held at its read of a: it still runs when the walk hands its
+    // paths over, so the drop must find it running.
+    THeldRead read;
+    read.Install(TFormMainProbe(h.Form()).JobIo());
     PostClick(h.Form(), IDC_Btn_Stop); // now the start button
     Drop(h.Form(), {tree.A});
     Paths expected{a};
     const Paths walked = tree.Files(tree.A);
     expected.insert(expected.end(), walked.begin(), walked.end());
     EXPECT_EQ(Queued(h.Form()), expected);
+    ASSERT_TRUE(read.WaitUntilHeld());
+    read.Resume();
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
     EXPECT_EQ(BlocksOf(text, a), 2);

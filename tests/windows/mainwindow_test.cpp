@@ -2,24 +2,27 @@
 // states around a job, stop and start, closing during a job, the size limits and the layout.
 #include <windows.h>
 #include <commctrl.h>
-#include <richedit.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MainThread.h"
-#include "HashJob.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/windows/ClipboardText.h"
+#include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
+#include "support/windows/HeldRead.h"
+#include "support/windows/MessageBoxCatcher.h"
 #include "support/windows/StalledRead.h"
 
 namespace {
@@ -28,54 +31,31 @@ using A = TChecksumAlgorithm;
 
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
 
-HWND ControlOf(TFormMain& Form, const TControlDesign& Design) {
-    return Form.ControlOf(Design);
-}
-
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
-    TLockGuard guard(*Form.FileListLock);
-    Form.FileList->Clear();
-    for (const auto& p : Paths)
-        Form.FileList->Add(p);
+    TFormMainProbe(Form).Queue(Paths);
 }
 
-void ExpectRunningState(TFormMain& Form) {
-    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Clear));
-    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Copy));
-    EXPECT_FALSE(IsWindowEnabled(Form.Btn_Save));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
-    EXPECT_EQ(ControlText(Form.Btn_Stop), L"停止(&A)");
-    EXPECT_EQ(Form.Btn_StopTag, 0);
-    for (HWND box : Form.OptionBoxes())
-        EXPECT_FALSE(IsWindowEnabled(box));
-    // Intake and search stay available while a job runs.
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Browse));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Exit));
-    EXPECT_TRUE(IsWindowEnabled(Form.Ed_ComText));
+// The controls as a running job (Running) or an idle window has them: the view's commands and
+// the options wait while a job runs; intake, search, Exit and the stop button stay.
+void ExpectJobControls(TFormMain& Form, bool Running) {
+    TFormMainControls& c = Controls(Form);
+    std::vector<const TControl*> idleOnly = {&c.Btn_Clear, &c.Btn_Copy, &c.Btn_Save,  &c.CB_Path,    &c.CB_Size,
+                                             &c.CB_Ver,    &c.CB_Time,  &c.CB_Upcase, &c.CB_CalcTime};
+    for (const TCheckBox& box : c.DigestBoxes)
+        idleOnly.push_back(&box);
+    for (const TControl* control : idleOnly)
+        EXPECT_EQ(control->Enabled(), !Running) << Narrow(control->Text());
+    for (const TControl* control :
+         std::initializer_list<const TControl*>{&c.Btn_Stop, &c.Btn_Browse, &c.Btn_Exit, &c.Ed_ComText})
+        EXPECT_TRUE(control->Enabled()) << Narrow(control->Text());
+    EXPECT_EQ(c.Btn_Stop.Text(), Running ? L"停止(&A)" : L"开始(&R)");
+    EXPECT_EQ(TFormMainProbe(Form).StopButtonRole(), Running ? TStopButtonRole::Stop : TStopButtonRole::Start);
 }
 
 // What a started job adds to the running state: the result view and its search.
 void ExpectResultsShown(TFormMain& Form) {
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_ComText));
-    EXPECT_TRUE(IsWindowEnabled(Form.RichEdit1));
-}
-
-void ExpectIdleState(TFormMain& Form) {
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Clear));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Copy));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Save));
-    EXPECT_TRUE(IsWindowEnabled(Form.Btn_Stop));
-    EXPECT_EQ(ControlText(Form.Btn_Stop), L"开始(&R)");
-    EXPECT_EQ(Form.Btn_StopTag, 1);
-    for (HWND box : Form.OptionBoxes())
-        EXPECT_TRUE(IsWindowEnabled(box));
-}
-
-// The algorithm row left to right, SHA512 after CRC32: in the component order and the keyboard
-// order alike.
-std::vector<HWND> AlgorithmRow(const TFormMain& Form) {
-    return {Form.DigestBox(A::MD5), Form.DigestBox(A::SHA1), Form.DigestBox(A::SHA256), Form.DigestBox(A::CRC32),
-            Form.DigestBox(A::SHA512)};
+    EXPECT_TRUE(Controls(Form).Btn_ComText.Enabled());
+    EXPECT_TRUE(Controls(Form).RichEdit1.Enabled());
 }
 
 RECT ClientRectOf(HWND Parent, HWND Control) {
@@ -85,57 +65,195 @@ RECT ClientRectOf(HWND Parent, HWND Control) {
     return rc;
 }
 
+// A control as the user sees it: its caption, a check box's mark, "(greyed)" when disabled.
+std::wstring Look(HWND Control) {
+    wchar_t cls[64] = {};
+    GetClassNameW(Control, cls, 64);
+    std::wstring look;
+    if (_wcsicmp(cls, L"Edit") == 0) {
+        look = L"<edit>" + ControlText(Control);
+    } else if (_wcsicmp(cls, PROGRESS_CLASSW) == 0) {
+        look = L"<progress " + std::to_wstring(SendMessageW(Control, PBM_GETPOS, 0, 0)) + L"/" +
+               std::to_wstring(SendMessageW(Control, PBM_GETRANGE, FALSE, 0)) + L">";
+    } else if (_wcsicmp(cls, L"Button") == 0 &&
+               (GetWindowLongPtrW(Control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+        look = (SendMessageW(Control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"[x] " : L"[ ] ") + ControlText(Control);
+    } else if (_wcsicmp(cls, L"Static") == 0 || _wcsicmp(cls, L"Button") == 0) {
+        look = ControlText(Control);
+    } else {
+        look = std::wstring(L"<") + cls + L">";
+    }
+    return IsWindowEnabled(Control) ? look : look + L" (greyed)";
+}
+
+// The window's controls in rows from top to bottom, each row left to right: a control joins the
+// row of the first control whose height it shares.
+std::vector<std::wstring> Rows(HWND Form) {
+    struct TPlaced {
+        RECT Rc;
+        HWND Control;
+    };
+    std::vector<TPlaced> placed;
+    for (HWND w = GetWindow(Form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        placed.push_back({ClientRectOf(Form, w), w});
+    std::sort(placed.begin(), placed.end(),
+              [](const TPlaced& One, const TPlaced& Other) { return One.Rc.top < Other.Rc.top; });
+    std::vector<std::vector<TPlaced>> rows;
+    for (const TPlaced& p : placed) {
+        if (rows.empty() || p.Rc.top >= rows.back().front().Rc.bottom)
+            rows.emplace_back();
+        rows.back().push_back(p);
+    }
+    std::vector<std::wstring> looks;
+    for (std::vector<TPlaced>& row : rows) {
+        std::sort(row.begin(), row.end(),
+                  [](const TPlaced& One, const TPlaced& Other) { return One.Rc.left < Other.Rc.left; });
+        std::wstring look;
+        for (const TPlaced& p : row)
+            look += (look.empty() ? L"" : L" | ") + Look(p.Control);
+        looks.push_back(look);
+    }
+    return looks;
+}
+
+// The window as the user first sees it, against its designed captions, order and states written
+// out here (not read from the table the window is built from).
 TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    EXPECT_EQ(ControlText(form.Handle), L"Hash校验工具 1.4.2");
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
-        SCOPED_TRACE(d.Name);
-        HWND ctl = ControlOf(form, d);
-        ASSERT_NE(ctl, nullptr);
-        EXPECT_EQ(GetDlgCtrlID(ctl), d.Id);
-        EXPECT_EQ(IsWindowEnabled(ctl) != FALSE, d.Enabled);
-        if (d.Class == TControlClass::CheckBox) {
-            EXPECT_EQ(IsChecked(ctl), d.Checked);
-        }
-        if (d.Class == TControlClass::Label || d.Class == TControlClass::Button || d.Class == TControlClass::CheckBox) {
-            EXPECT_EQ(ControlText(ctl), d.Caption);
-        }
-    }
+    EXPECT_EQ(ControlText(form.Handle()), L"Hash校验工具 1.4.2");
+    const std::vector<std::wstring> expected = {
+        L"<VeskarResultView> (greyed)",
+        L"设置： | [x] 文件路径 | [x] 文件大小 | [x] 文件版本 | [x] 修改时间 | [ ] 计算时间 | [ ] 结果大写",
+        L"算法： | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32 | [ ] SHA512",
+        L"进度： | <progress 0/100>",
+        L"比较： | <edit> | 查找(&F) (greyed)",
+        // The stop button is greyed until the first job.
+        L"浏览(&B)... | 清除(&E) (greyed) | 复制(&C) (greyed) | 保存(&S) (greyed) | 停止(&A) (greyed) | 退出(&X)",
+    };
+    const std::vector<std::wstring> rows = Rows(form.Handle());
+    EXPECT_EQ(rows, expected) << Narrow(rows.empty() ? L"" : rows[0]);
     EXPECT_EQ(h.Text(), L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...");
-    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 0);
-    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETRANGE, FALSE, 0), 100);
-    EXPECT_EQ(form.Btn_StopTag, 0);
     EXPECT_FALSE(form.JobRunning());
-    // The option boxes in the window's component order, as the settings store walks them: the
-    // algorithm row, then the line options.
-    std::vector<HWND> expected = AlgorithmRow(form);
-    expected.insert(expected.end(),
-                    {form.CB_Path, form.CB_Size, form.CB_Ver, form.CB_Time, form.CB_CalcTime, form.CB_Upcase});
-    EXPECT_EQ(form.OptionBoxes(), expected);
-    // SHA512 takes the free column after CRC32, below "计算时间", and starts unchecked.
-    const RECT sha512 = ClientRectOf(form.Handle, form.DigestBox(A::SHA512));
-    const RECT crc32 = ClientRectOf(form.Handle, form.DigestBox(A::CRC32));
-    EXPECT_EQ(ControlText(form.DigestBox(A::SHA512)), L"SHA512");
-    EXPECT_EQ(sha512.left, ClientRectOf(form.Handle, form.CB_CalcTime).left);
+    // SHA512 takes the free column after CRC32, below "计算时间".
+    const TFormMainControls& c = Controls(form);
+    const RECT sha512 = ClientRectOf(form.Handle(), c.DigestBox(A::SHA512).Handle());
+    const RECT crc32 = ClientRectOf(form.Handle(), c.DigestBox(A::CRC32).Handle());
+    EXPECT_EQ(sha512.left, ClientRectOf(form.Handle(), c.CB_CalcTime.Handle()).left);
     EXPECT_EQ(sha512.top, crc32.top);
     EXPECT_GT(sha512.left, crc32.right);
-    EXPECT_FALSE(IsChecked(form.DigestBox(A::SHA512)));
+}
+
+// The child whose caption is Caption, found as a user finds it.
+HWND ChildWithText(HWND Parent, const wchar_t* Caption) {
+    for (HWND w = GetWindow(Parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (ControlText(w) == Caption)
+            return w;
+    return nullptr;
+}
+
+// A click on each button reaches that button's own command: the id a control carries is the one
+// its command is handled under.
+TEST(MainWindow, EachButtonRunsItsOwnCommand) {
+    TempDir dir;
+    const std::wstring a = dir.WriteFile("a.txt", "abc").wstring();
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    UseShortBlocks(form);
+    int opened = 0, saved = 0;
+    TFormMainProbe(form).Dialogs().Open = [&](OPENFILENAMEW&, DWORD& Error) {
+        ++opened;
+        Error = 0;
+        return false;
+    };
+    TFormMainProbe(form).Dialogs().Save = [&](OPENFILENAMEW&, DWORD& Error) {
+        ++saved;
+        Error = 0;
+        return false;
+    };
+    TMessageBoxCatcher boxes;
+    SendDrop(form.Handle(), {a});
+    ASSERT_TRUE(h.WaitForJobEnd());
+    const std::wstring block = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
+    ASSERT_EQ(h.Text(), block);
+    SetWindowTextW(Controls(form).Ed_ComText.Handle(), L"A9993E36");
+    SetClipboard(L"earlier contents");
+
+    const struct {
+        const wchar_t* Caption;
+        std::function<bool()> Ran;
+    } cases[] = {
+        {L"浏览(&B)...",
+         [&] {
+             return opened == 1;
+         }},
+        {L"保存(&S)",
+         [&] {
+             return saved == 1;
+         }},
+        {L"复制(&C)",
+         [&] {
+             return ClipboardText() == block;
+         }},
+        {L"查找(&F)",
+         [&] {
+             return Controls(form).RichEdit1.SelectedText() == L"a9993e36";
+         }},
+        {L"开始(&R)",
+         [&] {
+             return form.JobRunning() && h.WaitForJobEnd() && h.Text() == block + block;
+         }},
+        {L"清除(&E)",
+         [&] {
+             return h.Text().empty();
+         }},
+        {L"退出(&X)",
+         [&] {
+             return form.Closing();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.Caption));
+        const HWND button = ChildWithText(form.Handle(), c.Caption);
+        ASSERT_NE(button, nullptr);
+        SendMessageW(button, BM_CLICK, 0, 0);
+        h.Pump();
+        EXPECT_TRUE(c.Ran());
+    }
+    EXPECT_TRUE(boxes.Boxes().empty()) << Narrow(boxes.Boxes().empty() ? L"" : boxes.Boxes()[0].Text);
 }
 
 TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    std::vector<HWND> expected = {form.RichEdit1};
-    for (HWND box : AlgorithmRow(form))
-        expected.push_back(box);
-    expected.insert(expected.end(),
-                    {form.ProgressBar, form.Ed_ComText, form.Btn_ComText, form.Btn_Browse, form.Btn_Clear,
-                     form.Btn_Copy, form.Btn_Save, form.Btn_Stop, form.Btn_Exit, form.CB_Path, form.CB_Size,
-                     form.CB_Ver, form.CB_Time, form.CB_CalcTime, form.CB_Upcase});
+    TFormMainControls& c = Controls(form);
+    // The algorithm row left to right, SHA512 after CRC32, then the other controls.
+    const TControl* const order[] = {&c.RichEdit1,
+                                     &c.DigestBox(A::MD5),
+                                     &c.DigestBox(A::SHA1),
+                                     &c.DigestBox(A::SHA256),
+                                     &c.DigestBox(A::CRC32),
+                                     &c.DigestBox(A::SHA512),
+                                     &c.ProgressBar,
+                                     &c.Ed_ComText,
+                                     &c.Btn_ComText,
+                                     &c.Btn_Browse,
+                                     &c.Btn_Clear,
+                                     &c.Btn_Copy,
+                                     &c.Btn_Save,
+                                     &c.Btn_Stop,
+                                     &c.Btn_Exit,
+                                     &c.CB_Path,
+                                     &c.CB_Size,
+                                     &c.CB_Ver,
+                                     &c.CB_Time,
+                                     &c.CB_CalcTime,
+                                     &c.CB_Upcase};
+    std::vector<HWND> expected;
+    for (const TControl* control : order)
+        expected.push_back(control->Handle());
     std::vector<HWND> actual;
-    for (HWND w = GetWindow(form.Handle, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    for (HWND w = GetWindow(form.Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         wchar_t cls[32] = {};
         GetClassNameW(w, cls, 32);
         if (_wcsicmp(cls, L"Static") != 0)
@@ -149,20 +267,25 @@ TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
 TEST(MainWindow, TabLeavesTheResultViewForTheNextControl) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    form.SynchronizeResult(L"x"); // the view takes part once results show
-    EnableWindow(form.RichEdit1, TRUE);
-    SetForegroundWindow(form.Handle);
-    SetFocus(form.RichEdit1);
-    ASSERT_EQ(GetFocus(), form.RichEdit1);
+    form.Jobs().SynchronizeResult(L"x"); // the view takes part once results show
+    EnableWindow(Controls(form).RichEdit1.Handle(), TRUE);
+    SetForegroundWindow(form.Handle());
+    SetFocus(Controls(form).RichEdit1.Handle());
+    ASSERT_EQ(GetFocus(), Controls(form).RichEdit1.Handle());
     for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
-        MSG msg{form.RichEdit1, message, VK_TAB, message == WM_KEYDOWN ? 0x000F0001 : 0xC00F0001, GetTickCount(), {}};
-        if (!IsDialogMessageW(form.Handle, &msg)) {
+        MSG msg{Controls(form).RichEdit1.Handle(),
+                message,
+                VK_TAB,
+                message == WM_KEYDOWN ? 0x000F0001 : 0xC00F0001,
+                GetTickCount(),
+                {}};
+        if (!IsDialogMessageW(form.Handle(), &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
     }
     h.Pump();
-    EXPECT_EQ(GetFocus(), form.DigestBox(A::MD5));
+    EXPECT_EQ(GetFocus(), Controls(form).DigestBox(A::MD5).Handle());
 }
 
 TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
@@ -173,22 +296,22 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
     TFormMain& form = h.Form();
     UseShortBlocks(form);
     Queue(form, {a, b});
-    form.StartHash();
+    form.Jobs().StartHash();
     // The job cannot hand anything over before this thread pumps messages again.
     ASSERT_TRUE(form.JobRunning());
-    ExpectRunningState(form);
+    ExpectJobControls(form, true);
     ExpectResultsShown(form);
     EXPECT_EQ(h.Text(), L"");
 
     ASSERT_TRUE(h.WaitForJobEnd());
-    ExpectIdleState(form);
+    ExpectJobControls(form, false);
     const std::wstring blockA = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
     const std::wstring blockB = L"文件名称: " + b + L"\r\n" + AbcDigestLines + L"\r\n";
     EXPECT_EQ(h.Text(), blockA + blockB);
-    EXPECT_EQ(SendMessageW(form.ProgressBar, PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(SendMessageW(Controls(form).ProgressBar.Handle(), PBM_GETPOS, 0, 0), 100);
     // The list stays; the start button runs it again and appends below.
-    EXPECT_EQ(form.FileList->Count(), 2);
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    EXPECT_EQ(form.Jobs().Queued().size(), 2u);
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), blockA + blockB + blockA + blockB);
 }
@@ -199,49 +322,50 @@ TEST(MainWindow, SHA512CheckedAddsItsLineAfterCRC32AndFindSelectsIt) {
     auto a = dir.WriteFile("a.txt", "abc").wstring();
     TFormHarness h;
     TFormMain& form = h.Form();
+    TFormMainControls& c = Controls(form);
     UseShortBlocks(form);
-    SendMessageW(form.DigestBox(A::SHA512), BM_CLICK, 0, 0);
+    SendMessageW(c.DigestBox(A::SHA512).Handle(), BM_CLICK, 0, 0);
     Queue(form, {a});
-    form.StartHash();
+    form.Jobs().StartHash();
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), L"文件名称: " + a + L"\r\n" + AllDigestLines(AbcDigests, true) + L"\r\n");
-    ASSERT_EQ(form.FileRecords.size(), 1u);
-    EXPECT_EQ(form.FileRecords[0].Digest(A::SHA512), AbcDigests.Sha512);
+    ASSERT_EQ(form.Jobs().Records().size(), 1u);
+    EXPECT_EQ(form.Jobs().Records()[0].Digest(A::SHA512), AbcDigests.Sha512);
 
-    SetWindowTextW(form.Ed_ComText, Upper(AbcDigests.Sha512).c_str());
-    form.Btn_ComTextClick();
-    std::wstring selected(256, L'\0');
-    selected.resize(
-        static_cast<size_t>(SendMessageW(form.RichEdit1, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(selected.data()))));
-    EXPECT_EQ(selected, AbcDigests.Sha512);
-    EXPECT_EQ(GetFocus(), form.RichEdit1);
+    c.Ed_ComText.SetText(Upper(AbcDigests.Sha512));
+    TFormMainProbe(form).Command(IDC_Btn_ComText);
+    EXPECT_EQ(c.RichEdit1.SelectedText(), AbcDigests.Sha512);
+    EXPECT_EQ(GetFocus(), c.RichEdit1.Handle());
 }
 
 TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     TempDir dir;
-    auto big = dir.WriteFile("big.bin", 3 * HashBlockSize, 'x').wstring();
+    auto held = dir.WriteFile("held.txt", "abc").wstring();
     auto small = dir.WriteFile("small.txt", "abc").wstring();
     TFormHarness h;
     TFormMain& form = h.Form();
     UseShortBlocks(form);
-    Queue(form, {big, small});
-    form.StartHash();
-    // Clicked before the job has read anything: the cancellation text shows at once, and the
-    // job stops before its first read, so the big file gets no block.
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    THeldRead read(L"held.txt");
+    read.Install(TFormMainProbe(form).JobIo());
+    Queue(form, {held, small});
+    form.Jobs().StartHash();
+    ASSERT_TRUE(read.WaitUntilHeld());
+    // Clicked while the job reads its first file: the cancellation text shows at once, and the
+    // file being read gets no block.
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
     // A second click before the job has ended writes the text once more and nothing else.
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_TRUE(read.Cancelled());
     EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n");
-    ExpectIdleState(form);
+    ExpectJobControls(form, false);
 
-    SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+    SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(form.JobRunning());
     ASSERT_TRUE(h.WaitForJobEnd());
-    const std::wstring text = h.Text();
-    EXPECT_NE(text.find(L"文件名称: " + big + L"\r\n"), std::wstring::npos);
-    EXPECT_NE(text.find(L"文件名称: " + small + L"\r\n" + AbcDigestLines), std::wstring::npos);
+    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n文件名称: " + held + L"\r\n" + AbcDigestLines +
+                            L"\r\n文件名称: " + small + L"\r\n" + AbcDigestLines + L"\r\n");
 }
 
 TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
@@ -252,19 +376,12 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     // Shown with the job started: hint gone, controls running. The job took its options as it
     // started and may have hashed the file already; its end step waits for this thread.
     EXPECT_TRUE(form.JobRunning());
-    EXPECT_TRUE(IsWindowVisible(form.Handle));
-    ExpectRunningState(form);
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    ExpectJobControls(form, true);
     ExpectResultsShown(form);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
     EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
-}
-
-size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
-        ++n;
-    return n;
 }
 
 // Keeps the view's last text when the window's close destroys it.
@@ -287,24 +404,31 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     TempDir dir;
     std::vector<std::wstring> paths;
     for (int i = 0; i < 3; ++i)
-        paths.push_back(dir.WriteFile("big" + std::to_string(i) + ".bin", 2 * HashBlockSize, 'y').wstring());
+        paths.push_back(dir.WriteFile("file" + std::to_string(i) + ".txt", "abc").wstring());
     TFormHarness h;
+    UseShortBlocks(h.Form());
     TViewAtClose view{&h.Form(), L"", false};
-    ASSERT_TRUE(SetWindowSubclass(h.Form().RichEdit1, &KeepTextAtDestroy, 1, reinterpret_cast<DWORD_PTR>(&view)));
+    ASSERT_TRUE(SetWindowSubclass(Controls(h.Form()).RichEdit1.Handle(), &KeepTextAtDestroy, 1,
+                                  reinterpret_cast<DWORD_PTR>(&view)));
+    // The job reads each file at once; it is held at the second. The first file's block is in
+    // the view before the close: the files after the one being read may have been read ahead,
+    // and they get no block.
+    THeldRead read(L"file1.txt");
+    read.Install(TFormMainProbe(h.Form()).JobIo());
     Queue(h.Form(), paths);
-    h.Form().StartHash();
-    h.Pump(50); // let the job get into its blocks
-    h.Form().FlushResults();
-    const size_t blocksBefore = CountOf(h.Text(), L"文件名称: ");
-    ASSERT_LT(blocksBefore, 3u) << "the job ended before the close";
+    h.Form().Jobs().StartHash();
+    ASSERT_TRUE(read.WaitUntilHeld());
+    const std::wstring first = L"文件名称: " + paths[0] + L"\r\n" + AbcDigestLines + L"\r\n";
+    ASSERT_TRUE(h.WaitUntil([&] { return h.Text() == first; })) << Narrow(h.Text());
     ULONGLONG start = GetTickCount64();
     h.Close();
     EXPECT_TRUE(h.Closed());
     EXPECT_LT(GetTickCount64() - start, 60000u);
     ASSERT_TRUE(view.Destroyed);
-    // The close waited for the current block only: at most the file of that block got its
-    // report, the later files none.
-    EXPECT_LE(CountOf(view.Text, L"文件名称: "), blocksBefore + 1) << std::string(view.Text.begin(), view.Text.end());
+    // The close cancelled the read under way and waited for the job: the view, as the close
+    // left it, holds the file read before, and nothing of the file being read or of the next.
+    EXPECT_TRUE(read.Cancelled());
+    EXPECT_EQ(view.Text, first) << Narrow(view.Text);
 }
 
 // A read that never ends by itself (a stalled share or device) must not hold the window: Stop
@@ -329,9 +453,9 @@ TEST(MainWindow, StopAndCloseEndAReadThatNeverEnds) {
         TFormHarness h;
         TFormMain& form = h.Form();
         UseShortBlocks(form);
-        stall.Install(form.JobIo);
+        stall.Install(TFormMainProbe(form).JobIo());
         Queue(form, {file});
-        form.StartHash();
+        form.Jobs().StartHash();
         for (int i = 0; i < 2000 && !stall.WaitUntilStalled(0); ++i)
             h.Pump(10);
         ASSERT_TRUE(stall.WaitUntilStalled(0));
@@ -343,11 +467,11 @@ TEST(MainWindow, StopAndCloseEndAReadThatNeverEnds) {
             EXPECT_TRUE(h.Closed());
             EXPECT_LT(GetTickCount64() - start, 3000u);
         } else {
-            SendMessageW(form.Btn_Stop, BM_CLICK, 0, 0);
+            SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
             while (form.JobRunning() && GetTickCount64() - start < 5000)
                 h.Pump(5);
             EXPECT_LT(GetTickCount64() - start, 1000u);
-            ExpectIdleState(form);
+            ExpectJobControls(form, false);
             EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
         }
         EXPECT_GE(stall.Cancels(), 1);
@@ -362,17 +486,17 @@ TEST(MainWindow, EndStepContinuesOnlyForPathsItHasNotSeen) {
     TFormHarness h;
     TFormMain& form = h.Form();
     Queue(form, {L"x", L"y"});
-    form.DisableControls();
+    TFormMainProbe(form).ShowJobState(true);
     // Two paths and the job saw both: it ends, the controls go idle.
-    EXPECT_FALSE(form.SynchronizeJobEnd(2, true));
-    ExpectIdleState(form);
-    form.DisableControls();
+    EXPECT_FALSE(form.Jobs().SynchronizeJobEnd(2, true));
+    ExpectJobControls(form, false);
+    TFormMainProbe(form).ShowJobState(true);
     // The list grew beyond what the job saw: it goes on, nothing changes here.
-    EXPECT_TRUE(form.SynchronizeJobEnd(1, true));
-    ExpectRunningState(form);
+    EXPECT_TRUE(form.Jobs().SynchronizeJobEnd(1, true));
+    ExpectJobControls(form, true);
     // A cancelled or failed job ends whatever the list holds.
-    EXPECT_FALSE(form.SynchronizeJobEnd(1, false));
-    ExpectIdleState(form);
+    EXPECT_FALSE(form.Jobs().SynchronizeJobEnd(1, false));
+    ExpectJobControls(form, false);
 }
 
 TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
@@ -389,37 +513,36 @@ TEST(MainWindow, SizeHasALowerLimitAndLargerSizesAreGranted) {
         {minW + 300, minH + 200, minW + 300, minH + 200},
     };
     for (const Case& c : cases) {
-        SetWindowPos(form.Handle, nullptr, 0, 0, c.W, c.H, SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(form.Handle(), nullptr, 0, 0, c.W, c.H, SWP_NOMOVE | SWP_NOZORDER);
         RECT rc;
-        GetWindowRect(form.Handle, &rc);
+        GetWindowRect(form.Handle(), &rc);
         EXPECT_EQ(rc.right - rc.left, c.ExpectW) << c.W << "x" << c.H;
         EXPECT_EQ(rc.bottom - rc.top, c.ExpectH) << c.W << "x" << c.H;
     }
 }
 
-// A caption is never clipped, whatever font the system substitutes for the designed one, and
-// no label or box is narrower than designed. A check box's caption starts after its mark (13
-// pixels at 96 DPI) and a gap of at least 4.
+// A caption is never clipped, whatever font the system substitutes for the designed one. A check
+// box's caption starts after its mark (13 pixels at 96 DPI) and a gap of at least 4.
 TEST(MainWindow, LabelsAndCheckBoxesAreAtLeastAsWideAsTheirText) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
-        if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
+    for (HWND ctl = GetWindow(form.Handle(), GW_CHILD); ctl; ctl = GetWindow(ctl, GW_HWNDNEXT)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(ctl, cls, 64);
+        const bool checkBox = (GetWindowLongPtrW(ctl, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+        if (_wcsicmp(cls, L"Static") != 0 && (_wcsicmp(cls, L"Button") != 0 || !checkBox))
             continue;
-        SCOPED_TRACE(d.Name);
-        HWND ctl = ControlOf(form, d);
+        const std::wstring caption = ControlText(ctl);
+        SCOPED_TRACE(Narrow(caption));
         HDC dc = GetDC(ctl);
         const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(ctl, WM_GETFONT, 0, 0)));
         SIZE text{};
-        ASSERT_TRUE(GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &text));
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text));
         SelectObject(dc, old);
         ReleaseDC(ctl, dc);
-        const int dpi = static_cast<int>(form.Dpi());
-        const int mark = d.Class == TControlClass::CheckBox ? MulDiv(13 + 4, dpi, 96) : 0;
-        const RECT rc = ClientRectOf(form.Handle, ctl);
+        const int mark = checkBox ? MulDiv(13 + 4, static_cast<int>(form.Dpi()), 96) : 0;
+        const RECT rc = ClientRectOf(form.Handle(), ctl);
         EXPECT_GE(rc.right - rc.left, text.cx + mark) << "caption " << text.cx << " px";
-        EXPECT_GE(rc.right - rc.left, MulDiv(d.Width, dpi, 96));
     }
 }
 
@@ -427,26 +550,26 @@ TEST(MainWindow, ControlsFollowTheirAnchorsWhenTheWindowGrows) {
     TFormHarness h;
     TFormMain& form = h.Form();
     RECT client;
-    GetClientRect(form.Handle, &client);
-    RECT exitBefore = ClientRectOf(form.Handle, form.Btn_Exit);
-    RECT viewBefore = ClientRectOf(form.Handle, form.RichEdit1);
-    RECT md5Before = ClientRectOf(form.Handle, form.DigestBox(A::MD5));
-    RECT barBefore = ClientRectOf(form.Handle, form.ProgressBar);
+    GetClientRect(form.Handle(), &client);
+    RECT exitBefore = ClientRectOf(form.Handle(), Controls(form).Btn_Exit.Handle());
+    RECT viewBefore = ClientRectOf(form.Handle(), Controls(form).RichEdit1.Handle());
+    RECT md5Before = ClientRectOf(form.Handle(), Controls(form).DigestBox(A::MD5).Handle());
+    RECT barBefore = ClientRectOf(form.Handle(), Controls(form).ProgressBar.Handle());
 
     RECT rc;
-    GetWindowRect(form.Handle, &rc);
-    SetWindowPos(form.Handle, nullptr, 0, 0, rc.right - rc.left + 120, rc.bottom - rc.top + 80,
+    GetWindowRect(form.Handle(), &rc);
+    SetWindowPos(form.Handle(), nullptr, 0, 0, rc.right - rc.left + 120, rc.bottom - rc.top + 80,
                  SWP_NOMOVE | SWP_NOZORDER);
     RECT grown;
-    GetClientRect(form.Handle, &grown);
+    GetClientRect(form.Handle(), &grown);
     const int dx = grown.right - client.right, dy = grown.bottom - client.bottom;
     ASSERT_EQ(dx, 120);
     ASSERT_EQ(dy, 80);
 
-    RECT exitAfter = ClientRectOf(form.Handle, form.Btn_Exit);         // right, bottom
-    RECT viewAfter = ClientRectOf(form.Handle, form.RichEdit1);        // all four
-    RECT md5After = ClientRectOf(form.Handle, form.DigestBox(A::MD5)); // left, bottom
-    RECT barAfter = ClientRectOf(form.Handle, form.ProgressBar);       // left, right, bottom
+    RECT exitAfter = ClientRectOf(form.Handle(), Controls(form).Btn_Exit.Handle());         // right, bottom
+    RECT viewAfter = ClientRectOf(form.Handle(), Controls(form).RichEdit1.Handle());        // all four
+    RECT md5After = ClientRectOf(form.Handle(), Controls(form).DigestBox(A::MD5).Handle()); // left, bottom
+    RECT barAfter = ClientRectOf(form.Handle(), Controls(form).ProgressBar.Handle());       // left, right, bottom
     EXPECT_EQ(exitAfter.left, exitBefore.left + dx);
     EXPECT_EQ(exitAfter.top, exitBefore.top + dy);
     EXPECT_EQ(exitAfter.right - exitAfter.left, exitBefore.right - exitBefore.left);
@@ -492,42 +615,43 @@ size_t CountColour(const std::vector<uint32_t>& Pixels, COLORREF Colour) {
 TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    form.SynchronizeResult(L"x");
-    SetWindowPos(form.Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ShowWindow(form.Handle, SW_MAXIMIZE);
+    form.Jobs().SynchronizeResult(L"x");
+    SetWindowPos(form.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(form.Handle(), SW_MAXIMIZE);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    auto drawn = [&](HWND Box) {
+    auto drawn = [&](const TCheckBox* Box) {
         RECT rc;
-        GetWindowRect(Box, &rc);
+        GetWindowRect(Box->Handle(), &rc);
         return CountColour(ScreenPixels(rc), face) > 0;
     };
+    const std::vector<TCheckBox*> boxes = Controls(form).OptionBoxes();
     // Painting is asynchronous: pumped until every box shows, or long past any fair delay.
     ProcessMessagesUntil([&, deadline = GetTickCount64() + 10000] {
-        const std::vector<HWND> boxes = form.OptionBoxes();
         return GetTickCount64() > deadline || std::all_of(boxes.begin(), boxes.end(), drawn);
     });
-    for (HWND box : form.OptionBoxes()) {
-        SCOPED_TRACE(ControlText(box));
+    for (const TCheckBox* box : boxes) {
+        SCOPED_TRACE(box->Text());
         EXPECT_TRUE(drawn(box)) << "not drawn at its new place";
     }
 
-    ShowWindow(form.Handle, SW_RESTORE);
+    ShowWindow(form.Handle(), SW_RESTORE);
     h.Pump(100);
     std::wstring lines;
     for (int i = 0; i < 60; ++i)
         lines += L"line " + std::to_wstring(i) + L"\r\n";
-    form.SynchronizeResult(lines);
+    form.Jobs().SynchronizeResult(lines);
     SCROLLBARINFO bar{};
     bar.cbSize = sizeof bar;
     auto barDrawn = [&] {
-        if (!GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar) || (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
+        if (!GetScrollBarInfo(Controls(form).RichEdit1.Handle(), OBJID_VSCROLL, &bar) ||
+            (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
             return false;
         const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
         return CountColour(pixels, GetSysColor(COLOR_WINDOW)) < pixels.size();
     };
     ProcessMessagesUntil(
         [&, deadline = GetTickCount64() + 10000] { return GetTickCount64() > deadline || barDrawn(); });
-    ASSERT_TRUE(GetScrollBarInfo(form.RichEdit1, OBJID_VSCROLL, &bar));
+    ASSERT_TRUE(GetScrollBarInfo(Controls(form).RichEdit1.Handle(), OBJID_VSCROLL, &bar));
     ASSERT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
     const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
     EXPECT_LT(CountColour(pixels, GetSysColor(COLOR_WINDOW)), pixels.size()) << "bar not drawn";
@@ -539,8 +663,7 @@ TEST(ControlPlacement, ScalesWithDpiAndHonoursAnchors) {
     for (UINT dpi : {96u, 120u, 144u, 192u}) {
         const int cw = MulDiv(DesignClientWidth, static_cast<int>(dpi), 96);
         const int ch = MulDiv(DesignClientHeight, static_cast<int>(dpi), 96);
-        for (int i = 0; i < FormMainDesignCount; ++i) {
-            const TControlDesign& d = FormMainDesign[i];
+        for (const TControlDesign& d : FormMainDesign()) {
             RECT rc = PlaceControl(d, cw, ch, dpi);
             SCOPED_TRACE(std::to_wstring(dpi) + L" " + d.Name);
             auto s = [dpi](int v) {
@@ -554,9 +677,9 @@ TEST(ControlPlacement, ScalesWithDpiAndHonoursAnchors) {
     }
     // At 150 % a window grown by 100 pixels moves right-anchored controls by exactly 100.
     const TControlDesign* exitDesign = nullptr;
-    for (int i = 0; i < FormMainDesignCount; ++i)
-        if (FormMainDesign[i].Id == IDC_Btn_Exit)
-            exitDesign = &FormMainDesign[i];
+    for (const TControlDesign& d : FormMainDesign())
+        if (d.Id == IDC_Btn_Exit)
+            exitDesign = &d;
     ASSERT_NE(exitDesign, nullptr);
     RECT base = PlaceControl(*exitDesign, 743, 537, 144);
     RECT moved = PlaceControl(*exitDesign, 843, 637, 144);

@@ -17,13 +17,14 @@
 #include <string>
 #include <thread>
 
-#include "HashJob.h"
 #include "MainThread.h"
 #include "ScopedHandle.h"
 #include "UnitMainDesign.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/DropFiles.h"
+#include "support/windows/FormHarness.h"
+#include "support/windows/HeldRead.h"
 #include "support/windows/SettingsSandbox.h"
 
 namespace {
@@ -230,35 +231,39 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
     if (c.OpenMessage == WM_SYSCOMMAND && c.OpenParam == IDM_SENDTO)
         sandbox.SetSendToFolder(L"");
     std::unique_ptr<TFormMain> form = sandbox.OpenForm();
-    const HWND wnd = form->Handle;
+    const HWND wnd = form->Handle();
 
     // A changed option, which the close must save; fewer lines keep the report short.
-    for (HWND box : {form->CB_Size, form->CB_Ver, form->CB_Time})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageW(form->CB_Upcase, BM_SETCHECK, BST_CHECKED, 0);
+    TFormMainControls& controls = Controls(*form);
+    for (TCheckBox* box : {&controls.CB_Size, &controls.CB_Ver, &controls.CB_Time})
+        box->SetChecked(false);
+    controls.CB_Upcase.SetChecked(true);
     const std::wstring small = W(dir.WriteFile(L"abc.txt", "abc"));
     SendDrop(wnd, {small});
     ProcessMessagesUntil([&] { return !form->JobRunning(); });
     // Find looks for a text the view does not hold.
-    SetWindowTextW(form->Ed_ComText, L"no such digest");
+    controls.Ed_ComText.SetText(L"no such digest");
 
     std::wstring target;
     if (c.Target == TSaveTarget::NewFile)
         target = W(dir.Path() / L"new.txt");
     if (c.Target == TSaveTarget::ExistingFile)
         target = W(dir.WriteFile(L"existing.txt", OldContents));
-    form->SaveFileName = target;
+    TFormMainProbe(*form).ProposeSaveName(target);
     // The save cannot write a file that another program holds open without sharing.
     std::optional<TFileHandle> lock;
     if (c.Modal == TModal::SaveErrorBox)
         lock.emplace(CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 
-    std::wstring big;
+    // A job that is still reading when the request arrives, however fast the machine.
+    std::wstring held;
+    THeldRead read;
     if (c.JobRuns) {
-        // Long enough to be still hashing when the request arrives, however fast the machine.
-        big = W(dir.WriteFile(L"big.bin", 16ull * HashBlockSize, 'b'));
-        SendDrop(wnd, {big});
+        held = W(dir.WriteFile(L"held.txt", "abc"));
+        read.Install(TFormMainProbe(*form).JobIo());
+        SendDrop(wnd, {held});
         ASSERT_TRUE(form->JobRunning());
+        ASSERT_TRUE(read.WaitUntilHeld());
     }
     const std::wstring viewBefore = form->ResultText();
 
@@ -332,8 +337,9 @@ TEST_P(ModalClose, WindowClosesAfterTheDialogSavingSettingsAndTheFileStaysWhole)
         EXPECT_EQ(report.UpcaseAfterSessionEnd, std::optional<DWORD>(1));
     }
     EXPECT_EQ(TestRegGetDword(Key, L"Upcase"), std::optional<DWORD>(1));
-    if (c.JobRuns) { // cancelled by the close: the big file got no report block
-        EXPECT_EQ(form->ResultText().find(big), std::wstring::npos);
+    if (c.JobRuns) { // cancelled by the close: the file being read got no report block
+        EXPECT_TRUE(read.Cancelled());
+        EXPECT_EQ(form->ResultText().find(held), std::wstring::npos);
     }
 
     if (c.Target != TSaveTarget::None) {

@@ -19,9 +19,9 @@
 #include "ResultView.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
-#include "VerifyReport.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/windows/ClipboardText.h"
 #include "support/windows/DropFiles.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
@@ -32,34 +32,35 @@ namespace {
 class ResultView : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (HWND box : {Form().CB_Size, Form().CB_Ver, Form().CB_Time})
-            SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+        TFormMainControls& c = Controls(Form());
+        for (TCheckBox* box : {&c.CB_Size, &c.CB_Ver, &c.CB_Time})
+            box->SetChecked(false);
         DropFile(W(dir_.WriteFile(L"abc.txt", "abc")));
     }
     TFormMain& Form() { return harness_.Form(); }
     void DropFile(const std::wstring& Path) {
-        SendDrop(Form().Handle, {Path});
+        SendDrop(Form().Handle(), {Path});
         ASSERT_TRUE(harness_.WaitForJobEnd());
     }
-    void SetViewText(const std::wstring& Text) { SetWindowTextW(Form().RichEdit1, Text.c_str()); }
+    void SetViewText(const std::wstring& Text) { SetWindowTextW(Controls(Form()).RichEdit1.Handle(), Text.c_str()); }
     CHARRANGE Selection() {
         CHARRANGE r{};
-        SendMessageW(Form().RichEdit1, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
         return r;
     }
     void Select(LONG From, LONG To) {
         CHARRANGE r{From, To};
-        SendMessageW(Form().RichEdit1, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
     }
     std::wstring SelectedText() {
         std::wstring s(4096, L'\0');
-        s.resize(
-            static_cast<size_t>(SendMessageW(Form().RichEdit1, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(s.data()))));
+        s.resize(static_cast<size_t>(
+            SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(s.data()))));
         return s;
     }
     void Find(const std::wstring& Text) {
-        SetWindowTextW(Form().Ed_ComText, Text.c_str());
-        Form().Btn_ComTextClick();
+        SetWindowTextW(Controls(Form()).Ed_ComText.Handle(), Text.c_str());
+        TFormMainProbe(Form()).Command(IDC_Btn_ComText);
     }
     static std::wstring W(const std::filesystem::path& P) { return P.wstring(); }
 
@@ -69,30 +70,6 @@ protected:
 
 bool SameRange(const CHARRANGE& A, const CHARRANGE& B) {
     return A.cpMin == B.cpMin && A.cpMax == B.cpMax;
-}
-
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr))
-        return L"<clipboard not opened>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = p;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void SetClipboard(const std::wstring& Text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
-    memcpy(GlobalLock(memory), Text.c_str(), (Text.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
 }
 
 std::wstring SystemText(DWORD Code) {
@@ -114,14 +91,14 @@ TEST_F(ResultView, FindSelectsTheFirstOccurrenceWhateverTheCase) {
     for (const wchar_t* search : {L"ABCDEF", L"abcdef", L"aBcDeF"}) {
         SCOPED_TRACE(std::string(search, search + wcslen(search)));
         Select(0, 0);
-        SetFocus(Form().Ed_ComText);
+        SetFocus(Controls(Form()).Ed_ComText.Handle());
         // Every click searches from the start again: always the same, first occurrence.
         for (int click = 0; click < 3; ++click) {
             Find(search);
             EXPECT_TRUE(SameRange(Selection(), first));
             EXPECT_EQ(SelectedText(), L"abcdef");
         }
-        EXPECT_EQ(GetFocus(), Form().RichEdit1);
+        EXPECT_EQ(GetFocus(), Controls(Form()).RichEdit1.Handle());
     }
 }
 
@@ -136,7 +113,7 @@ TEST_F(ResultView, FindWithoutAMatchShowsTheBoxAndKeepsTheSelection) {
         EXPECT_EQ(boxes.Boxes()[0].Caption, L"提示");
         EXPECT_EQ(boxes.Boxes()[0].Text, L"没有匹配的值！");
         EXPECT_NE(boxes.Boxes()[0].Icon, nullptr);
-        EXPECT_EQ(GetAncestor(boxes.Boxes()[0].Owner, GA_ROOT), Form().Handle);
+        EXPECT_EQ(GetAncestor(boxes.Boxes()[0].Owner, GA_ROOT), Form().Handle());
         EXPECT_TRUE(SameRange(Selection(), CHARRANGE{1, 3}));
     }
 }
@@ -155,7 +132,7 @@ TEST_F(ResultView, CopyPutsEveryLineWithItsBreakOnTheClipboard) {
     for (const TCase& c : cases) {
         SetClipboard(L"earlier contents");
         SetViewText(c.View);
-        Form().Btn_CopyClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Copy);
         EXPECT_EQ(ClipboardText(), c.Clipboard);
     }
 }
@@ -183,7 +160,7 @@ bool FakeSave(TFakeSaveDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
 
 // Puts Fake in for the window's save dialog.
 void UseSaveDialog(TFormMain& Form, TFakeSaveDialog& Fake) {
-    Form.Dialogs.Save = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
+    TFormMainProbe(Form).Dialogs().Save = [&Fake](OPENFILENAMEW& Ofn, DWORD& Error) {
         return FakeSave(Fake, Ofn, Error);
     };
 }
@@ -193,8 +170,8 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     UseSaveDialog(Form(), fake);
     SetViewText(L"a\r\nb");
     fake.Choose = W(dir_.Path() / L"first.txt");
-    Form().Btn_SaveClick();
-    EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle);
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
+    EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle());
     // The dropped file's digests add the checksum formats between the text and "all files".
     EXPECT_EQ(fake.SeenFilter, L"文本文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
                                L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|");
@@ -205,10 +182,10 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     EXPECT_EQ(ReadBytes(fake.Choose), "a\r\nb\r\n");
 
     fake.Choose = W(dir_.Path() / L"second.txt");
-    Form().Btn_SaveClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
     // Cancelled: nothing is written.
     fake.Confirm = false;
-    Form().Btn_SaveClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
     EXPECT_EQ(fake.Proposed, (std::vector<std::wstring>{L"Hash校验结果", W(dir_.Path() / L"first.txt"),
                                                         W(dir_.Path() / L"second.txt")}));
 }
@@ -236,7 +213,7 @@ TEST_F(ResultView, SaveWritesTheAnsiCodePageWhenEveryCharacterFitsElseUtf8WithBo
         if (c.CodePage != acp)
             continue;
         SetViewText(std::wstring(L"name ") + c.Text + L"\r\nend");
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         EXPECT_EQ(ReadBytes(fake.Choose), std::string("name ") + c.Bytes + "\r\nend\r\n");
         ansiTested = true;
     }
@@ -244,7 +221,7 @@ TEST_F(ResultView, SaveWritesTheAnsiCodePageWhenEveryCharacterFitsElseUtf8WithBo
 
     // No ANSI code page holds the emoji; the Greek and Chinese letters are missing from most.
     SetViewText(L"\u03a9 \u4e2d \U0001F600\r\nend");
-    Form().Btn_SaveClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
     EXPECT_EQ(ReadBytes(fake.Choose), "\xef\xbb\xbf\xce\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80\r\nend\r\n");
 }
 
@@ -269,14 +246,14 @@ TEST_F(ResultView, AFailedSaveShowsTheSystemsTextAndChangesNothingElse) {
         fake.Choose = c.Path;
         TMessageBoxCatcher boxes;
         // Through the window, as a click arrives: the error ends in the window's report.
-        SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+        SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_NE(boxes.Boxes()[0].Text.find(SystemText(c.Error)), std::wstring::npos)
             << std::string(boxes.Boxes()[0].Text.begin(), boxes.Boxes()[0].Text.end());
         EXPECT_EQ(harness_.Text(), before);
-        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Save));
-        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Copy));
-        EXPECT_TRUE(IsWindowEnabled(Form().Btn_Clear));
+        EXPECT_TRUE(Controls(Form()).Btn_Save.Enabled());
+        EXPECT_TRUE(Controls(Form()).Btn_Copy.Enabled());
+        EXPECT_TRUE(Controls(Form()).Btn_Clear.Enabled());
     }
     CloseHandle(holder);
     EXPECT_EQ(ReadBytes(locked), "kept");
@@ -340,13 +317,14 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
     SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0);
     if (contrast.dwFlags & HCF_HIGHCONTRASTON)
         GTEST_SKIP() << "high contrast keeps the system's colours";
-    const std::wstring text = VerifyResultLine(false, L"900150983cd24fb0d6963f7d28e17f72") +
-                              VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72") +
-                              L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n" +
-                              VerifySummaryBlock(L"C:\\sums.md5", TVerifySummary{TVerifyTally{1, 1, 1}, {}, 0, false});
+    const std::wstring text = L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"
+                              L"校验结果: 一致\r\n"
+                              L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n"
+                              L"校验文件: C:\\sums.md5\r\n"
+                              L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 1 个，未找到 0 个\r\n";
     SetViewText(text);
     EXPECT_EQ(harness_.Text(), text);
-    const std::vector<TRowHues> rows = PaintedRowHues(Form().RichEdit1, 6);
+    const std::vector<TRowHues> rows = PaintedRowHues(Controls(Form()).RichEdit1.Handle(), 6);
     struct TRow {
         const char* Line;
         bool Red, Green;
@@ -414,10 +392,10 @@ std::vector<std::pair<std::wstring, std::string>> FolderContents(const std::file
 TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
     TFakeSaveDialog fake;
     UseSaveDialog(Form(), fake);
-    Form().SaveIo.CreateFileW = &FailingCreate;
-    Form().SaveIo.WriteFile = &FailingWrite;
-    Form().SaveIo.FlushFileBuffers = &FailingFlush;
-    Form().SaveIo.MoveFileExW = &FailingMove;
+    TFormMainProbe(Form()).SaveIo().CreateFileW = &FailingCreate;
+    TFormMainProbe(Form()).SaveIo().WriteFile = &FailingWrite;
+    TFormMainProbe(Form()).SaveIo().FlushFileBuffers = &FailingFlush;
+    TFormMainProbe(Form()).SaveIo().MoveFileExW = &FailingMove;
     SetViewText(std::wstring(4000, L'n') + L"\r\nnew text");
     struct TCase {
         const char* Name;
@@ -443,7 +421,7 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
             g_saveFailure = c.Failure;
             g_saveWrites = 0;
             TMessageBoxCatcher boxes;
-            SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+            SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
             EXPECT_EQ(FolderContents(folder.Path()), before);
             EXPECT_EQ(boxes.Boxes().size(), 1u);
             if (boxes.Boxes().size() != 1u)
@@ -461,7 +439,7 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
     folder.WriteFile(L"saved.txt", "the old contents\r\n");
     fake.Choose = W(folder.Path() / L"saved.txt");
     TMessageBoxCatcher boxes;
-    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
+    SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Save, BN_CLICKED), 0);
     EXPECT_TRUE(boxes.Boxes().empty());
     const auto after = FolderContents(folder.Path());
     ASSERT_EQ(after.size(), 1u);
@@ -472,13 +450,13 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
 
 TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
     ASSERT_FALSE(harness_.Text().empty());
-    Form().Btn_ClearClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Clear);
     EXPECT_EQ(harness_.Text(), L"");
-    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Clear));
-    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Copy));
-    EXPECT_FALSE(IsWindowEnabled(Form().Btn_Save));
-    EXPECT_TRUE(IsWindowEnabled(Form().Btn_ComText));
-    EXPECT_TRUE(IsWindowEnabled(Form().RichEdit1));
+    EXPECT_FALSE(Controls(Form()).Btn_Clear.Enabled());
+    EXPECT_FALSE(Controls(Form()).Btn_Copy.Enabled());
+    EXPECT_FALSE(Controls(Form()).Btn_Save.Enabled());
+    EXPECT_TRUE(Controls(Form()).Btn_ComText.Enabled());
+    EXPECT_TRUE(Controls(Form()).RichEdit1.Enabled());
 
     const std::wstring next = W(dir_.WriteFile(L"next.txt", "n"));
     DropFile(next);
@@ -488,11 +466,33 @@ TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
     Select(0, 0);
-    SendMessageW(Form().RichEdit1, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    SendMessageW(Controls(Form()).RichEdit1.Handle(), EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
     EXPECT_EQ(pf.wAlignment, PFA_LEFT);
 }
 
 // --- Context menu ---------------------------------------------------------------------------------
+
+// The id of Menu's item with this caption, as the user knows the item; 0 when there is none.
+UINT ItemId(HMENU Menu, const wchar_t* Caption) {
+    for (int i = 0; i < GetMenuItemCount(Menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(Menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        if (wcscmp(text, Caption) == 0)
+            return GetMenuItemID(Menu, i);
+    }
+    return 0;
+}
+
+// Menu's captions in their order, "-" for a separator.
+std::vector<std::wstring> Captions(HMENU Menu) {
+    std::vector<std::wstring> captions;
+    for (int i = 0; i < GetMenuItemCount(Menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(Menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        captions.push_back((GetMenuState(Menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) ? L"-" : text);
+    }
+    return captions;
+}
 
 // Opens the view's context menu as a right-click does and notes, from inside the menu's own
 // loop, whether it showed and how its items stood; then closes it.
@@ -507,20 +507,20 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR Id, DWORD) {
     KillTimer(nullptr, Id);
     HWND menuWindow = FindWindowW(L"#32768", nullptr);
     g_look->Shown = menuWindow && IsWindowVisible(menuWindow);
-    g_look->Copy = GetMenuState(g_menu, IDM_Pop_Copy, MF_BYCOMMAND);
-    g_look->Clear = GetMenuState(g_menu, IDM_Pop_Clear, MF_BYCOMMAND);
-    g_look->All = GetMenuState(g_menu, IDM_Pop_All, MF_BYCOMMAND);
+    g_look->Copy = GetMenuState(g_menu, ItemId(g_menu, L"复制(&C)"), MF_BYCOMMAND);
+    g_look->Clear = GetMenuState(g_menu, ItemId(g_menu, L"删除(&D)"), MF_BYCOMMAND);
+    g_look->All = GetMenuState(g_menu, ItemId(g_menu, L"全选(&S)"), MF_BYCOMMAND);
     EndMenu();
 }
 
 TMenuLook RightClick(TFormMain& Form) {
     TMenuLook look;
     g_look = &look;
-    g_menu = Form.PopupMenu1;
+    g_menu = TFormMainProbe(Form).PopupMenu1();
     UINT_PTR timer = SetTimer(nullptr, 0, 100, LookAtMenu);
     RECT rc;
-    GetWindowRect(Form.RichEdit1, &rc);
-    SendMessageW(Form.Handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form.RichEdit1),
+    GetWindowRect(Controls(Form).RichEdit1.Handle(), &rc);
+    SendMessageW(Form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Controls(Form).RichEdit1.Handle()),
                  MAKELPARAM(rc.left + 20, rc.top + 20));
     KillTimer(nullptr, timer);
     g_look = nullptr;
@@ -529,8 +529,8 @@ TMenuLook RightClick(TFormMain& Form) {
 
 TEST(ResultViewMenu, BeforeTheFirstJobTheViewIgnoresRightClicks) {
     TFormHarness h;
-    EXPECT_FALSE(IsWindowEnabled(h.Form().Btn_ComText));
-    EXPECT_TRUE(IsWindowEnabled(h.Form().Ed_ComText));
+    EXPECT_FALSE(Controls(h.Form()).Btn_ComText.Enabled());
+    EXPECT_TRUE(Controls(h.Form()).Ed_ComText.Enabled());
     EXPECT_FALSE(RightClick(h.Form()).Shown);
 }
 
@@ -550,18 +550,27 @@ TEST_F(ResultView, ContextMenuOffersCopyAndDeleteOnlyWithASelection) {
     }
 }
 
+// Each item runs its own command: the commands are chosen by the ids the menu's items carry.
 TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
+    const HMENU menu = TFormMainProbe(Form()).PopupMenu1();
+    EXPECT_EQ(Captions(menu),
+              (std::vector<std::wstring>{L"复制(&C)", L"删除(&D)", L"-", L"全选(&S)", L"-", L"验证校验文件(&V)..."}));
+    auto choose = [&](const wchar_t* Caption) {
+        const UINT id = ItemId(menu, Caption);
+        ASSERT_NE(id, 0u) << Narrow(Caption);
+        SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    };
     SetViewText(L"abcdef\r\nsecond\r\n");
     Select(1, 4);
     SetClipboard(L"earlier contents");
-    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_Copy, 0), 0);
+    choose(L"复制(&C)");
     EXPECT_EQ(ClipboardText(), L"bcd");
 
-    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
+    choose(L"删除(&D)");
     EXPECT_EQ(harness_.Text(), L"aef\r\nsecond\r\n");
-    EXPECT_TRUE(GetWindowLongW(Form().RichEdit1, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(GetWindowLongW(Controls(Form()).RichEdit1.Handle(), GWL_STYLE) & ES_READONLY);
 
-    SendMessageW(Form().Handle, WM_COMMAND, MAKEWPARAM(IDM_Pop_All, 0), 0);
+    choose(L"全选(&S)");
     const CHARRANGE all = Selection();
     EXPECT_EQ(all.cpMin, 0);
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
@@ -583,7 +592,7 @@ void Press(HWND View, WPARAM Key, bool Shift = false, bool Control = false) {
 
 TEST_F(ResultView, KeysAndClicksSelectAsInAnEditControl) {
     SetViewText(L"abc\r\ndef\r\nghi");
-    HWND view = Form().RichEdit1;
+    HWND view = Controls(Form()).RichEdit1.Handle();
     struct TKey {
         WPARAM Key;
         bool Shift, Control;
@@ -638,7 +647,7 @@ void HandOver(TFormHarness& Harness, int From, int Count) {
     std::atomic<bool> done{false};
     std::thread job([&] {
         for (int i = From; i < From + Count; ++i)
-            Harness.Form().SynchronizeResult(NumberedBlock(i));
+            Harness.Form().Jobs().SynchronizeResult(NumberedBlock(i));
         done = true;
     });
     while (!done)
@@ -658,17 +667,17 @@ std::wstring NumberedBlocks(int From, int Count) {
 TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswering) {
     constexpr int BlockCount = 5000;
     TFormHarness h;
-    SetWindowTextW(h.Form().RichEdit1, L"");
-    EnableWindow(h.Form().RichEdit1, TRUE);
+    SetWindowTextW(Controls(h.Form()).RichEdit1.Handle(), L"");
+    EnableWindow(Controls(h.Form()).RichEdit1.Handle(), TRUE);
     HandOver(h, 0, BlockCount);
     ASSERT_EQ(h.Text(), NumberedBlocks(0, BlockCount));
 
-    PostMessageW(h.Form().Handle, WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
+    PostMessageW(h.Form().Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
     std::atomic<bool> pinged{false};
     std::atomic<bool> answered{false};
     std::thread pinger([&] {
         DWORD_PTR result = 0;
-        answered = SendMessageTimeoutW(h.Form().Handle, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        answered = SendMessageTimeoutW(h.Form().Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
         pinged = true;
     });
     while (!pinged)
@@ -682,20 +691,21 @@ TEST(ResultViewLoad, ThousandsOfBlocksShowInOrderAndClearLeavesTheWindowAnswerin
 // cancellation text of Stop), and a job's end shows everything it handed over.
 TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
     TFormHarness h;
-    SetWindowTextW(h.Form().RichEdit1, L"");
+    SetWindowTextW(Controls(h.Form()).RichEdit1.Handle(), L"");
     std::thread job([&] {
         for (int i = 0; i < 3; ++i)
-            h.Form().SynchronizeResult(NumberedBlock(i));
+            h.Form().Jobs().SynchronizeResult(NumberedBlock(i));
     });
     job.join(); // nothing pumped: all three are still queued
-    h.Form().SynchronizeResult(L"取消操作！\r\n");
-    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n");
+    h.Form().Jobs().SynchronizeResult(L"取消操作！\r\n");
+    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n");
 
-    std::thread more([&] { h.Form().SynchronizeResult(NumberedBlock(3)); });
+    std::thread more([&] { h.Form().Jobs().SynchronizeResult(NumberedBlock(3)); });
     more.join();
-    h.Form().DisableControls();
-    EXPECT_FALSE(h.Form().SynchronizeJobEnd(0, false));
-    EXPECT_EQ(ResultViewText(h.Form().RichEdit1), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
+    TFormMainProbe(h.Form()).ShowJobState(true);
+    EXPECT_FALSE(h.Form().Jobs().SynchronizeJobEnd(0, false));
+    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()),
+              NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
 }
 
 // --- The view's text store -------------------------------------------------------------------------
@@ -770,11 +780,11 @@ TEST(ResultViewText, FindIgnoresCaseUnlessAskedTo) {
 
 TEST(ResultViewExit, ExitClosesTheWindowAsItsCloseBoxDoes) {
     TFormHarness h;
-    h.Form().Btn_ExitClick();
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Exit);
     h.Pump(50);
     EXPECT_TRUE(h.Form().Closing());
-    EXPECT_EQ(h.Form().Handle, nullptr);
-    EXPECT_EQ(h.Form().FileList, nullptr);
+    EXPECT_EQ(h.Form().Handle(), nullptr);
+    EXPECT_FALSE(h.Form().Jobs().HasList());
 }
 
 } // namespace

@@ -37,14 +37,14 @@ int MinHeight(const TFormMain& Form) {
 
 SIZE OuterSize(const TFormMain& Form) {
     RECT rc;
-    GetWindowRect(Form.Handle, &rc);
+    GetWindowRect(Form.Handle(), &rc);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-std::wstring Boxes(const TFormMain& Form) {
+std::wstring Boxes(TFormMain& Form) {
     std::wstring text;
-    for (HWND box : Form.OptionBoxes())
-        text += SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? L'1' : L'0';
+    for (const TCheckBox* box : Controls(Form).OptionBoxes())
+        text += box->Checked() ? L'1' : L'0';
     return text;
 }
 
@@ -53,7 +53,7 @@ void Click(HWND Control) {
 }
 
 void SysCommand(const TFormMain& Form, WPARAM Command) {
-    SendMessageW(Form.Handle, WM_SYSCOMMAND, Command, 0);
+    SendMessageW(Form.Handle(), WM_SYSCOMMAND, Command, 0);
     ProcessMessages();
 }
 
@@ -85,8 +85,8 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
          }},
         {"a box changed and changed back",
          [](TFormMain& F) {
-             Click(F.CB_CalcTime);
-             Click(F.CB_CalcTime);
+             Click(Controls(F).CB_CalcTime.Handle());
+             Click(Controls(F).CB_CalcTime.Handle());
          }},
         {"stay on top toggled twice",
          [](TFormMain& F) {
@@ -95,7 +95,7 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
          }},
         {"only moved",
          [](TFormMain& F) {
-             SetWindowPos(F.Handle, nullptr, 3, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+             SetWindowPos(F.Handle(), nullptr, 3, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
          }},
         {"maximized and restored",
          [](TFormMain& F) {
@@ -120,11 +120,11 @@ TEST_F(SettingsWindowTest, ARunThatEndsAsItStartedWritesNothing) {
 TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
     form = sandbox.OpenForm();
     const int width = MinWidth(*form) + 97, height = MinHeight(*form) + 61;
-    Click(form->DigestBox(A::MD5));
-    Click(form->DigestBox(A::SHA512));
-    Click(form->CB_Upcase);
+    Click(Controls(*form).DigestBox(A::MD5).Handle());
+    Click(Controls(*form).DigestBox(A::SHA512).Handle());
+    Click(Controls(*form).CB_Upcase.Handle());
     SysCommand(*form, IDM_STAYONTOP);
-    SetWindowPos(form->Handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(form->Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CloseForm(form);
 
     const std::pair<const wchar_t*, DWORD> stored[] = {
@@ -153,9 +153,9 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
     EXPECT_EQ(OuterSize(*form).cx, width);
     EXPECT_EQ(OuterSize(*form).cy, height);
     EXPECT_TRUE(IsTopmost(*form));
-    EXPECT_EQ(form->StayOnTopFlag, MF_CHECKED);
-    EXPECT_TRUE(GetMenuState(GetSystemMenu(form->Handle, FALSE), IDM_STAYONTOP, MF_BYCOMMAND) & MF_CHECKED);
-    EXPECT_EQ(form->SettingsSignature, L"011111111018");
+    EXPECT_EQ(TFormMainProbe(*form).Settings().StayOnTopFlag(), MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(GetSystemMenu(form->Handle(), FALSE), IDM_STAYONTOP, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(TFormMainProbe(*form).SettingsSignature(), L"011111111018");
     TestRegSetDword(Key, L"MD5", Untouched);
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"MD5"), Untouched) << "the second run changed nothing";
@@ -172,7 +172,7 @@ TEST_F(SettingsWindowTest, StayOnTopTurnedOffIsSavedAndComesBackOff) {
     EXPECT_EQ(TestRegGetDword(Key, L"StayOnTop"), 0u);
     form = sandbox.OpenForm();
     EXPECT_FALSE(IsTopmost(*form));
-    EXPECT_EQ(form->StayOnTopFlag, 0);
+    EXPECT_EQ(TFormMainProbe(*form).Settings().StayOnTopFlag(), 0);
 }
 
 // --- sizes --------------------------------------------------------------------------------------
@@ -203,8 +203,8 @@ TEST_F(SettingsWindowTest, StoredSizesBelowTheScaledMinimumOpenAtTheMinimum) {
         form = sandbox.OpenForm();
         EXPECT_EQ(OuterSize(*form).cx, std::max(c.Width, MinWidth(*form)));
         EXPECT_EQ(OuterSize(*form).cy, std::max(c.Height, MinHeight(*form)));
-        EXPECT_EQ(form->StartWidth, OuterSize(*form).cx);
-        EXPECT_EQ(form->StartHeight, OuterSize(*form).cy);
+        EXPECT_EQ(TFormMainProbe(*form).StartWidth(), OuterSize(*form).cx);
+        EXPECT_EQ(TFormMainProbe(*form).StartHeight(), OuterSize(*form).cy);
         // The raised size is what the window started with: closing unchanged keeps the store.
         if (c.Registry)
             TestRegSetDword(Key, L"MD5", Untouched);
@@ -223,25 +223,25 @@ TEST_F(SettingsWindowTest, SettingTheSizeHonoursTheScaledMinimum) {
     const int minW = MinWidth(*form), minH = MinHeight(*form);
     const std::pair<int, int> cases[] = {{100, 100}, {minW - 1, minH - 1}, {minW + 10, minH + 20}};
     for (const auto& [w, h] : cases) {
-        form->SetWidth(w);
-        form->SetHeight(h);
-        EXPECT_EQ(form->Width(), std::max(w, minW)) << w;
-        EXPECT_EQ(form->Height(), std::max(h, minH)) << h;
-        EXPECT_EQ(OuterSize(*form).cx, form->Width());
+        TFormMainProbe(*form).Settings().SetWidth(w);
+        TFormMainProbe(*form).Settings().SetHeight(h);
+        EXPECT_EQ(TFormMainProbe(*form).Settings().Width(), std::max(w, minW)) << w;
+        EXPECT_EQ(TFormMainProbe(*form).Settings().Height(), std::max(h, minH)) << h;
+        EXPECT_EQ(OuterSize(*form).cx, TFormMainProbe(*form).Settings().Width());
     }
     // Stay-on-top leaves the size alone.
     SysCommand(*form, IDM_STAYONTOP);
-    EXPECT_EQ(form->Width(), minW + 10);
-    EXPECT_EQ(form->Height(), minH + 20);
+    EXPECT_EQ(TFormMainProbe(*form).Settings().Width(), minW + 10);
+    EXPECT_EQ(TFormMainProbe(*form).Settings().Height(), minH + 20);
 }
 
 TEST_F(SettingsWindowTest, MinimizedWindowCountsWithTheSizeItComesBackTo) {
     form = sandbox.OpenForm();
     const int width = MinWidth(*form) + 50, height = MinHeight(*form) + 40;
-    SetWindowPos(form->Handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(form->Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SysCommand(*form, SC_MINIMIZE);
-    ASSERT_TRUE(IsIconic(form->Handle));
-    EXPECT_FALSE(form->Maximized());
+    ASSERT_TRUE(IsIconic(form->Handle()));
+    EXPECT_FALSE(TFormMainProbe(*form).Settings().Maximized());
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"Width"), static_cast<DWORD>(width));
     EXPECT_EQ(TestRegGetDword(Key, L"Height"), static_cast<DWORD>(height));
@@ -260,9 +260,9 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
     form = sandbox.OpenForm();
     ASSERT_EQ(OuterSize(*form).cx, width) << "DPI " << dpi << " / " << form->Dpi();
     SysCommand(*form, SC_MAXIMIZE);
-    ASSERT_TRUE(IsZoomed(form->Handle));
-    EXPECT_TRUE(form->Maximized());
-    EXPECT_GT(form->Width(), width) << "a maximized window's width is the maximized width";
+    ASSERT_TRUE(IsZoomed(form->Handle()));
+    EXPECT_TRUE(TFormMainProbe(*form).Settings().Maximized());
+    EXPECT_GT(TFormMainProbe(*form).Settings().Width(), width) << "a maximized window's width is the maximized width";
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"Maximized"), 1u);
     EXPECT_EQ(TestRegGetDword(Key, L"Width"), static_cast<DWORD>(width));
@@ -271,8 +271,8 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
     // Opened maximized, restored and closed: the restored size is the one taken at start, so
     // nothing is written and the next start opens maximized again.
     form = sandbox.OpenForm();
-    EXPECT_TRUE(IsZoomed(form->Handle));
-    const SIZE designed{form->StartWidth, form->StartHeight};
+    EXPECT_TRUE(IsZoomed(form->Handle()));
+    const SIZE designed{TFormMainProbe(*form).StartWidth(), TFormMainProbe(*form).StartHeight()};
     EXPECT_NE(designed.cx, width) << "the stored size is not applied to a maximized window";
     SysCommand(*form, SC_RESTORE);
     EXPECT_EQ(OuterSize(*form).cx, designed.cx);
@@ -284,7 +284,7 @@ TEST_F(SettingsWindowTest, MaximizedAtCloseKeepsTheStoredSizeAndOpensMaximized) 
 
     // Opened and closed maximized: saved again, since the width differs from the start's.
     form = sandbox.OpenForm();
-    EXPECT_TRUE(IsZoomed(form->Handle));
+    EXPECT_TRUE(IsZoomed(form->Handle()));
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"MD5"), 1u) << "saved again";
     EXPECT_EQ(TestRegGetDword(Key, L"Maximized"), 1u);
@@ -299,8 +299,8 @@ TEST_F(SettingsWindowTest, EmptyIniChecksTheBoxesButSHA512AndStaysEmpty) {
     form = sandbox.OpenForm();
     EXPECT_EQ(Boxes(*form), L"11110111111");
     EXPECT_FALSE(IsTopmost(*form));
-    EXPECT_FALSE(IsZoomed(form->Handle));
-    EXPECT_EQ(form->SettingsSignature, L"111101111110");
+    EXPECT_FALSE(IsZoomed(form->Handle()));
+    EXPECT_EQ(TFormMainProbe(*form).SettingsSignature(), L"111101111110");
     CloseForm(form);
     EXPECT_EQ(sandbox.ReadIni(), "");
     EXPECT_FALSE(TestRegKeyExists(Key));
@@ -309,7 +309,7 @@ TEST_F(SettingsWindowTest, EmptyIniChecksTheBoxesButSHA512AndStaysEmpty) {
 TEST_F(SettingsWindowTest, IniCreatedWhileRunningTakesTheSave) {
     form = sandbox.OpenForm();
     sandbox.WriteIni("");
-    Click(form->DigestBox(A::MD5));
+    Click(Controls(*form).DigestBox(A::MD5).Handle());
     CloseForm(form);
     EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"MD5"), L"0");
     EXPECT_EQ(IniString(sandbox.IniPath(), L"Setting", L"SHA512"), L"0");
@@ -326,7 +326,7 @@ TEST_F(SettingsWindowTest, IniDeletedWhileRunningSendsTheSaveToTheRegistry) {
     form = sandbox.OpenForm();
     EXPECT_EQ(Boxes(*form), L"11110111110");
     sandbox.RemoveIni();
-    Click(form->DigestBox(A::MD5));
+    Click(Controls(*form).DigestBox(A::MD5).Handle());
     CloseForm(form);
     EXPECT_EQ(sandbox.ReadIni(), "<none>") << "not created again";
     EXPECT_EQ(TestRegGetDword(Key, L"MD5"), 0u);

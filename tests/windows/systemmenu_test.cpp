@@ -54,7 +54,7 @@ TMenuItem ItemAt(HMENU Menu, int Position) {
 
 // The last five items of the window's system menu.
 std::vector<TMenuItem> OurItems(const TFormMain& Form) {
-    HMENU menu = GetSystemMenu(Form.Handle, FALSE);
+    HMENU menu = GetSystemMenu(Form.Handle(), FALSE);
     const int count = GetMenuItemCount(menu);
     std::vector<TMenuItem> items;
     for (int i = std::max(0, count - 5); i < count; ++i)
@@ -63,11 +63,11 @@ std::vector<TMenuItem> OurItems(const TFormMain& Form) {
 }
 
 bool IsItemChecked(const TFormMain& Form, UINT Id) {
-    return (GetMenuState(GetSystemMenu(Form.Handle, FALSE), Id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    return (GetMenuState(GetSystemMenu(Form.Handle(), FALSE), Id, MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
 void Command(const TFormMain& Form, WPARAM Id) {
-    SendMessageW(Form.Handle, WM_SYSCOMMAND, Id, 0);
+    SendMessageW(Form.Handle(), WM_SYSCOMMAND, Id, 0);
 }
 
 // Whether two icons show the same picture: the same handle, or the same bits of the picture.
@@ -121,7 +121,7 @@ protected:
     void ExpectOneErrorBox(const wchar_t* Text) {
         ASSERT_EQ(boxes.Boxes().size(), 1u) << BoxTexts(boxes);
         const TCaughtBox& box = boxes.Boxes()[0];
-        EXPECT_EQ(box.Owner, form->Handle);
+        EXPECT_EQ(box.Owner, form->Handle());
         EXPECT_EQ(box.Caption, L"错误");
         EXPECT_EQ(box.Text, Text);
         ASSERT_FALSE(SameIcon(ErrorIcon(), LoadIconW(nullptr, IDI_WARNING))) << "icons cannot be told apart";
@@ -178,7 +178,7 @@ TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
         }
         EXPECT_EQ(IsTopmost(*form), c.StayOnTop);
         // The system's own items stay in front of ours.
-        EXPECT_GT(GetMenuItemCount(GetSystemMenu(form->Handle, FALSE)), 5);
+        EXPECT_GT(GetMenuItemCount(GetSystemMenu(form->Handle(), FALSE)), 5);
         CloseForm(form);
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
@@ -194,7 +194,7 @@ TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommandWithTheVerifyV
     };
     form = sandbox.OpenForm();
     Command(*form, IDM_CONTEXTMENU);
-    EXPECT_TRUE(form->ContextMenuFlag);
+    EXPECT_TRUE(TFormMainProbe(*form).ContextMenuFlag());
     EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
     EXPECT_EQ(TestRegGetString(VerbCommand, L""), L"\"" + ProgramFilePath() + L"\" \"%1\"");
@@ -205,7 +205,7 @@ TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommandWithTheVerifyV
     }
 
     Command(*form, IDM_CONTEXTMENU);
-    EXPECT_FALSE(form->ContextMenuFlag);
+    EXPECT_FALSE(TFormMainProbe(*form).ContextMenuFlag());
     EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_FALSE(TestRegKeyExists(Verb));
     for (const wchar_t* extension : checksumFiles)
@@ -228,7 +228,7 @@ TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
         form = sandbox.OpenForm();
         Command(*form, IDM_CONTEXTMENU);
         ExpectOneErrorBox(L"增加右键菜单失败！");
-        EXPECT_FALSE(form->ContextMenuFlag);
+        EXPECT_FALSE(TFormMainProbe(*form).ContextMenuFlag());
         EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
         if (key == VerbParent) {
             EXPECT_FALSE(TestRegKeyExists(Verb));
@@ -244,7 +244,7 @@ TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
     SHDeleteKeyW(HKEY_CURRENT_USER, Verb); // noticed only at the next start
     Command(*form, IDM_CONTEXTMENU);
     ExpectOneErrorBox(L"移除右键菜单失败！");
-    EXPECT_TRUE(form->ContextMenuFlag);
+    EXPECT_TRUE(TFormMainProbe(*form).ContextMenuFlag());
     EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_FALSE(TestRegKeyExists(Verb)) << "a failed removal writes nothing back";
 }
@@ -253,15 +253,15 @@ TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
 
 TEST_F(SystemMenuTest, SendToItemWritesAndDeletesTheShortcutInTheSendToFolder) {
     form = sandbox.OpenForm();
-    EXPECT_EQ(form->SendToLinkPath, sandbox.SendToLink().wstring());
+    EXPECT_EQ(TFormMainProbe(*form).SendToLinkPath(), sandbox.SendToLink().wstring());
     Command(*form, IDM_SENDTO);
     EXPECT_TRUE(std::filesystem::exists(sandbox.SendToLink()));
-    EXPECT_TRUE(form->SendToFlag);
+    EXPECT_TRUE(TFormMainProbe(*form).SendToFlag());
     EXPECT_TRUE(IsItemChecked(*form, IDM_SENDTO));
 
     Command(*form, IDM_SENDTO);
     EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
-    EXPECT_FALSE(form->SendToFlag);
+    EXPECT_FALSE(TFormMainProbe(*form).SendToFlag());
     EXPECT_FALSE(IsItemChecked(*form, IDM_SENDTO));
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
 }
@@ -281,7 +281,7 @@ TEST_F(SystemMenuTest, ShortcutThatCannotBeWrittenShowsTheAddFailure) {
         form = sandbox.OpenForm();
         Command(*form, IDM_SENDTO);
         ExpectOneErrorBox(L"增加发送菜单失败！");
-        EXPECT_FALSE(form->SendToFlag);
+        EXPECT_FALSE(TFormMainProbe(*form).SendToFlag());
         EXPECT_FALSE(IsItemChecked(*form, IDM_SENDTO));
         EXPECT_FALSE(std::filesystem::exists(besideCurrent));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(L"\\") / SendToLinkName));
@@ -296,7 +296,7 @@ TEST_F(SystemMenuTest, ShortcutRemovedOutsideShowsTheRemoveFailureAndStaysChecke
     std::filesystem::remove(sandbox.SendToLink());
     Command(*form, IDM_SENDTO);
     ExpectOneErrorBox(L"移除发送菜单失败！");
-    EXPECT_TRUE(form->SendToFlag);
+    EXPECT_TRUE(TFormMainProbe(*form).SendToFlag());
     EXPECT_TRUE(IsItemChecked(*form, IDM_SENDTO));
     EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
 }
@@ -305,7 +305,7 @@ TEST_F(SystemMenuTest, ShortcutRemovedOutsideShowsTheRemoveFailureAndStaysChecke
 
 TEST_F(SystemMenuTest, StayOnTopMovesTheSameWindowInAndOutOfTheTopmostBand) {
     form = sandbox.OpenForm();
-    const HWND handle = form->Handle;
+    const HWND handle = form->Handle();
     HMENU menu = GetSystemMenu(handle, FALSE);
     const int items = GetMenuItemCount(menu);
     RECT before;
@@ -315,10 +315,10 @@ TEST_F(SystemMenuTest, StayOnTopMovesTheSameWindowInAndOutOfTheTopmostBand) {
         SCOPED_TRACE(on ? "on" : "off");
         Command(*form, IDM_STAYONTOP);
         EXPECT_EQ(IsTopmost(*form), on);
-        EXPECT_EQ(form->StayOnTopFlag, on ? MF_CHECKED : MF_UNCHECKED);
+        EXPECT_EQ(TFormMainProbe(*form).Settings().StayOnTopFlag(), on ? MF_CHECKED : MF_UNCHECKED);
         EXPECT_EQ(IsItemChecked(*form, IDM_STAYONTOP), on);
         // Not re-created: same window, same menu with our items, same place and size.
-        EXPECT_EQ(form->Handle, handle);
+        EXPECT_EQ(form->Handle(), handle);
         EXPECT_EQ(GetSystemMenu(handle, FALSE), menu);
         EXPECT_EQ(GetMenuItemCount(menu), items);
         EXPECT_EQ(OurItems(*form).back().Id, IDM_ABOUT);
@@ -334,7 +334,7 @@ TEST_F(SystemMenuTest, AboutShowsTheProgramsIconAndItsText) {
     Command(*form, IDM_ABOUT);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const TCaughtBox& box = boxes.Boxes()[0];
-    EXPECT_EQ(box.Owner, form->Handle);
+    EXPECT_EQ(box.Owner, form->Handle());
     EXPECT_EQ(box.Caption, L"关于");
     EXPECT_TRUE(SameIcon(box.Icon, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON")))
         << "MB_USERICON with the program's MAINICON";
@@ -370,20 +370,20 @@ TEST_F(SystemMenuTest, OtherCommandsReachTheDefaultHandlingUntouched) {
     EXPECT_FALSE(TestRegKeyExists(Verb));
     EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
     EXPECT_FALSE(IsTopmost(*form));
-    EXPECT_EQ(form->StayOnTopFlag, 0);
+    EXPECT_EQ(TFormMainProbe(*form).Settings().StayOnTopFlag(), 0);
 
     Command(*form, SC_MINIMIZE);
     ProcessMessages();
-    EXPECT_TRUE(IsIconic(form->Handle));
+    EXPECT_TRUE(IsIconic(form->Handle()));
     Command(*form, SC_RESTORE);
     ProcessMessages();
-    EXPECT_FALSE(IsIconic(form->Handle));
+    EXPECT_FALSE(IsIconic(form->Handle()));
     Command(*form, SC_MAXIMIZE);
     ProcessMessages();
-    EXPECT_TRUE(IsZoomed(form->Handle));
+    EXPECT_TRUE(IsZoomed(form->Handle()));
     // Our own commands are passed on as well, and the system leaves them alone.
     Command(*form, IDM_STAYONTOP);
-    EXPECT_TRUE(IsZoomed(form->Handle));
+    EXPECT_TRUE(IsZoomed(form->Handle()));
     EXPECT_TRUE(IsTopmost(*form));
 }
 

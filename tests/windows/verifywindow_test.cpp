@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ChecksumWriter.h"
-#include "VerifyReport.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "FileDialogs.h"
 #include "Utils.h"
 #include "FileAccess.h"
-#include "CommandLine.h"
 #include "ScopedHandle.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
@@ -65,22 +62,23 @@ protected:
         auto fake = [this](OPENFILENAMEW& Ofn, DWORD& Error) {
             return FakeDialog(dialog_, Ofn, Error);
         };
-        Form().Dialogs.Open = fake;
-        Form().Dialogs.Save = fake;
-        for (HWND box : {Form().CB_Size, Form().CB_Ver, Form().CB_Time})
-            SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+        TFormMainProbe(Form()).Dialogs().Open = fake;
+        TFormMainProbe(Form()).Dialogs().Save = fake;
+        TFormMainControls& c = Controls(Form());
+        for (TCheckBox* box : {&c.CB_Size, &c.CB_Ver, &c.CB_Time})
+            box->SetChecked(false);
     }
     TFormMain& Form() { return harness_.Form(); }
     std::wstring Write(const std::filesystem::path& Relative, const std::string& Bytes) {
         return dir_.WriteFile(Relative, Bytes).wstring();
     }
     void Drop(const std::vector<std::wstring>& Paths) {
-        SendDrop(Form().Handle, Paths);
+        SendDrop(Form().Handle(), Paths);
         ASSERT_TRUE(harness_.WaitForJobEnd());
     }
     void Verify(const std::wstring& ChecksumPath) {
         dialog_.Choose = ChecksumPath;
-        Form().VerifyChecksumFileClick();
+        TFormMainProbe(Form()).Command(IDM_Pop_Verify);
         ASSERT_TRUE(harness_.WaitForJobEnd());
     }
 
@@ -92,42 +90,43 @@ protected:
 TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
     const std::wstring a = Write("a.txt", "abc");
     Drop({a});
-    ASSERT_EQ(Form().FileRecords.size(), 1u);
-    EXPECT_EQ(Form().FileRecords[0].Path, a);
-    Form().Btn_StopClick(); // the start button: a rerun appends like the view
+    ASSERT_EQ(Form().Jobs().Records().size(), 1u);
+    EXPECT_EQ(Form().Jobs().Records()[0].Path, a);
+    TFormMainProbe(Form()).Command(IDC_Btn_Stop); // the start button: a rerun appends like the view
     ASSERT_TRUE(harness_.WaitForJobEnd());
-    EXPECT_EQ(Form().FileRecords.size(), 2u);
+    EXPECT_EQ(Form().Jobs().Records().size(), 2u);
 
+    TFormMainControls& controls = Controls(Form());
     struct TCase {
         const char* What;
-        std::vector<HWND> Off;
+        std::vector<TCheckBox*> Off;
         const wchar_t* Filter;
-        std::vector<HWND> On = {};
+        std::vector<TCheckBox*> On = {};
     } const cases[] = {
         {"the four designed", {}, AllFormatsFilter},
         {"CRC32 only",
-         {Form().DigestBox(A::MD5), Form().DigestBox(A::SHA1), Form().DigestBox(A::SHA256)},
+         {&controls.DigestBox(A::MD5), &controls.DigestBox(A::SHA1), &controls.DigestBox(A::SHA256)},
          L"文本文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
-        {"no digest", {Form().DigestBox(A::CRC32)}, L"文本文件|*.txt|所有文件|*.*|"},
-        {"SHA512 only", {}, L"文本文件|*.txt|SHA512 校验文件|*.sha512|所有文件|*.*|", {Form().DigestBox(A::SHA512)}},
+        {"no digest", {&controls.DigestBox(A::CRC32)}, L"文本文件|*.txt|所有文件|*.*|"},
+        {"SHA512 only", {}, L"文本文件|*.txt|SHA512 校验文件|*.sha512|所有文件|*.*|", {&controls.DigestBox(A::SHA512)}},
         {"all five",
          {},
          L"文本文件|*.txt|SHA512 校验文件|*.sha512|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
          L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|",
-         {Form().DigestBox(A::MD5), Form().DigestBox(A::SHA1), Form().DigestBox(A::SHA256),
-          Form().DigestBox(A::CRC32)}},
+         {&controls.DigestBox(A::MD5), &controls.DigestBox(A::SHA1), &controls.DigestBox(A::SHA256),
+          &controls.DigestBox(A::CRC32)}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        Form().Btn_ClearClick();
-        EXPECT_TRUE(Form().FileRecords.empty());
-        for (HWND box : c.Off)
-            SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-        for (HWND box : c.On)
-            SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+        TFormMainProbe(Form()).Command(IDC_Btn_Clear);
+        EXPECT_TRUE(Form().Jobs().Records().empty());
+        for (TCheckBox* box : c.Off)
+            box->SetChecked(false);
+        for (TCheckBox* box : c.On)
+            box->SetChecked(true);
         Drop({a});
         dialog_.Confirm = false;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         EXPECT_EQ(dialog_.SeenFilter, c.Filter);
     }
 }
@@ -136,7 +135,6 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     const std::wstring a = Write("a.txt", "abc");
     const std::wstring b = Write("sub/b.txt", "");
     Drop({a, b});
-    const std::string sfvComment = Narrow(SfvCommentLine());
     struct TCase {
         DWORD FilterIndex;
         const wchar_t* Chosen;
@@ -148,22 +146,22 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
          Narrow(AbcDigests.Sha256) + "  a.txt\n" + Narrow(EmptyDigests.Sha256) + "  sub/b.txt\n"},
         {4, L"out.md5", L"out.md5",
          "900150983cd24fb0d6963f7d28e17f72  a.txt\nd41d8cd98f00b204e9800998ecf8427e  sub/b.txt\n"},
-        {5, L"out.sfv", L"out.sfv", sfvComment + "\na.txt 352441C2\nsub/b.txt 00000000\n"},
+        {5, L"out.sfv", L"out.sfv", "; Generated by Veskar 1.4.2\na.txt 352441C2\nsub/b.txt 00000000\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.FilterIndex);
         dialog_.Choose = (dir_.Path() / c.Chosen).wstring();
         dialog_.FilterIndex = c.FilterIndex;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         EXPECT_EQ(dialog_.SeenFilter, AllFormatsFilter);
         EXPECT_EQ(ReadBytes(dir_.Path() / c.Written), c.Bytes);
-        EXPECT_EQ(Form().SaveFileName, (dir_.Path() / c.Written).wstring());
+        EXPECT_EQ(TFormMainProbe(Form()).SaveFileName(), (dir_.Path() / c.Written).wstring());
     }
     // The first filter and the last still save the view's text.
     for (DWORD index : {1u, 6u}) {
         dialog_.Choose = (dir_.Path() / (L"view" + std::to_wstring(index) + L".txt")).wstring();
         dialog_.FilterIndex = index;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         const std::string text = ReadBytes(dialog_.Choose);
         EXPECT_NE(text.find("SHA1: a9993e364706816aba3e25717850c26c9cd0d89d\r\n"), std::string::npos);
     }
@@ -173,21 +171,21 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     const std::wstring text = harness_.Text();
     EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
         << Narrow(text);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
 // With SHA512 checked, Save offers its checksum file first; what it writes is what sha512sum
 // writes, and it verifies all equal in the window.
 TEST_F(VerifyWindow, SHA512ChecksumFileSavedAndVerified) {
-    SendMessageW(Form().DigestBox(A::SHA512), BM_SETCHECK, BST_CHECKED, 0);
+    Controls(Form()).DigestBox(A::SHA512).SetChecked(true);
     Drop({Write("a.txt", "abc"), Write("sub/b.txt", "")});
     dialog_.Choose = (dir_.Path() / L"sums").wstring();
     dialog_.FilterIndex = 2;
-    Form().Btn_SaveClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Save);
     EXPECT_EQ(ReadBytes(dir_.Path() / L"sums.sha512"),
               Narrow(AbcDigests.Sha512) + "  a.txt\n" + Narrow(EmptyDigests.Sha512) + "  sub/b.txt\n");
 
-    Form().Btn_ClearClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Clear);
     Verify((dir_.Path() / L"sums.sha512").wstring());
     const std::wstring text = harness_.Text();
     EXPECT_NE(text.find(L"\r\nSHA512: " + std::wstring(AbcDigests.Sha512) + L"\r\n校验结果: 一致\r\n"),
@@ -195,7 +193,7 @@ TEST_F(VerifyWindow, SHA512ChecksumFileSavedAndVerified) {
         << Narrow(text);
     EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
         << Narrow(text);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
 TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAndCounts) {
@@ -207,17 +205,14 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
                                                  "900150983cd24fb0d6963f7d28e17f72  gone.txt\r\n");
     // From the system menu, over the start-up hint.
     dialog_.Choose = sums;
-    SendMessageW(Form().Handle, WM_SYSCOMMAND, IDM_VERIFY, 0);
+    SendMessageW(Form().Handle(), WM_SYSCOMMAND, IDM_VERIFY, 0);
     ASSERT_TRUE(harness_.WaitForJobEnd());
     EXPECT_EQ(dialog_.Shown, 1);
-    EXPECT_EQ(dialog_.Owner, Form().Handle);
+    EXPECT_EQ(dialog_.Owner, Form().Handle());
     EXPECT_EQ(dialog_.SeenFilter,
               L"校验文件 (*.sha512;*.sha256;*.sha1;*.md5;*.sfv)|*.sha512;*.sha256;*.sha1;*.md5;*.sfv|"
               L"SUMS 文件 (*SUMS;*CHECKSUM)|*SUMS;*CHECKSUM|所有文件|*.*|");
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
-    TVerifySummary summary;
-    summary.Tally = {1, 1, 0, 1};
-    summary.BadLines = {3};
     const std::wstring expected = L"文件名称: " + (dir_.Path() / L"a.txt").wstring() +
                                   L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n\r\n"
                                   L"文件名称: " +
@@ -225,35 +220,36 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
                                   L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n"
                                   L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n\r\n"
                                   L"未找到的文件 (1 个):\r\n" +
-                                  gone + L"\r\n\r\n" + VerifySummaryBlock(sums, summary) + L"\r\n";
+                                  gone + L"\r\n\r\n校验文件: " + sums +
+                                  L"\r\n共 3 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 1 个\r\n"
+                                  L"无法识别的行: 1 行（第 3 行）\r\n\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
-    EXPECT_NE(expected.find(L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 1 个"), std::wstring::npos);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
-    EXPECT_EQ(GetMenuState(Form().PopupMenu1, IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
+    EXPECT_EQ(GetMenuState(TFormMainProbe(Form()).PopupMenu1(), IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
 
     // Start runs the same verification again, below the first.
-    Form().Btn_StopClick();
+    TFormMainProbe(Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(harness_.WaitForJobEnd());
     EXPECT_EQ(harness_.Text(), expected + expected);
     EXPECT_EQ(dialog_.Shown, 1);
 
     // A hash job ends the error state and Start's verification.
     Drop({(dir_.Path() / L"a.txt").wstring()});
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
-    EXPECT_TRUE(Form().VerifyPath.empty());
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
+    EXPECT_TRUE(Form().Jobs().VerifyPath().empty());
 }
 
 TEST_F(VerifyWindow, AChecksumFileWithNothingToVerifyGivesOneBlockAndAnOpenCancelledNothing) {
     dialog_.Confirm = false;
-    Form().VerifyChecksumFileClick();
+    TFormMainProbe(Form()).Command(IDM_Pop_Verify);
     EXPECT_FALSE(Form().JobRunning());
-    EXPECT_FALSE(IsWindowEnabled(Form().RichEdit1)); // still the start-up hint
+    EXPECT_FALSE(Controls(Form()).RichEdit1.Enabled()); // still the start-up hint
 
     dialog_.Confirm = true;
     const std::wstring empty = Write("empty.sha256", "");
     Verify(empty);
-    EXPECT_EQ(harness_.Text(), ChecksumFileProblemBlock(empty, TChecksumFileProblem::Empty) + L"\r\n");
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
+    EXPECT_EQ(harness_.Text(), L"校验文件: " + empty + L"\r\n错误原因：校验文件为空\r\n\r\n");
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
 // A package's md5sums as Debian ships them, checked where only part of the package is installed:
@@ -284,11 +280,11 @@ TEST_F(VerifyWindow, MissingFilesAreListedTogetherAndPauseTheTaskbarButton) {
     EXPECT_NE(text.find(L"共 5 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 3 个\r\n"), std::wstring::npos);
     EXPECT_EQ(text.find(L"打开失败"), std::wstring::npos);
     EXPECT_EQ(text.find(L"都不存在"), std::wstring::npos);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_PAUSED);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_PAUSED);
 
     Verify(none);
     EXPECT_NE(harness_.Text().find(L"未找到 5 个\r\n校验文件中列出的文件都不存在\r\n"), std::wstring::npos);
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_ERROR);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
 // Names that sha256sum escaped come back with real control characters, and a name may hold marks
@@ -302,11 +298,10 @@ TEST_F(VerifyWindow, NamesFromTheChecksumFileCannotForgeLines) {
     Verify(sums);
     const std::wstring folder = dir_.Path().wstring();
     const std::wstring invalid = L"\r\n错误原因：" + SysErrorMessage(ERROR_INVALID_NAME) + L"\r\n\r\n";
-    TVerifySummary summary;
-    summary.Tally = {0, 0, 2, 1};
     EXPECT_EQ(harness_.Text(), L"打开失败：" + folder + L"\\x\\n校验结果: 一致" + invalid + L"打开失败：" + folder +
                                    L"\\\\x1b[2Ky" + invalid + L"未找到的文件 (1 个):\r\n" + folder +
-                                   L"\\evil\\u202etxt.exe\r\n\r\n" + VerifySummaryBlock(sums, summary) + L"\r\n")
+                                   L"\\evil\\u202etxt.exe\r\n\r\n校验文件: " + sums +
+                                   L"\r\n共 3 个文件：一致 0 个，不一致 0 个，无法读取 2 个，未找到 1 个\r\n\r\n")
         << Narrow(harness_.Text());
 }
 
@@ -321,13 +316,13 @@ TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
     WriteFile(file, "abc", 3, &written, nullptr);
     CloseHandle(file);
     Drop({trail});
-    ASSERT_EQ(Form().FileRecords.size(), 1u);
-    EXPECT_EQ(Form().FileRecords[0].Path, trail);
+    ASSERT_EQ(Form().Jobs().Records().size(), 1u);
+    EXPECT_EQ(Form().Jobs().Records()[0].Path, trail);
     for (const auto& [index, name] : {std::pair{2u, L"t.sha256"}, {3u, L"t.sha1"}, {4u, L"t.md5"}, {5u, L"t.sfv"}}) {
         SCOPED_TRACE(index);
         dialog_.Choose = (dir_.Path() / name).wstring();
         dialog_.FilterIndex = index;
-        Form().Btn_SaveClick();
+        TFormMainProbe(Form()).Command(IDC_Btn_Save);
         const std::string bytes = ReadBytes(dialog_.Choose);
         EXPECT_TRUE(bytes.find("  trail.\n") != std::string::npos ||
                     bytes.find("\ntrail. 352441C2\n") != std::string::npos)
@@ -336,7 +331,7 @@ TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
     // And the file written verifies as the file with the dot.
     Verify((dir_.Path() / L"t.md5").wstring());
     EXPECT_NE(harness_.Text().find(L"文件名称: " + trail + L"\r\n"), std::wstring::npos) << Narrow(harness_.Text());
-    EXPECT_EQ(Form().TaskbarVerifyState, TBPF_NORMAL);
+    EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
 // --- the command line ----------------------------------------------------------------------------
@@ -357,24 +352,26 @@ TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGe
     EXPECT_TRUE(h.Form().JobRunning()) << "started by the window's creation";
     ASSERT_TRUE(h.WaitForJobEnd());
 
-    const std::vector<std::wstring> problems = CommandLineProblemBlocks(ParseCommandLine(params));
-    ASSERT_EQ(problems.size(), 2u);
     const std::wstring text = h.Text();
-    const std::wstring head = problems[0] + L"\r\n" + problems[1] + L"\r\n";
+    const std::wstring head = L"未处理的参数：" + extra +
+                              L"\r\n错误原因：验证校验文件时只接受 -VERIFY 之后的一个校验文件\r\n\r\n"
+                              L"未处理的参数：C:\\no such folder\r\n"
+                              L"错误原因：验证校验文件时只接受 -VERIFY 之后的一个校验文件\r\n\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
-    const std::wstring summary = VerifySummaryBlock(sums, TVerifySummary{TVerifyTally{1, 1, 0}, {}, 0, false}) + L"\r\n";
+    const std::wstring summary =
+        L"校验文件: " + sums + L"\r\n共 2 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 0 个\r\n\r\n";
     ASSERT_GE(text.size(), summary.size());
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
     EXPECT_NE(text.find(L"文件名称: " + a), std::wstring::npos);
     EXPECT_NE(text.find(L"校验结果: 一致\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"), std::wstring::npos);
     EXPECT_EQ(text.find(L"文件名称: " + extra), std::wstring::npos) << "a path beside the switch was hashed";
-    EXPECT_EQ(h.Form().TaskbarVerifyState, TBPF_ERROR);
+    EXPECT_EQ(TFormMainProbe(h.Form()).TaskbarVerifyState(), TBPF_ERROR);
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // Start runs the same verification again, as after the verify command.
-    EXPECT_EQ(h.Form().VerifyPath, sums);
-    h.Form().Btn_StopClick();
+    EXPECT_EQ(h.Form().Jobs().VerifyPath(), sums);
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), text + text.substr(head.size())) << "not the same blocks below the first";
 }
@@ -410,12 +407,12 @@ TEST(VerifyCommandLine, AMissingOrUnreadableChecksumFileGivesItsProblemBlock) {
         TFormHarness h(c.Params);
         ASSERT_TRUE(h.WaitForJobEnd());
         EXPECT_EQ(h.Text(), c.Text) << Narrow(h.Text());
-        EXPECT_EQ(h.Form().TaskbarVerifyState == TBPF_ERROR, c.Fault);
+        EXPECT_EQ(TFormMainProbe(h.Form()).TaskbarVerifyState() == TBPF_ERROR, c.Fault);
         EXPECT_TRUE(boxes.Boxes().empty());
         // Idle as after a job: the view's commands are offered.
-        EXPECT_TRUE(IsWindowEnabled(h.Form().RichEdit1));
-        EXPECT_TRUE(IsWindowEnabled(h.Form().Btn_Copy));
-        EXPECT_EQ(ControlText(h.Form().Btn_Stop), L"开始(&R)");
+        EXPECT_TRUE(Controls(h.Form()).RichEdit1.Enabled());
+        EXPECT_TRUE(Controls(h.Form()).Btn_Copy.Enabled());
+        EXPECT_EQ(Controls(h.Form()).Btn_Stop.Text(), L"开始(&R)");
     }
 }
 

@@ -13,8 +13,6 @@
 #include "MainThread.h"
 #include "PlatformError.h"
 #include "ResultView.h"
-#include "UnitMainDesign.h"
-#include "Utils.h"
 
 namespace {
 
@@ -74,6 +72,9 @@ constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 // --- Creation and destruction -------------------------------------------------------------------
 
+TFormMain::TFormMain() : settings_(*this, controls_), jobs_(*this), intake_(*this, jobs_) {
+}
+
 std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
                                              TShellIo Shell) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -88,7 +89,7 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
 
     std::unique_ptr<TFormMain> form(new TFormMain());
     form->quitOnDestroy_ = QuitOnDestroy;
-    form->ShellIo = std::move(Shell);
+    form->shellIo_ = std::move(Shell);
     HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                DesignMinWidth, DesignMinHeight, nullptr, nullptr, instance, form.get());
     if (!wnd)
@@ -119,27 +120,19 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     // minimized (a shortcut set to run minimized).
     const bool minimizedOrHidden = CmdShow == SW_HIDE || CmdShow == SW_MINIMIZE || CmdShow == SW_SHOWMINIMIZED ||
                                    CmdShow == SW_SHOWMINNOACTIVE || CmdShow == SW_FORCEMINIMIZE;
-    if (form->showMaximized_ && !minimizedOrHidden)
+    if (form->settings_.ShowMaximized() && !minimizedOrHidden)
         CmdShow = SW_SHOWMAXIMIZED;
     ShowWindow(wnd, CmdShow);
-    form->shown_ = true;
+    form->settings_.Shown();
     UpdateWindow(wnd);
     if (!Params.empty())
-        form->StartCommandLine(Params);
+        form->intake_.StartCommandLine(Params);
     return form;
 }
 
 TFormMain::~TFormMain() {
-    if (Handle && IsWindow(Handle))
-        SendMessageW(Handle, WM_CLOSE, 0, 0);
-}
-
-HWND& TFormMain::ControlOf(const TControlDesign& Design) {
-    return Design.Field ? this->*(Design.Field) : DigestBoxes[static_cast<size_t>(Design.Digest)];
-}
-
-HWND TFormMain::ControlOf(const TControlDesign& Design) const {
-    return Design.Field ? this->*(Design.Field) : DigestBoxes[static_cast<size_t>(Design.Digest)];
+    if (handle_ && IsWindow(handle_))
+        SendMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
 void TFormMain::CreateControls() {
@@ -147,96 +140,94 @@ void TFormMain::CreateControls() {
     // Created in keyboard order, since the dialog navigation follows the windows' order;
     // the labels, which take no focus, come first.
     std::vector<const TControlDesign*> order;
-    for (int i = 0; i < FormMainDesignCount; ++i)
-        order.push_back(&FormMainDesign[i]);
+    for (const TControlDesign& d : FormMainDesign())
+        order.push_back(&d);
     std::stable_sort(order.begin(), order.end(),
                      [](const TControlDesign* A, const TControlDesign* B) { return A->TabOrder < B->TabOrder; });
     for (const TControlDesign* d : order) {
         const TControlClassInfo& info = ControlClassInfo(d->Class);
         HWND ctl =
             CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption, WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0,
-                            Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
+                            handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
         if (!ctl)
             throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
-        ControlOf(*d) = ctl;
+        TControl& control = d->Of(controls_);
+        control.Attach(ctl);
         if (d->Class == TControlClass::CheckBox)
-            SendMessageW(ctl, BM_SETCHECK, d->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            static_cast<TCheckBox&>(control).SetChecked(d->Checked);
         if (!d->Enabled)
-            EnableWindow(ctl, FALSE);
+            control.SetEnabled(false);
     }
 
-    SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 100);
-    SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+    controls_.ProgressBar.SetRange(100);
+    controls_.ProgressBar.SetPosition(0);
 
     // The result view shows the start-up hint centred.
-    SetWindowTextW(RichEdit1, StartupHint);
-    ResultViewSetAlignment(RichEdit1, PFA_CENTER);
+    controls_.RichEdit1.Reset(StartupHint, PFA_CENTER);
 
-    popupMenu_.Reset(CreatePopupMenu());
-    PopupMenu1 = popupMenu_.Get();
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
-    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_All, L"全选(&S)");
-    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(PopupMenu1, MF_STRING, IDM_Pop_Verify, L"验证校验文件(&V)...");
+    PopupMenu1.Reset(CreatePopupMenu());
+    const HMENU popup = PopupMenu1.Get();
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_Pop_All, L"全选(&S)");
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Verify, L"验证校验文件(&V)...");
 }
 
 void TFormMain::ApplyDpi(UINT NewDpi) {
     dpi_ = NewDpi;
     TFontHandle font(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, DEFAULT_CHARSET));
     TFontHandle richFont(CreateFontForDpi(DesignFontName, DesignFontHeight, dpi_, GB2312_CHARSET));
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
-        HWND ctl = ControlOf(d);
-        HFONT f = d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get();
-        SendMessageW(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
-    }
+    for (const TControlDesign& d : FormMainDesign())
+        d.Of(controls_).SetFont(d.Class == TControlClass::RichEdit ? richFont.Get() : font.Get());
     // The old fonts go only now that no control uses them any more.
     font_ = std::move(font);
     richFont_ = std::move(richFont);
     MeasureTextWidths();
     LayoutControls();
-    InvalidateRect(Handle, nullptr, TRUE);
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void TFormMain::MeasureTextWidths() {
-    textWidths_.assign(static_cast<size_t>(FormMainDesignCount), 0);
-    HDC dc = GetDC(Handle);
+    const std::span<const TControlDesign> design = FormMainDesign();
+    textWidths_.assign(design.size(), 0);
+    HDC dc = GetDC(handle_);
     if (!dc)
         return;
     const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
+    for (size_t i = 0; i < design.size(); ++i) {
+        const TControlDesign& d = design[i];
         if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
             continue;
         SIZE extent{};
         if (!GetTextExtentPoint32W(dc, d.Caption, static_cast<int>(wcslen(d.Caption)), &extent))
             continue;
         const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
-        textWidths_[static_cast<size_t>(i)] = extent.cx + glyph;
+        textWidths_[i] = extent.cx + glyph;
     }
     SelectObject(dc, oldFont);
-    ReleaseDC(Handle, dc);
+    ReleaseDC(handle_, dc);
 }
 
 void TFormMain::LayoutControls() {
-    if (!RichEdit1)
+    if (!controls_.RichEdit1.Handle())
         return;
     RECT client;
-    GetClientRect(Handle, &client);
+    GetClientRect(handle_, &client);
     // Every moved control paints itself afresh: bits copied from its old place can come from
     // a sibling that was drawn there meanwhile (a maximized window showed blank check boxes).
     constexpr UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
-    HDWP dwp = BeginDeferWindowPos(FormMainDesignCount);
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        const TControlDesign& d = FormMainDesign[i];
+    const std::span<const TControlDesign> design = FormMainDesign();
+    HDWP dwp = BeginDeferWindowPos(static_cast<int>(design.size()));
+    for (size_t i = 0; i < design.size(); ++i) {
+        const TControlDesign& d = design[i];
         RECT rc = PlaceControl(d, client.right, client.bottom, dpi_);
         // A font wider than designed (another face substituted for Tahoma) must not clip a
         // caption; these controls are anchored left only, so they grow to the right.
-        if (static_cast<size_t>(i) < textWidths_.size())
-            rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[static_cast<size_t>(i)]);
-        HWND ctl = ControlOf(d);
+        if (i < textWidths_.size())
+            rc.right = std::max<LONG>(rc.right, rc.left + textWidths_[i]);
+        HWND ctl = d.Of(controls_).Handle();
         if (dwp)
             dwp = DeferWindowPos(dwp, ctl, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, flags);
         else
@@ -253,7 +244,7 @@ LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
     if (Msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(LParam);
         self = static_cast<TFormMain*>(cs->lpCreateParams);
-        self->Handle = Wnd;
+        self->handle_ = Wnd;
         SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
         self = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
@@ -271,19 +262,21 @@ LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
 }
 
 LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (jobs_.HandleMessage(Msg, WParam))
+        return 0;
     switch (Msg) {
     case WM_COMMAND:
         OnCommand(LOWORD(WParam), HIWORD(WParam));
         return 0;
     case WM_DROPFILES:
-        WMDropFiles(reinterpret_cast<HDROP>(WParam));
+        intake_.Drop(reinterpret_cast<HDROP>(WParam));
         return 0;
     case WM_SYSCOMMAND:
         HandleSysMenuCommand(WParam);
         // The system's own handling follows for every command, ours included.
-        return DefWindowProcW(Handle, Msg, WParam, LParam);
+        return DefWindowProcW(handle_, Msg, WParam, LParam);
     case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(WParam) != RichEdit1)
+        if (reinterpret_cast<HWND>(WParam) != controls_.RichEdit1.Handle())
             break;
         OnViewContextMenu(LParam);
         return 0;
@@ -296,18 +289,6 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
         return 0;
-    case MsgResultsQueued:
-        ResultsQueued();
-        return 0;
-    case MsgProgressQueued:
-        ApplyQueuedProgress();
-        return 0;
-    case WM_TIMER:
-        if (WParam == FlushTimer) {
-            FlushResults();
-            return 0;
-        }
-        break;
     case WM_CLOSE:
         RequestClose();
         return 0;
@@ -326,14 +307,14 @@ LRESULT TFormMain::HandleMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     default:
         break;
     }
-    return DefWindowProcW(Handle, Msg, WParam, LParam);
+    return DefWindowProcW(handle_, Msg, WParam, LParam);
 }
 
 void TFormMain::OnViewContextMenu(LPARAM ScreenPos) {
     POINT pt{static_cast<short>(LOWORD(ScreenPos)), static_cast<short>(HIWORD(ScreenPos))};
     if (pt.x == -1 && pt.y == -1) { // from the keyboard: near the view's top-left corner
         RECT rc;
-        GetWindowRect(RichEdit1, &rc);
+        GetWindowRect(controls_.RichEdit1.Handle(), &rc);
         pt = POINT{rc.left + 8, rc.top + 8};
     }
     RichEdit1ContextPopup(pt);
@@ -348,20 +329,19 @@ void TFormMain::OnGetMinMaxInfo(MINMAXINFO& Info) const {
 
 void TFormMain::OnDpiChanged(UINT NewDpi, const RECT& Suggested) {
     ApplyDpi(NewDpi);
-    SetWindowPos(Handle, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+    SetWindowPos(handle_, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
                  Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TFormMain::OnDestroy() {
-    PopupMenu1 = nullptr;
-    popupMenu_.Reset();
+    PopupMenu1.Reset();
     if (quitOnDestroy_)
         PostQuitMessage(0);
 }
 
 void TFormMain::OnNcDestroy() {
-    SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
-    Handle = nullptr;
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    handle_ = nullptr;
     // The controls are gone with the window: their fonts can go too.
     font_.Reset();
     richFont_.Reset();
@@ -375,7 +355,7 @@ void TFormMain::OnCommand(int Id, int Code) {
         Btn_ComTextClick();
         break;
     case IDC_Btn_Browse:
-        Btn_BrowseClick();
+        intake_.Browse();
         break;
     case IDC_Btn_Clear:
         Btn_ClearClick();
@@ -413,54 +393,29 @@ void TFormMain::OnCommand(int Id, int Code) {
 
 void TFormMain::FormCreate() {
     std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
-    SetWindowTextW(Handle, caption.c_str());
-    FileList = std::make_unique<TStringList>();
-    DragAcceptFiles(Handle, TRUE);
-    FileListLock = std::make_unique<TCriticalSection>();
-    jobWake_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!jobWake_.Valid())
-        throw EPlatformError::FromCode(L"无法创建事件对象", GetLastError());
-    if (IsWindowsVistaOrGreater()) {
-        TComPtr<ITaskbarList3> taskbar;
-        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                       taskbar.OutVoid())) &&
-            SUCCEEDED(taskbar->HrInit()))
-            TaskbarList = std::move(taskbar);
-    }
-    LoadSaveSettings(smLoad);
-    StartWidth = Width();
-    StartHeight = Height();
-    SettingsSignature = MakeSettingsSignature();
+    SetWindowTextW(handle_, caption.c_str());
+    DragAcceptFiles(handle_, TRUE);
+    jobs_.ConnectTaskbar();
+    settings_.Load();
     FindShellIntegration();
     BuildSystemMenu();
 }
 
 void TFormMain::FormClose() {
-    FlushResults();
-    CancelJobAndWait();
-    FileList.reset();
-    FileListLock.reset();
-    SaveSettingsOnClose();
-}
-
-void TFormMain::CancelJob() {
-    HashTask->Cancel();
-    // A job that waits at its end step for an intake's paths must see the mark.
-    WakeJob();
-}
-
-void TFormMain::CancelJobAndWait() {
-    if (HashTask) {
-        CancelJob();
-        // The job's hand-offs and its end step need the main thread: keep serving them.
-        ProcessMessages();
-        ProcessMessagesUntil([this] { return HashTask == nullptr; });
-    }
+    jobs_.FlushResults();
+    jobs_.CancelAndWait();
+    jobs_.FreeList();
+    settings_.SaveOnClose();
 }
 
 void TFormMain::FormCanResize(int& NewWidth, int& NewHeight) const {
     NewWidth = std::max(NewWidth, ScaleForDpi(DesignMinWidth, dpi_));
     NewHeight = std::max(NewHeight, ScaleForDpi(DesignMinHeight, dpi_));
+}
+
+std::wstring TFormMain::ResultText() {
+    jobs_.FlushResults();
+    return controls_.RichEdit1.AllText();
 }
 
 // --- Errors ---------------------------------------------------------------------------------------

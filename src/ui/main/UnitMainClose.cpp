@@ -21,8 +21,8 @@ TFormMain::TModalScope::TModalScope(TFormMain& Form) : form_(Form) {
 
 TFormMain::TModalScope::~TModalScope() {
     // Posted: the command that opened the dialog finishes before the window goes.
-    if (--form_.modalDepth_ == 0 && form_.closePending_ && form_.Handle)
-        PostMessageW(form_.Handle, WM_CLOSE, 0, 0);
+    if (--form_.modalDepth_ == 0 && form_.closePending_ && form_.handle_)
+        PostMessageW(form_.handle_, WM_CLOSE, 0, 0);
 }
 
 void TFormMain::RequestClose() {
@@ -34,7 +34,7 @@ void TFormMain::RequestClose() {
     }
     closing_ = true;
     FormClose();
-    DestroyWindow(Handle);
+    DestroyWindow(handle_);
 }
 
 void TFormMain::EndSession() {
@@ -44,13 +44,10 @@ void TFormMain::EndSession() {
     }
     // A close under way may still be waiting for the job; a dialog is open; either way nothing
     // that runs after this return can be relied on.
-    CancelJobAndWait();
-    SaveSettingsOnClose();
+    jobs_.CancelAndWait();
     // What is saved now counts as the start state, so the close that follows writes only what
     // changes after this.
-    SettingsSignature = MakeSettingsSignature();
-    StartWidth = Width();
-    StartHeight = Height();
+    settings_.SaveNow();
     if (!closing_)
         closePending_ = true;
 }

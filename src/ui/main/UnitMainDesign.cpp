@@ -1,9 +1,8 @@
 #include "UnitMainDesign.h"
 
 #include <iterator>
+#include <type_traits>
 
-#include "DigestTable.h"
-#include "UnitMain.h"
 #include "Dpi.h"
 
 namespace {
@@ -22,28 +21,28 @@ constexpr int AfterRow = AlgorithmRowTab + static_cast<int>(ChecksumAlgorithmCou
 // owns after the row. One control a line, as the design reads.
 // clang-format off
 const TControlDesign Labels[] = {
-    {L"Lb3", TControlClass::Label, &TFormMain::Lb3, IDC_Lb3, 14, 273, 36, 13, akLeft | akBottom, L"进度：", true, false, -1},
-    {L"Lb4", TControlClass::Label, &TFormMain::Lb4, IDC_Lb4, 14, 297, 36, 13, akLeft | akBottom, L"比较：", true, false, -1},
-    {L"Lb1", TControlClass::Label, &TFormMain::Lb1, IDC_Lb1, 14, 221, 36, 13, akLeft | akBottom, L"设置：", true, false, -1},
-    {L"Lb2", TControlClass::Label, &TFormMain::Lb2, IDC_Lb2, 14, 245, 36, 13, akLeft | akBottom, L"算法：", true, false, -1},
+    {L"Lb3", TControlClass::Label, &TFormMainControls::Lb3, IDC_Lb3, 14, 273, 36, 13, akLeft | akBottom, L"进度：", true, false, -1},
+    {L"Lb4", TControlClass::Label, &TFormMainControls::Lb4, IDC_Lb4, 14, 297, 36, 13, akLeft | akBottom, L"比较：", true, false, -1},
+    {L"Lb1", TControlClass::Label, &TFormMainControls::Lb1, IDC_Lb1, 14, 221, 36, 13, akLeft | akBottom, L"设置：", true, false, -1},
+    {L"Lb2", TControlClass::Label, &TFormMainControls::Lb2, IDC_Lb2, 14, 245, 36, 13, akLeft | akBottom, L"算法：", true, false, -1},
 };
 const TControlDesign Controls[] = {
-    {L"ProgressBar", TControlClass::ProgressBar, &TFormMain::ProgressBar, IDC_ProgressBar, 56, 273, 423, 14, akLeft | akRight | akBottom, L"", true, false, AfterRow},
-    {L"Ed_ComText", TControlClass::Edit, &TFormMain::Ed_ComText, IDC_Ed_ComText, 56, 294, 361, 21, akLeft | akRight | akBottom, L"", true, false, AfterRow + 1},
-    {L"Btn_ComText", TControlClass::Button, &TFormMain::Btn_ComText, IDC_Btn_ComText, 424, 293, 56, 23, akRight | akBottom, L"查找(&F)", false, false, AfterRow + 2},
-    {L"Btn_Browse", TControlClass::Button, &TFormMain::Btn_Browse, IDC_Btn_Browse, 14, 326, 69, 23, akLeft | akBottom, L"浏览(&B)...", true, false, AfterRow + 3},
-    {L"Btn_Clear", TControlClass::Button, &TFormMain::Btn_Clear, IDC_Btn_Clear, 89, 326, 69, 23, akLeft | akBottom, L"清除(&E)", false, false, AfterRow + 4},
-    {L"Btn_Copy", TControlClass::Button, &TFormMain::Btn_Copy, IDC_Btn_Copy, 164, 326, 69, 23, akLeft | akBottom, L"复制(&C)", false, false, AfterRow + 5},
-    {L"Btn_Save", TControlClass::Button, &TFormMain::Btn_Save, IDC_Btn_Save, 239, 326, 69, 23, akLeft | akBottom, L"保存(&S)", false, false, AfterRow + 6},
-    {L"Btn_Stop", TControlClass::Button, &TFormMain::Btn_Stop, IDC_Btn_Stop, 337, 326, 69, 23, akRight | akBottom, L"停止(&A)", false, false, AfterRow + 7},
-    {L"Btn_Exit", TControlClass::Button, &TFormMain::Btn_Exit, IDC_Btn_Exit, 411, 326, 69, 23, akRight | akBottom, L"退出(&X)", true, false, AfterRow + 8},
-    {L"RichEdit1", TControlClass::RichEdit, &TFormMain::RichEdit1, IDC_RichEdit1, 8, 8, 479, 201, akLeft | akTop | akRight | akBottom, L"", false, false, 0},
-    {L"CB_Path", TControlClass::CheckBox, &TFormMain::CB_Path, IDC_CB_Path, 56, 219, 66, 17, akLeft | akBottom, L"文件路径", true, true, AfterRow + 9},
-    {L"CB_Size", TControlClass::CheckBox, &TFormMain::CB_Size, IDC_CB_Size, 128, 219, 66, 17, akLeft | akBottom, L"文件大小", true, true, AfterRow + 10},
-    {L"CB_Ver", TControlClass::CheckBox, &TFormMain::CB_Ver, IDC_CB_Ver, 200, 219, 66, 17, akLeft | akBottom, L"文件版本", true, true, AfterRow + 11},
-    {L"CB_Time", TControlClass::CheckBox, &TFormMain::CB_Time, IDC_CB_Time, 272, 219, 66, 17, akLeft | akBottom, L"修改时间", true, true, AfterRow + 12},
-    {L"CB_CalcTime", TControlClass::CheckBox, &TFormMain::CB_CalcTime, IDC_CB_CalcTime, 344, 219, 66, 17, akLeft | akBottom, L"计算时间", true, false, AfterRow + 13},
-    {L"CB_Upcase", TControlClass::CheckBox, &TFormMain::CB_Upcase, IDC_CB_Upcase, 416, 219, 66, 17, akLeft | akBottom, L"结果大写", true, false, AfterRow + 14},
+    {L"ProgressBar", TControlClass::ProgressBar, &TFormMainControls::ProgressBar, IDC_ProgressBar, 56, 273, 423, 14, akLeft | akRight | akBottom, L"", true, false, AfterRow},
+    {L"Ed_ComText", TControlClass::Edit, &TFormMainControls::Ed_ComText, IDC_Ed_ComText, 56, 294, 361, 21, akLeft | akRight | akBottom, L"", true, false, AfterRow + 1},
+    {L"Btn_ComText", TControlClass::Button, &TFormMainControls::Btn_ComText, IDC_Btn_ComText, 424, 293, 56, 23, akRight | akBottom, L"查找(&F)", false, false, AfterRow + 2},
+    {L"Btn_Browse", TControlClass::Button, &TFormMainControls::Btn_Browse, IDC_Btn_Browse, 14, 326, 69, 23, akLeft | akBottom, L"浏览(&B)...", true, false, AfterRow + 3},
+    {L"Btn_Clear", TControlClass::Button, &TFormMainControls::Btn_Clear, IDC_Btn_Clear, 89, 326, 69, 23, akLeft | akBottom, L"清除(&E)", false, false, AfterRow + 4},
+    {L"Btn_Copy", TControlClass::Button, &TFormMainControls::Btn_Copy, IDC_Btn_Copy, 164, 326, 69, 23, akLeft | akBottom, L"复制(&C)", false, false, AfterRow + 5},
+    {L"Btn_Save", TControlClass::Button, &TFormMainControls::Btn_Save, IDC_Btn_Save, 239, 326, 69, 23, akLeft | akBottom, L"保存(&S)", false, false, AfterRow + 6},
+    {L"Btn_Stop", TControlClass::Button, &TFormMainControls::Btn_Stop, IDC_Btn_Stop, 337, 326, 69, 23, akRight | akBottom, L"停止(&A)", false, false, AfterRow + 7},
+    {L"Btn_Exit", TControlClass::Button, &TFormMainControls::Btn_Exit, IDC_Btn_Exit, 411, 326, 69, 23, akRight | akBottom, L"退出(&X)", true, false, AfterRow + 8},
+    {L"RichEdit1", TControlClass::RichEdit, &TFormMainControls::RichEdit1, IDC_RichEdit1, 8, 8, 479, 201, akLeft | akTop | akRight | akBottom, L"", false, false, 0},
+    {L"CB_Path", TControlClass::CheckBox, &TFormMainControls::CB_Path, IDC_CB_Path, 56, 219, 66, 17, akLeft | akBottom, L"文件路径", true, true, AfterRow + 9},
+    {L"CB_Size", TControlClass::CheckBox, &TFormMainControls::CB_Size, IDC_CB_Size, 128, 219, 66, 17, akLeft | akBottom, L"文件大小", true, true, AfterRow + 10},
+    {L"CB_Ver", TControlClass::CheckBox, &TFormMainControls::CB_Ver, IDC_CB_Ver, 200, 219, 66, 17, akLeft | akBottom, L"文件版本", true, true, AfterRow + 11},
+    {L"CB_Time", TControlClass::CheckBox, &TFormMainControls::CB_Time, IDC_CB_Time, 272, 219, 66, 17, akLeft | akBottom, L"修改时间", true, true, AfterRow + 12},
+    {L"CB_CalcTime", TControlClass::CheckBox, &TFormMainControls::CB_CalcTime, IDC_CB_CalcTime, 344, 219, 66, 17, akLeft | akBottom, L"计算时间", true, false, AfterRow + 13},
+    {L"CB_Upcase", TControlClass::CheckBox, &TFormMainControls::CB_Upcase, IDC_CB_Upcase, 416, 219, 66, 17, akLeft | akBottom, L"结果大写", true, false, AfterRow + 14},
 };
 // clang-format on
 
@@ -51,10 +50,10 @@ std::vector<TControlDesign> BuildFormMainDesign() {
     std::vector<TControlDesign> design(std::begin(Labels), std::end(Labels));
     for (const TDigestInfo& digest : DigestTable) {
         const int row = static_cast<int>(digest.Algorithm);
-        design.push_back({digest.BoxName, TControlClass::CheckBox, nullptr, IDC_CB_Digest + row,
-                          AlgorithmRowLeft + row * AlgorithmColumnWidth, AlgorithmRowTop, digest.BoxWidth,
-                          AlgorithmBoxHeight, akLeft | akBottom, digest.Name, true, digest.Checked,
-                          AlgorithmRowTab + row, row});
+        design.push_back({digest.BoxName, TControlClass::CheckBox, TDigestBoxField{digest.Algorithm},
+                          IDC_CB_Digest + row, AlgorithmRowLeft + row * AlgorithmColumnWidth, AlgorithmRowTop,
+                          digest.BoxWidth, AlgorithmBoxHeight, akLeft | akBottom, digest.Name, true, digest.Checked,
+                          AlgorithmRowTab + row});
     }
     design.insert(design.end(), std::begin(Controls), std::end(Controls));
     return design;
@@ -62,11 +61,30 @@ std::vector<TControlDesign> BuildFormMainDesign() {
 
 } // namespace
 
-// In the order the window owns its controls; the settings store walks the check boxes in this
-// order. TabOrder gives the keyboard order.
-const std::vector<TControlDesign> FormMainDesign = BuildFormMainDesign();
+// TabOrder gives the keyboard order.
+std::span<const TControlDesign> FormMainDesign() {
+    static const std::vector<TControlDesign> design = BuildFormMainDesign();
+    return design;
+}
 
-const int FormMainDesignCount = static_cast<int>(FormMainDesign.size());
+TControl& TControlDesign::Of(TFormMainControls& Window) const {
+    return std::visit(
+        [&Window](auto Member) -> TControl& {
+            if constexpr (std::is_same_v<decltype(Member), TDigestBoxField>)
+                return Window.DigestBox(Member.Algorithm);
+            else
+                return Window.*Member;
+        },
+        Field);
+}
+
+std::vector<TCheckBox*> TFormMainControls::OptionBoxes() {
+    std::vector<TCheckBox*> boxes;
+    for (const TControlDesign& d : FormMainDesign())
+        if (d.Class == TControlClass::CheckBox)
+            boxes.push_back(&static_cast<TCheckBox&>(d.Of(*this)));
+    return boxes;
+}
 
 RECT PlaceControl(const TControlDesign& Design, int ClientWidth, int ClientHeight, UINT Dpi) {
     auto scale = [Dpi](int Value) {

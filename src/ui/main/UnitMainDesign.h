@@ -6,27 +6,64 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <variant>
 #include <vector>
 
-class TFormMain;
+#include "DigestTable.h"
+#include "UnitMainControls.h"
+
+// The main window's controls, named as its design names them.
+struct TFormMainControls {
+    TLabel Lb3, Lb4, Lb1, Lb2;
+    // The algorithm row's check boxes, indexed by TChecksumAlgorithm like DigestTable; each is
+    // named there (CB_MD5, CB_SHA1 ...).
+    std::array<TCheckBox, ChecksumAlgorithmCount> DigestBoxes;
+    TProgressBar ProgressBar;
+    TEdit Ed_ComText;
+    TButton Btn_ComText, Btn_Browse, Btn_Clear, Btn_Copy, Btn_Save, Btn_Stop, Btn_Exit;
+    TResultViewControl RichEdit1; // the result view, our own control rather than a rich edit
+    TCheckBox CB_Path, CB_Size, CB_Ver, CB_Time, CB_CalcTime, CB_Upcase;
+
+    TCheckBox& DigestBox(TChecksumAlgorithm Algorithm) { return DigestBoxes[static_cast<size_t>(Algorithm)]; }
+    const TCheckBox& DigestBox(TChecksumAlgorithm Algorithm) const {
+        return DigestBoxes[static_cast<size_t>(Algorithm)];
+    }
+    // The option boxes (every check box) in the design's order, which the settings store walks.
+    std::vector<TCheckBox*> OptionBoxes();
+};
 
 enum class TControlClass { Label, CheckBox, ProgressBar, Edit, Button, RichEdit };
 
 enum TAnchor : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
+// A digest's check box: the element of DigestBoxes for its row of DigestTable.
+struct TDigestBoxField {
+    TChecksumAlgorithm Algorithm;
+};
+
+// Where TFormMainControls keeps a control.
+using TControlField = std::variant<TDigestBoxField, TLabel TFormMainControls::*, TCheckBox TFormMainControls::*,
+                                   TProgressBar TFormMainControls::*, TEdit TFormMainControls::*,
+                                   TButton TFormMainControls::*, TResultViewControl TFormMainControls::*>;
+
 struct TControlDesign {
     const wchar_t* Name;
     TControlClass Class;
-    HWND TFormMain::*Field; // where the window keeps the control's handle; null for a digest's box
-    int Id;                 // control id, also the WM_COMMAND id of its click
+    TControlField Field;
+    int Id; // control id, also the WM_COMMAND id of its click
     int Left, Top, Width, Height;
     uint8_t Anchors;
     const wchar_t* Caption;
     bool Enabled;
     bool Checked;
-    int TabOrder;    // keyboard order from 0; -1 for controls outside it (labels)
-    int Digest = -1; // a digest's check box: its row of DigestTable (TFormMain::DigestBoxes)
+    int TabOrder; // keyboard order from 0; -1 for controls outside it (labels)
+
+    TControl& Of(TFormMainControls& Window) const;
+    // The row of a digest's check box, or null for the other controls.
+    const TDigestBoxField* DigestBox() const { return std::get_if<TDigestBoxField>(&Field); }
 };
 
 // The designed client area at 96 DPI.
@@ -39,8 +76,9 @@ constexpr int DesignMinHeight = 397;
 constexpr wchar_t DesignFontName[] = L"Tahoma";
 constexpr int DesignFontHeight = -11;
 
-extern const std::vector<TControlDesign> FormMainDesign;
-extern const int FormMainDesignCount;
+// The design, in the order the window owns its controls; the settings store walks the check
+// boxes in this order.
+std::span<const TControlDesign> FormMainDesign();
 
 // Control ids.
 enum : int {

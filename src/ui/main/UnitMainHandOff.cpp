@@ -2,35 +2,32 @@
 // records and progress and goes on at once; the main thread takes them up in one step at most
 // every FlushIntervalMs, at the job's end and before anything reads or changes the view.
 
-#include "UnitMain.h"
-
-#include <commctrl.h>
+#include "UnitMainJob.h"
 
 #include <utility>
 
 #include "MainThread.h"
-#include "ResultView.h"
 
-void TFormMain::SynchronizeResult(const std::wstring& Result) {
+void TJobController::SynchronizeResult(const std::wstring& Result) {
     if (IsMainThread()) {
         FlushResults();
-        AppendToView(Result);
+        window_.AppendToView(Result);
         return;
     }
     QueueResult(Result, nullptr);
 }
 
-void TFormMain::SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) {
+void TJobController::SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) {
     if (IsMainThread()) {
         FlushResults();
-        FileRecords.push_back(Record);
-        AppendToView(Block);
+        records_.push_back(Record);
+        window_.AppendToView(Block);
         return;
     }
     QueueResult(Block, &Record);
 }
 
-void TFormMain::QueueResult(const std::wstring& Block, const TFileRecord* Record) {
+void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* Record) {
     // The job goes on at once; the main thread appends what came in at its next flush, a
     // record always with its block.
     bool ask = false;
@@ -44,27 +41,27 @@ void TFormMain::QueueResult(const std::wstring& Block, const TFileRecord* Record
         ask = !flushAsked_;
         flushAsked_ = true;
     }
-    if (ask && !PostMessageW(Handle, MsgResultsQueued, 0, 0)) {
+    if (ask && !PostMessageW(window_.Handle(), MsgResultsQueued, 0, 0)) {
         // The queue is full: the next block asks again, and the job's end flushes anyway.
         TLockGuard guard(queueLock_);
         flushAsked_ = false;
     }
 }
 
-void TFormMain::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
+void TJobController::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
     verifyVerdict_ = Verdict;
 }
 
-void TFormMain::ResultsQueued() {
+void TJobController::ResultsQueued() {
     const ULONGLONG now = GetTickCount64();
     if (now - lastFlush_ >= FlushIntervalMs)
         FlushResults();
     else
-        SetTimer(Handle, FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)), nullptr);
+        SetTimer(window_.Handle(), FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)), nullptr);
 }
 
-void TFormMain::FlushResults() {
-    KillTimer(Handle, FlushTimer);
+void TJobController::FlushResults() {
+    KillTimer(window_.Handle(), FlushTimer);
     std::wstring blocks;
     TFileRecords records;
     bool anyBlock = false;
@@ -77,39 +74,29 @@ void TFormMain::FlushResults() {
         queuedCount_ = 0;
     }
     for (TFileRecord& record : records)
-        FileRecords.push_back(std::move(record));
+        records_.push_back(std::move(record));
     if (!anyBlock)
         return;
     lastFlush_ = GetTickCount64();
     // Blocks joined by CR LF and added as lines give what adding each of them does.
-    AppendToView(blocks);
+    window_.AppendToView(blocks);
 }
 
-void TFormMain::AppendToView(const std::wstring& Text) {
-    // Appended as new lines at the end: the view's text then ends with a line break.
-    ResultViewAddLines(RichEdit1, Text);
-    SendMessageW(RichEdit1, WM_VSCROLL, SB_BOTTOM, 0);
-}
-
-void TFormMain::SynchronizeProgress(int Position) {
+void TJobController::SynchronizeProgress(int Position) {
     if (IsMainThread()) {
         queuedProgress_ = -1;
-        SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
-        SetTaskbarProgress(SendMessageW(ProgressBar, PBM_GETPOS, 0, 0));
+        const int shown = window_.ShowProgress(Position);
+        if (TaskbarList)
+            TaskbarList->SetProgressValue(window_.Handle(), static_cast<ULONGLONG>(shown), 100);
         return;
     }
     // Only the latest value matters: one message is on its way while values come in.
     if (queuedProgress_.exchange(Position) < 0)
-        PostMessageW(Handle, MsgProgressQueued, 0, 0);
+        PostMessageW(window_.Handle(), MsgProgressQueued, 0, 0);
 }
 
-void TFormMain::ApplyQueuedProgress() {
+void TJobController::ApplyQueuedProgress() {
     const int position = queuedProgress_.exchange(-1);
     if (position >= 0)
         SynchronizeProgress(position);
-}
-
-void TFormMain::SetTaskbarProgress(int64_t Pos) {
-    if (TaskbarList)
-        TaskbarList->SetProgressValue(Handle, static_cast<ULONGLONG>(Pos), 100);
 }

@@ -17,7 +17,7 @@
 //    (a virtual file system, a drive of millions of files) shows blocks as it goes and holds a
 //    bounded number of paths that are not hashed yet.
 // Three rules keep the re-entrancy safe:
-//  - An intake holds FileListLock only while it appends. A job that needs the lock is never held
+//  - An intake holds FileListLock (the job controller's) only while it appends. A job that needs the lock is never held
 //    up by a walk, so a close that waits for the job can finish.
 //  - Only one intake runs at a time. A drop or Browse that arrives while one runs is queued and
 //    taken up when it has finished, in the order of arrival; nothing queued is discarded.
@@ -26,7 +26,7 @@
 //
 // What the walk finds, and in which order, is FolderWalk's.
 
-#include "UnitMain.h"
+#include "UnitMainIntake.h"
 
 #include <cderr.h>
 #include <commdlg.h>
@@ -36,10 +36,11 @@
 #include <cwchar>
 #include <utility>
 
-#include "FileDialogs.h"
+#include "CommandLine.h"
+#include "FileAccess.h"
 #include "MainThread.h"
 #include "ScopedHandle.h"
-#include "CommandLine.h"
+#include "UnitMainJob.h"
 
 namespace {
 
@@ -79,111 +80,70 @@ std::vector<std::wstring> ChosenFiles(const std::vector<wchar_t>& Buffer) {
 
 } // namespace
 
+TMainIntake::TMainIntake(IIntakeWindow& Window, TJobController& Jobs) : window_(Window), jobs_(Jobs) {
+}
+
 // --- The walk ------------------------------------------------------------------------------------------
 
-bool TFormMain::PumpDuringWalk(TStringList& Found, bool HandOverFound) {
+bool TMainIntake::PumpDuringWalk(TStringList& Found, bool HandOverFound) {
     const ULONGLONG now = GetTickCount64();
     if (lastWalkPump_ == 0 || now - lastWalkPump_ >= WalkPumpMs || (HandOverFound && Found.Count() >= WalkBatchPaths)) {
         ProcessMessages();
         lastWalkPump_ = GetTickCount64();
-        if (HandOverFound && !HandOver(false))
+        if (HandOverFound && !HandOver(Found, false))
             return false;
     }
-    return !Closing() && !FeedStopped();
+    return !window_.Closing() && !jobs_.FeedStopped();
 }
 
-bool TFormMain::WalkFolder(const std::wstring& Folder, TStringList& Found, bool HandOverFound) {
+bool TMainIntake::Walk(const std::wstring& Folder, TStringList& Found, bool HandOverFound) {
     lastWalkPump_ = 0; // a walk pumps at its first entry, so input sent before it is seen
     struct TObserver : IWalkObserver {
-        TFormMain& Form;
+        TMainIntake& Intake;
         TStringList& Found;
         bool HandOverFound;
-        TObserver(TFormMain& F, TStringList& P, bool H) : Form(F), Found(P), HandOverFound(H) {}
-        bool EntryListed() override { return Form.PumpDuringWalk(Found, HandOverFound); }
-        bool GoOn() const override { return !Form.Closing() && !Form.FeedStopped(); }
+        TObserver(TMainIntake& I, TStringList& P, bool H) : Intake(I), Found(P), HandOverFound(H) {}
+        bool EntryListed() override { return Intake.PumpDuringWalk(Found, HandOverFound); }
+        bool GoOn() const override { return !Intake.window_.Closing() && !Intake.jobs_.FeedStopped(); }
         void PathFound(const std::wstring& Path, uint32_t Code) override { Found.Add(Path, Code); }
     } observer(*this, Found, HandOverFound);
-    return ::WalkFolder(Folder, WalkIo, observer);
+    return WalkFolder(Folder, walkIo_, observer);
 }
 
-void TFormMain::AddFolder(const std::wstring& Folder) {
+void TMainIntake::AddFolder(const std::wstring& Folder) {
     TStringList paths;
-    if (!WalkFolder(Folder, paths, false) || !FileList)
-        return;
-    TLockGuard guard(*FileListLock);
-    FileList->AddStrings(paths);
+    if (Walk(Folder, paths, false))
+        jobs_.Append(paths);
 }
 
 // --- Intake requests and the hand-over to the job -----------------------------------------------------
 
-bool TFormMain::FeedStopped() const {
-    return feed_ && feed_->Attached && (HashTask != feed_->Job || feed_->Job->IsCanceled());
-}
-
-bool TFormMain::IntakeFeedsJob() const {
-    return feed_ && feed_->Attached && HashTask && feed_->Job == HashTask && !HashTask->IsCanceled();
-}
-
-bool TFormMain::JobFarBehind() const {
-    TLockGuard guard(*FileListLock);
-    return FileList->WaitingCount() > WalkAheadPaths || FileList->WaitingChars() > WalkAheadChars;
-}
-
-void TFormMain::WakeJob() {
-    if (jobWake_.Valid())
-        SetEvent(jobWake_.Get());
-}
-
-// The first hand-over joins the running job, or replaces the idle list and starts a job; the
-// later ones append to the job it fed. Unless it is the Last, the intake then lets a job that is
-// far behind catch up. False when the intake has to stop.
-bool TFormMain::HandOver(bool Last) {
-    TIntakeFeed& feed = *feed_;
-    if (!feed.Attached) {
-        // A cancelled job takes up no more paths; let it end so that these start a job of their
-        // own.
-        if (HashTask && HashTask->IsCanceled())
-            ProcessMessagesUntil([this] { return Closing() || !HashTask || !HashTask->IsCanceled(); });
-        if (Closing() || !FileList)
+bool TMainIntake::HandOver(TStringList& Found, bool Last) {
+    if (jobs_.Feeding()) {
+        if (window_.Closing() || jobs_.FeedStopped())
             return false;
-        if (HashTask) {
-            // The job reads the list's count again after every block and file; its end step
-            // runs on this thread, so it sees these paths.
-            TLockGuard guard(*FileListLock);
-            FileList->AddStrings(feed.Found);
-        } else {
-            {
-                TLockGuard guard(*FileListLock);
-                FileList->Clear();
-                FileList->AddStrings(feed.Found);
-            }
-            StartHash();
-        }
-        feed.Job = HashTask;
-        feed.Attached = true;
-    } else {
-        if (Closing() || FeedStopped())
-            return false;
-        if (feed.Found.Count() == 0)
+        if (Found.Count() == 0)
             return true; // nothing new: the job need not look again
-        TLockGuard guard(*FileListLock);
-        FileList->AddStrings(feed.Found);
     }
-    feed.Found.Clear();
-    WakeJob();
+    if (!jobs_.Feed(Found))
+        return false;
+    Found.Clear();
     if (Last)
         return true;
-    if (JobFarBehind())
-        ProcessMessagesUntil([this] { return Closing() || FeedStopped() || !JobFarBehind(); });
-    return !Closing() && !FeedStopped();
+    auto farBehind = [this] {
+        return jobs_.Behind(WalkAheadPaths, WalkAheadChars);
+    };
+    if (farBehind())
+        ProcessMessagesUntil([&] { return window_.Closing() || jobs_.FeedStopped() || !farBehind(); });
+    return !window_.Closing() && !jobs_.FeedStopped();
 }
 
-bool TFormMain::CollectIntake(const TIntakeRequest& Request, TStringList& Found) {
+bool TMainIntake::Collect(const TRequest& Request, TStringList& Found) {
     for (const std::wstring& path : Request.Paths) {
         bool walk = false;
-        if (Request.Kind == TIntakeKind::CommandLine) {
+        if (Request.Kind == TKind::CommandLine) {
             walk = DirectoryExists(path); // anything else is queued; the job reports it
-        } else if (Request.Kind == TIntakeKind::Drop) {
+        } else if (Request.Kind == TKind::Drop) {
             // A dropped item that names nothing contributes nothing; a file is queued, a folder
             // walked.
             const DWORD attributes = FollowedAttributes(ExtendedLengthPath(path));
@@ -193,56 +153,53 @@ bool TFormMain::CollectIntake(const TIntakeRequest& Request, TStringList& Found)
         }
         if (!walk)
             Found.Add(path);
-        else if (!WalkFolder(path, Found, true))
+        else if (!Walk(path, Found, true))
             return false;
     }
-    return !Closing();
+    return !window_.Closing();
 }
 
-void TFormMain::RunIntake(TIntakeRequest Request) {
-    if (Closing() || !FileList)
+void TMainIntake::Run(TRequest Request) {
+    if (window_.Closing() || !jobs_.HasList())
         return;
-    pendingIntake_.push_back(std::move(Request));
-    if (intakeRunning_)
+    pending_.push_back(std::move(Request));
+    if (running_)
         return; // the running intake takes it up when it has finished
 
     struct TRunning {
-        TFormMain& Form;
-        explicit TRunning(TFormMain& F) : Form(F) { Form.intakeRunning_ = true; }
+        TMainIntake& Intake;
+        explicit TRunning(TMainIntake& I) : Intake(I) { Intake.running_ = true; }
         ~TRunning() {
-            Form.intakeRunning_ = false;
-            Form.pendingIntake_.clear();
-            Form.feed_ = nullptr;
-            Form.WakeJob();
+            Intake.running_ = false;
+            Intake.pending_.clear();
+            Intake.jobs_.EndFeed();
         }
         TRunning(const TRunning&) = delete;
         TRunning& operator=(const TRunning&) = delete;
     } running(*this);
 
-    while (!pendingIntake_.empty() && !Closing()) {
-        TIntakeRequest next = std::move(pendingIntake_.front());
-        pendingIntake_.erase(pendingIntake_.begin());
-        TIntakeFeed feed;
-        feed_ = &feed;
+    while (!pending_.empty() && !window_.Closing()) {
+        TRequest next = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        TStringList found;
         // A request whose job was stopped hands nothing more over; the next one is taken up.
-        if (CollectIntake(next, feed.Found) && !FeedStopped())
-            HandOver(true);
+        if (Collect(next, found) && !jobs_.FeedStopped())
+            HandOver(found, true);
         // The job that it fed may end now.
-        feed_ = nullptr;
-        WakeJob();
+        jobs_.EndFeed();
     }
 }
 
 // --- The three ways in -----------------------------------------------------------------------------
 
-void TFormMain::QueueCommandLine(const std::vector<std::wstring>& Params) {
-    TIntakeRequest request;
+void TMainIntake::QueueCommandLine(const std::vector<std::wstring>& Params) {
+    TRequest request;
     request.Paths = Params;
-    request.Kind = TIntakeKind::CommandLine;
-    RunIntake(std::move(request));
+    request.Kind = TKind::CommandLine;
+    Run(std::move(request));
 }
 
-void TFormMain::StartCommandLine(const std::vector<std::wstring>& Params) {
+void TMainIntake::StartCommandLine(const std::vector<std::wstring>& Params) {
     const TCommandLine line = ParseCommandLine(Params);
     if (!line.Verify) {
         // The intake starts the job itself once it has paths.
@@ -251,21 +208,16 @@ void TFormMain::StartCommandLine(const std::vector<std::wstring>& Params) {
     }
     // The arguments a verification leaves aside are reported above its blocks, never dropped
     // in silence.
-    const std::vector<std::wstring> problems = CommandLineProblemBlocks(line);
-    if (!problems.empty()) {
-        ReadyView();
-        for (const std::wstring& block : problems)
-            SynchronizeResult(block);
-    }
+    jobs_.ShowBlocks(CommandLineProblemBlocks(line));
     if (!line.VerifyPath.empty())
-        StartVerify(line.VerifyPath);
+        jobs_.StartVerify(line.VerifyPath);
     else
-        EnableControls(); // nothing to verify: the window waits with its error block
+        jobs_.ShowIdle(); // nothing to verify: the window waits with its error block
 }
 
-void TFormMain::WMDropFiles(HDROP Drop) {
-    TIntakeRequest request;
-    request.Kind = TIntakeKind::Drop;
+void TMainIntake::Drop(HDROP Drop) {
+    TRequest request;
+    request.Kind = TKind::Drop;
     {
         TDropHandle release(Drop);
         const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
@@ -279,16 +231,16 @@ void TFormMain::WMDropFiles(HDROP Drop) {
             request.Paths.push_back(std::move(path));
         }
     }
-    RunIntake(std::move(request));
+    Run(std::move(request));
 }
 
-void TFormMain::Btn_BrowseClick() {
+void TMainIntake::Browse() {
     static const wchar_t BrowseFilter[] = L"所有文件\0*.*\0";
     std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
         OPENFILENAMEW ofn{};
         ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = Handle;
+        ofn.hwndOwner = window_.Handle();
         ofn.lpstrFilter = BrowseFilter;
         ofn.nFilterIndex = 1;
         ofn.lpstrFile = buffer.data();
@@ -297,17 +249,13 @@ void TFormMain::Btn_BrowseClick() {
         // still names the same file when the list is run again.
         ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
         DWORD error = 0;
-        bool confirmed = false;
-        {
-            TModalScope modal(*this);
-            confirmed = Dialogs.Open(ofn, error);
-        }
-        if (Closing())
+        const bool confirmed = window_.ShowOpenDialog(ofn, error);
+        if (window_.Closing())
             return;
         if (confirmed) {
-            TIntakeRequest request;
+            TRequest request;
             request.Paths = ChosenFiles(buffer);
-            RunIntake(std::move(request));
+            Run(std::move(request));
             return;
         }
         // A choice that did not fit: the dialog is shown again with room for it, never cut.

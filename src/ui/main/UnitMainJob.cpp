@@ -1,31 +1,153 @@
-// The window's side of a job: starting a hash or verification job with the options of the
-// moment, the controls' running state, Stop/Start and the job's end step.
-#include "UnitMain.h"
+// The job controller's list and jobs: starting a hash or verification job, Stop and Start, the
+// job's end step, the options a job takes as it starts and the taskbar button.
+#include "UnitMainJob.h"
 
-#include <richedit.h>
+#include <versionhelpers.h>
 
-#include <memory>
 #include <utility>
 
-#include "ResultView.h"
-#include "UnitMainDesign.h"
 #include "MainThread.h"
+#include "PlatformError.h"
 
 namespace {
 
-constexpr wchar_t StopCaption[] = L"停止(&A)";
-constexpr wchar_t StartCaption[] = L"开始(&R)";
 constexpr wchar_t CancelText[] = L"取消操作！\r\n";
 
 } // namespace
 
-void TFormMain::StartHash() {
-    VerifyPath.clear();
+TJobController::TJobController(IJobWindow& Window)
+    : window_(Window), FileList(std::make_unique<TStringList>()), FileListLock(std::make_unique<TCriticalSection>()),
+      jobWake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    if (!jobWake_.Valid())
+        throw EPlatformError::FromCode(L"无法创建事件对象", GetLastError());
+}
+
+bool TJobController::HandleMessage(UINT Msg, WPARAM WParam) {
+    switch (Msg) {
+    case MsgResultsQueued:
+        ResultsQueued();
+        return true;
+    case MsgProgressQueued:
+        ApplyQueuedProgress();
+        return true;
+    case WM_TIMER:
+        if (WParam != FlushTimer)
+            return false;
+        FlushResults();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TJobController::ConnectTaskbar() {
+    if (!IsWindowsVistaOrGreater())
+        return;
+    TComPtr<ITaskbarList3> taskbar;
+    if (SUCCEEDED(
+            CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, taskbar.OutVoid())) &&
+        SUCCEEDED(taskbar->HrInit()))
+        TaskbarList = std::move(taskbar);
+}
+
+// --- The list ------------------------------------------------------------------------------------------
+
+std::vector<std::wstring> TJobController::Queued() const {
+    if (!FileList)
+        return {};
+    TLockGuard guard(*FileListLock);
+    return FileList->Items();
+}
+
+int TJobController::QueuedCount() const {
+    if (!FileList)
+        return 0;
+    TLockGuard guard(*FileListLock);
+    return FileList->Count();
+}
+
+int TJobController::WaitingCount() const {
+    if (!FileList)
+        return 0;
+    TLockGuard guard(*FileListLock);
+    return FileList->WaitingCount();
+}
+
+void TJobController::Append(const TStringList& Paths) {
+    if (!FileList)
+        return;
+    // The job reads the list's count again after every block and file; its end step runs on
+    // this thread, so it sees these paths.
+    TLockGuard guard(*FileListLock);
+    FileList->AddStrings(Paths);
+}
+
+// --- An intake's feed ------------------------------------------------------------------------------
+
+bool TJobController::Feed(const TStringList& Paths) {
+    if (!fedJob_) {
+        // A cancelled job takes up no more paths; let it end so that these start a job of their
+        // own.
+        if (HashTask && HashTask->IsCanceled())
+            ProcessMessagesUntil([this] { return window_.Closing() || !HashTask || !HashTask->IsCanceled(); });
+        if (window_.Closing() || !FileList)
+            return false;
+        if (HashTask) {
+            Append(Paths);
+        } else {
+            {
+                TLockGuard guard(*FileListLock);
+                FileList->Clear();
+                FileList->AddStrings(Paths);
+            }
+            StartHash();
+        }
+        fedJob_ = HashTask;
+    } else {
+        Append(Paths);
+    }
+    WakeJob();
+    return true;
+}
+
+bool TJobController::FeedStopped() const {
+    return fedJob_ && (HashTask != fedJob_ || fedJob_->IsCanceled());
+}
+
+bool TJobController::IntakeFeedsJob() const {
+    return fedJob_ && HashTask == fedJob_ && !HashTask->IsCanceled();
+}
+
+bool TJobController::Behind(int Paths, size_t Chars) const {
+    if (!FileList)
+        return false;
+    TLockGuard guard(*FileListLock);
+    return FileList->WaitingCount() > Paths || FileList->WaitingChars() > Chars;
+}
+
+void TJobController::EndFeed() {
+    fedJob_ = nullptr;
+    WakeJob();
+}
+
+void TJobController::WakeJob() {
+    SetEvent(jobWake_.Get());
+}
+
+void TJobController::FreeList() {
+    FileList.reset();
+    FileListLock.reset();
+}
+
+// --- Jobs ------------------------------------------------------------------------------------------------
+
+void TJobController::StartHash() {
+    verifyPath_.clear();
     StartJob(std::make_shared<THashJob>(*this, *FileList, *FileListLock));
 }
 
-void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
-    // Copied first: ChecksumPath may be VerifyPath itself.
+void TJobController::StartVerify(const std::wstring& ChecksumPath) {
+    // Copied first: ChecksumPath may be verifyPath_ itself.
     std::wstring path = ChecksumPath;
     {
         TLockGuard guard(*FileListLock);
@@ -33,75 +155,72 @@ void TFormMain::StartVerify(const std::wstring& ChecksumPath) {
     }
     auto job = std::make_shared<THashJob>(*this, *FileList, *FileListLock);
     job->VerifyChecksumFile(path);
-    VerifyPath = std::move(path);
+    verifyPath_ = std::move(path);
     StartJob(std::move(job));
 }
 
-void TFormMain::ReadyView() {
-    if (!IsWindowEnabled(RichEdit1)) {
-        SetWindowTextW(RichEdit1, L"");
-        ResultViewSetAlignment(RichEdit1, PFA_LEFT);
-        FileRecords.clear();
-    }
-    EnableWindow(RichEdit1, TRUE);
-    EnableWindow(Btn_ComText, TRUE);
+void TJobController::StartAgain() {
+    if (HashTask)
+        return;
+    if (!verifyPath_.empty())
+        StartVerify(verifyPath_);
+    else
+        StartHash();
 }
 
-void TFormMain::StartJob(std::shared_ptr<THashJob> Job) {
-    Job->Io = JobIo;
-    Job->Options = ReadOptions();
-    ReadyView();
+void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
+    Job->Io = jobIo_;
+    // The boxes are disabled while the job runs: what they show now holds for its every file.
+    Job->Options = window_.Options();
+    if (window_.ReadyView())
+        records_.clear();
     verifyVerdict_ = TVerifyVerdict::Clean;
-    if (TaskbarVerifyState != TBPF_NORMAL)
+    if (taskbarVerifyState_ != TBPF_NORMAL)
         SetTaskbarVerifyState(TBPF_NORMAL);
-    DisableControls();
+    window_.ShowJobState(true);
     try {
         HashTask = TTask::Run([Job](TTask& Task) { Job->Execute(Task); });
     } catch (...) {
         // No job runs: the controls must not stay in their running state.
-        EnableControls();
+        window_.ShowJobState(false);
         throw;
     }
 }
 
-void TFormMain::DisableControls() {
-    // The stop button may have been greyed by the window's start; a job always offers it.
-    EnableWindow(Btn_Stop, TRUE);
-    SetJobControls(true);
+void TJobController::CancelJob() {
+    HashTask->Cancel();
+    // A job that waits at its end step for an intake's paths must see the mark.
+    WakeJob();
 }
 
-void TFormMain::EnableControls() {
-    SetJobControls(false);
+void TJobController::Stop() {
+    if (!HashTask)
+        return;
+    CancelJob();
+    SynchronizeResult(CancelText);
 }
 
-void TFormMain::SetJobControls(bool Running) {
-    const BOOL idle = Running ? FALSE : TRUE;
-    EnableWindow(Btn_Clear, idle);
-    EnableWindow(Btn_Copy, idle);
-    EnableWindow(Btn_Save, idle);
-    SetWindowTextW(Btn_Stop, Running ? StopCaption : StartCaption);
-    Btn_StopTag = Running ? 0 : 1;
-    UpdateWindow(Btn_Stop);
-    for (HWND box : OptionBoxes())
-        EnableWindow(box, idle);
-    EnableVerifyCommand(!Running);
-}
-
-void TFormMain::Btn_StopClick() {
-    if (Btn_StopTag != 0) {
-        if (!HashTask) {
-            if (!VerifyPath.empty())
-                StartVerify(VerifyPath);
-            else
-                StartHash();
-        }
-    } else if (HashTask) {
+void TJobController::CancelAndWait() {
+    if (HashTask) {
         CancelJob();
-        SynchronizeResult(CancelText);
+        // The job's hand-offs and its end step need the main thread: keep serving them.
+        ProcessMessages();
+        ProcessMessagesUntil([this] { return HashTask == nullptr; });
     }
 }
 
-bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
+void TJobController::ShowBlocks(const std::vector<std::wstring>& Blocks) {
+    if (Blocks.empty())
+        return;
+    if (window_.ReadyView())
+        records_.clear();
+    for (const std::wstring& block : Blocks)
+        SynchronizeResult(block);
+}
+
+// --- The job's end step and its options -----------------------------------------------------------
+
+bool TJobController::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
     // Only a job's own thread may wait here: the main thread is the one that wakes it.
     const bool mayWait = !IsMainThread();
     enum class TStep { End, GoOn, Wait };
@@ -128,7 +247,7 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
                     return;
                 }
             }
-            EnableControls();
+            window_.ShowJobState(false);
             HashTask = nullptr;
             // Files that differ or cannot be read are an error; files that are only missing may
             // have been left out on purpose, and ask for a look without alarm.
@@ -149,32 +268,8 @@ bool TFormMain::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
     }
 }
 
-void TFormMain::SetTaskbarVerifyState(TBPFLAG State) {
-    TaskbarVerifyState = State;
+void TJobController::SetTaskbarVerifyState(TBPFLAG State) {
+    taskbarVerifyState_ = State;
     if (TaskbarList)
-        TaskbarList->SetProgressState(Handle, State);
-}
-
-THashOptions TFormMain::ReadOptions() const {
-    auto on = [](HWND Box) {
-        return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    };
-    THashOptions o;
-    for (const TDigestInfo& digest : DigestTable)
-        o.Digests[digest.Algorithm] = on(DigestBox(digest.Algorithm));
-    o.Path = on(CB_Path);
-    o.Size = on(CB_Size);
-    o.Ver = on(CB_Ver);
-    o.Time = on(CB_Time);
-    o.CalcTime = on(CB_CalcTime);
-    o.Upcase = on(CB_Upcase);
-    return o;
-}
-
-std::vector<HWND> TFormMain::OptionBoxes() const {
-    std::vector<HWND> boxes;
-    for (int i = 0; i < FormMainDesignCount; ++i)
-        if (FormMainDesign[i].Class == TControlClass::CheckBox)
-            boxes.push_back(ControlOf(FormMainDesign[i]));
-    return boxes;
+        TaskbarList->SetProgressState(window_.Handle(), State);
 }

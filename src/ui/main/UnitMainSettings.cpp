@@ -1,10 +1,9 @@
 // The window's side of the settings store: the option boxes, the size, the maximized state and
-// stay-on-top as the store reads and sets them, and the settings steps of FormCreate and
-// FormClose. The rules of the store itself live in SettingsStore.
-#include "UnitMain.h"
+// stay-on-top as the store reads and sets them, and the settings steps of the window's start and
+// close.
+#include "UnitMainSettings.h"
 
-#include "SettingsStore.h"
-#include "ShellIntegration.h"
+#include "FileAccess.h"
 #include "UnitMainDesign.h"
 
 namespace {
@@ -12,11 +11,11 @@ namespace {
 // The design entry of option box Index (the Index-th check box in component order), or null.
 const TControlDesign* OptionDesign(int Index) {
     int seen = 0;
-    for (int i = 0; i < FormMainDesignCount; ++i) {
-        if (FormMainDesign[i].Class != TControlClass::CheckBox)
+    for (const TControlDesign& d : FormMainDesign()) {
+        if (d.Class != TControlClass::CheckBox)
             continue;
         if (seen == Index)
-            return &FormMainDesign[i];
+            return &d;
         ++seen;
     }
     return nullptr;
@@ -50,101 +49,120 @@ void ResizeWindow(HWND Wnd, int NewWidth, int NewHeight) {
 
 } // namespace
 
-// --- Settings steps of FormCreate and FormClose ---------------------------------------------
+TSettingsAdapter::TSettingsAdapter(ISettingsWindow& Window, TFormMainControls& Controls)
+    : window_(Window), controls_(Controls) {
+}
 
-void TFormMain::LoadSaveSettings(int Mode) {
+// --- Settings steps of the start and the close -------------------------------------------------
+
+void TSettingsAdapter::LoadSave(int Mode) {
     // The INI file is looked for beside the program at every call, so that one created or
     // deleted while the program runs takes or gives up the save at close.
     LoadSaveSettingsOf(*this, Mode, SettingsIniPath(ProgramFilePath()));
 }
 
-std::wstring TFormMain::MakeSettingsSignature() const {
-    return MakeSettingsSignatureOf(*this, StayOnTopFlag);
+std::wstring TSettingsAdapter::MakeSettingsSignature() const {
+    return MakeSettingsSignatureOf(*this, stayOnTopFlag_);
 }
 
-void TFormMain::SaveSettingsOnClose() {
+void TSettingsAdapter::TakeStartState() {
+    startWidth_ = Width();
+    startHeight_ = Height();
+    settingsSignature_ = MakeSettingsSignature();
+}
+
+void TSettingsAdapter::Load() {
+    LoadSave(smLoad);
+    TakeStartState();
+}
+
+void TSettingsAdapter::SaveOnClose() {
     // The position is not stored, so moving the window alone writes nothing. A maximized
     // window differs from the start size and is saved (with its stored size kept).
-    if (MakeSettingsSignature() != SettingsSignature || Width() != StartWidth || Height() != StartHeight)
-        LoadSaveSettings(smSave);
+    if (MakeSettingsSignature() != settingsSignature_ || Width() != startWidth_ || Height() != startHeight_)
+        LoadSave(smSave);
 }
 
-void TFormMain::SetStayOnTop(bool OnTop) {
-    // Only the window's band changes: the window is not re-created, so the system menu's items,
-    // the drop registration and the taskbar button stay as they are.
-    SetWindowPos(Handle, OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    StayOnTopFlag = OnTop ? MF_CHECKED : MF_UNCHECKED;
+void TSettingsAdapter::SaveNow() {
+    SaveOnClose();
+    TakeStartState();
+}
+
+void TSettingsAdapter::SetStayOnTop(bool OnTop) {
+    SetWindowPos(window_.Handle(), OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    stayOnTopFlag_ = OnTop ? MF_CHECKED : MF_UNCHECKED;
 }
 
 // --- The window as the settings store sees it --------------------------------------------------
 
-int TFormMain::OptionCount() const {
-    return static_cast<int>(OptionBoxes().size());
+int TSettingsAdapter::OptionCount() const {
+    return static_cast<int>(controls_.OptionBoxes().size());
 }
 
-std::wstring TFormMain::OptionName(int Index) const {
+std::wstring TSettingsAdapter::OptionName(int Index) const {
     const TControlDesign* design = OptionDesign(Index);
     return design ? design->Name : L"";
 }
 
-bool TFormMain::OptionDefault(int Index) const {
+bool TSettingsAdapter::OptionDefault(int Index) const {
     // A digest's box takes its designed state. The first four digests are designed checked, as
     // the rule for every box has it; a digest added later stays off for a file written before
     // it, so that the file's blocks stay as they were.
     const TControlDesign* design = OptionDesign(Index);
-    return !design || design->Digest < 0 || design->Checked;
+    return !design || !design->DigestBox() || design->Checked;
 }
 
-bool TFormMain::OptionChecked(int Index) const {
+bool TSettingsAdapter::OptionChecked(int Index) const {
     const TControlDesign* design = OptionDesign(Index);
-    return design && SendMessageW(ControlOf(*design), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return design && static_cast<const TCheckBox&>(design->Of(controls_)).Checked();
 }
 
-void TFormMain::SetOptionChecked(int Index, bool Checked) {
+void TSettingsAdapter::SetOptionChecked(int Index, bool Checked) {
     if (const TControlDesign* design = OptionDesign(Index))
-        SendMessageW(ControlOf(*design), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        static_cast<TCheckBox&>(design->Of(controls_)).SetChecked(Checked);
 }
 
-bool TFormMain::Maximized() const {
+bool TSettingsAdapter::Maximized() const {
     // Before the window is first shown the maximized state is only asked for.
-    return shown_ ? IsZoomed(Handle) != FALSE : showMaximized_;
+    return shown_ ? IsZoomed(window_.Handle()) != FALSE : showMaximized_;
 }
 
-void TFormMain::Maximize() {
+void TSettingsAdapter::Maximize() {
     if (shown_)
-        ShowWindow(Handle, SW_MAXIMIZE);
+        ShowWindow(window_.Handle(), SW_MAXIMIZE);
     else
         showMaximized_ = true; // taken up by the first ShowWindow
 }
 
-int TFormMain::Width() const {
-    RECT rc = SizeRect(Handle);
+int TSettingsAdapter::Width() const {
+    RECT rc = SizeRect(window_.Handle());
     return rc.right - rc.left;
 }
 
-int TFormMain::Height() const {
-    RECT rc = SizeRect(Handle);
+int TSettingsAdapter::Height() const {
+    RECT rc = SizeRect(window_.Handle());
     return rc.bottom - rc.top;
 }
 
-void TFormMain::SetWidth(int Value) {
+void TSettingsAdapter::SetWidth(int Value) {
     // The window's minimum is scaled with its DPI, so a stored size that passed the store's own
     // 511 x 397 floor may still be raised here.
     int width = Value, height = Height();
-    FormCanResize(width, height);
-    ResizeWindow(Handle, width, height);
+    window_.FormCanResize(width, height);
+    ResizeWindow(window_.Handle(), width, height);
 }
 
-void TFormMain::SetHeight(int Value) {
+void TSettingsAdapter::SetHeight(int Value) {
     int width = Width(), height = Value;
-    FormCanResize(width, height);
-    ResizeWindow(Handle, width, height);
+    window_.FormCanResize(width, height);
+    ResizeWindow(window_.Handle(), width, height);
 }
 
-bool TFormMain::StayOnTop() const {
-    return StayOnTopFlag == MF_CHECKED;
+bool TSettingsAdapter::StayOnTop() const {
+    return stayOnTopFlag_ == MF_CHECKED;
 }
 
-void TFormMain::TurnStayOnTopOn() {
+void TSettingsAdapter::TurnStayOnTopOn() {
     SetStayOnTop(true);
 }

@@ -5,7 +5,6 @@
 #include <shlobj.h>
 
 #include "ShellIntegration.h"
-#include "UnitMainDesign.h"
 
 namespace {
 
@@ -44,12 +43,12 @@ void TFormMain::FindShellIntegration() {
     ContextMenuFlag = VerbKeyExists();
     // Empty when the shell cannot name the Send To folder: then there is no shortcut to find,
     // and adding one fails with its message rather than writing beside the current folder.
-    SendToLinkPath = MakeSendToLinkPath(ShellIo.SpecialFolderPath(CSIDL_SENDTO));
+    SendToLinkPath = MakeSendToLinkPath(shellIo_.SpecialFolderPath(CSIDL_SENDTO));
     SendToFlag = !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
 }
 
 void TFormMain::BuildSystemMenu() {
-    HMENU menu = GetSystemMenu(Handle, FALSE);
+    HMENU menu = GetSystemMenu(handle_, FALSE);
     // Position -1 appends, after the system's own items.
     const UINT end = static_cast<UINT>(-1);
     // The verify command is a group of its own in front of the settings-like items, which stay
@@ -60,17 +59,17 @@ void TFormMain::BuildSystemMenu() {
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag), IDM_CONTEXTMENU,
                 L"增加右键菜单(&R)");
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(SendToFlag), IDM_SENDTO, L"增加发送菜单(&T)");
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | StayOnTopFlag, IDM_STAYONTOP, L"窗口置顶(&O)");
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | settings_.StayOnTopFlag(), IDM_STAYONTOP, L"窗口置顶(&O)");
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_ABOUT, L"关于(&A)");
 }
 
 bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     auto showError = [this](const wchar_t* Text) {
         TModalScope modal(*this);
-        MessageBoxW(Handle, Text, ErrorCaption, MB_OK | MB_ICONERROR);
+        MessageBoxW(handle_, Text, ErrorCaption, MB_OK | MB_ICONERROR);
     };
     auto setCheck = [this](UINT Id, UINT Flag) {
-        CheckMenuItem(GetSystemMenu(Handle, FALSE), Id, MF_BYCOMMAND | Flag);
+        CheckMenuItem(GetSystemMenu(handle_, FALSE), Id, MF_BYCOMMAND | Flag);
     };
 
     switch (Command) {
@@ -115,8 +114,8 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
 
     case IDM_STAYONTOP:
         // Saved at close with the other settings, when it differs from the start.
-        SetStayOnTop(StayOnTopFlag != MF_CHECKED);
-        setCheck(IDM_STAYONTOP, StayOnTopFlag);
+        settings_.SetStayOnTop(!settings_.StayOnTop());
+        setCheck(IDM_STAYONTOP, settings_.StayOnTopFlag());
         return true;
 
     case IDM_VERIFY:
@@ -126,7 +125,7 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     case IDM_ABOUT: {
         MSGBOXPARAMSW params{};
         params.cbSize = sizeof params;
-        params.hwndOwner = Handle;
+        params.hwndOwner = handle_;
         params.hInstance = GetModuleHandleW(nullptr);
         params.lpszText = AboutText;
         params.lpszCaption = AboutCaption;

@@ -8,7 +8,6 @@
 
 #include "DigestTable.h"
 #include "FileDialogs.h"
-#include "UnitMainDesign.h"
 
 namespace {
 
@@ -19,8 +18,9 @@ constexpr DWORD VerifyNameChars = 32768;
 std::wstring VerifyFilter() {
     const std::wstring patterns = ChecksumFilePatterns();
     std::wstring filter;
-    for (const std::wstring& text : {L"校验文件 (" + patterns + L")", patterns, std::wstring(L"SUMS 文件 (*SUMS;*CHECKSUM)"),
-                                     std::wstring(L"*SUMS;*CHECKSUM"), std::wstring(L"所有文件"), std::wstring(L"*.*")}) {
+    for (const std::wstring& text :
+         {L"校验文件 (" + patterns + L")", patterns, std::wstring(L"SUMS 文件 (*SUMS;*CHECKSUM)"),
+          std::wstring(L"*SUMS;*CHECKSUM"), std::wstring(L"所有文件"), std::wstring(L"*.*")}) {
         filter += text;
         filter.push_back(L'\0');
     }
@@ -32,13 +32,13 @@ std::wstring VerifyFilter() {
 
 void TFormMain::VerifyChecksumFileClick() {
     // One job at a time: the command is not offered while one runs, and a late click is refused.
-    if (JobRunning() || Closing() || !FileList)
+    if (JobRunning() || Closing() || !jobs_.HasList())
         return;
     std::vector<wchar_t> name(VerifyNameChars, L'\0');
     const std::wstring filter = VerifyFilter();
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle;
+    ofn.hwndOwner = handle_;
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = name.data();
@@ -49,18 +49,18 @@ void TFormMain::VerifyChecksumFileClick() {
     bool confirmed = false;
     {
         TModalScope modal(*this);
-        confirmed = Dialogs.Open(ofn, error);
+        confirmed = dialogs_.Open(ofn, error);
     }
     // A job may have started meanwhile (a drop while the dialog was open).
-    if (!confirmed || Closing() || JobRunning() || !FileList)
+    if (!confirmed || Closing() || JobRunning() || !jobs_.HasList())
         return;
-    StartVerify(name.data());
+    jobs_.StartVerify(name.data());
 }
 
 void TFormMain::EnableVerifyCommand(bool Enabled) {
     const UINT state = MF_BYCOMMAND | (Enabled ? MF_ENABLED : MF_GRAYED);
-    if (PopupMenu1)
-        EnableMenuItem(PopupMenu1, IDM_Pop_Verify, state);
-    if (Handle)
-        EnableMenuItem(GetSystemMenu(Handle, FALSE), IDM_VERIFY, state);
+    if (PopupMenu1.Valid())
+        EnableMenuItem(PopupMenu1.Get(), IDM_Pop_Verify, state);
+    if (handle_)
+        EnableMenuItem(GetSystemMenu(handle_, FALSE), IDM_VERIFY, state);
 }

@@ -28,11 +28,17 @@ bool TFormHarness::WaitForJobEnd(DWORD TimeoutMs) {
     return !form_->JobRunning();
 }
 
+bool TFormHarness::WaitUntil(const std::function<bool()>& Done, DWORD TimeoutMs) {
+    const ULONGLONG end = GetTickCount64() + TimeoutMs;
+    ProcessMessagesUntil([&] { return Done() || GetTickCount64() >= end; });
+    return Done();
+}
+
 void TFormHarness::Close() {
     if (!form_)
         return;
-    if (form_->Handle)
-        SendMessageW(form_->Handle, WM_CLOSE, 0, 0);
+    if (form_->Handle())
+        SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
     form_.reset();
     ProcessMessages();
 }
@@ -49,15 +55,16 @@ std::wstring ControlText(HWND Control) {
     return s;
 }
 
-bool IsChecked(HWND Box) {
-    return SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+TFormMainControls& Controls(TFormMain& Form) {
+    return TFormMainProbe(Form).Controls();
 }
 
 void UseShortBlocks(TFormMain& Form) {
-    for (HWND box : {Form.CB_Size, Form.CB_Ver, Form.CB_Time, Form.CB_CalcTime})
-        SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    TFormMainControls& c = Controls(Form);
+    for (TCheckBox* box : {&c.CB_Size, &c.CB_Ver, &c.CB_Time, &c.CB_CalcTime})
+        box->SetChecked(false);
 }
 
 bool IsTopmost(const TFormMain& Form) {
-    return (GetWindowLongPtrW(Form.Handle, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    return (GetWindowLongPtrW(Form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }

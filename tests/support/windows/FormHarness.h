@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "UnitMain.h"
+#include "support/windows/FormProbe.h"
 #include "support/windows/HkcuSandbox.h"
 
 class TFormHarness {
@@ -23,6 +25,8 @@ public:
     void Pump(DWORD Ms = 0);
     // Pumps until no job runs; false when TimeoutMs passed first.
     bool WaitForJobEnd(DWORD TimeoutMs = 60000);
+    // Pumps until Done is true; false when TimeoutMs passed first.
+    bool WaitUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 20000);
     // Closes the window as the user would (WM_CLOSE) and destroys the form.
     void Close();
     bool Closed() const { return !form_; }
@@ -34,9 +38,10 @@ private:
     std::unique_ptr<TFormMain> form_;
 };
 
-// A control's text and state, for checks.
+// A window's text (its caption), for checks.
 std::wstring ControlText(HWND Control);
-bool IsChecked(HWND Box);
+// The window's controls (TFormMainProbe's).
+TFormMainControls& Controls(TFormMain& Form);
 
 // Name and digests only, so that blocks are quick and do not depend on the shell or on times.
 void UseShortBlocks(TFormMain& Form);
