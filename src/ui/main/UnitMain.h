@@ -106,7 +106,7 @@ private:
     THashOptions Options() const override;
     void ShowJobState(bool Running) override;
     bool ReadyView() override;
-    void AppendToView(const std::wstring& Text) override;
+    size_t AppendToView(const std::wstring& Text) override;
     int ShowProgress(int Position) override;
     bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error) override;
     void Btn_StopClick();

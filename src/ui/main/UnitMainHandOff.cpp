@@ -20,8 +20,7 @@ void TJobController::SynchronizeResult(const std::wstring& Result) {
 void TJobController::SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) {
     if (IsMainThread()) {
         FlushResults();
-        records_.push_back(Record);
-        window_.AppendToView(Block);
+        viewRecords_.Add(Record, Block, window_.AppendToView(Block));
         return;
     }
     QueueResult(Block, &Record);
@@ -33,11 +32,14 @@ void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* R
     bool ask = false;
     {
         TLockGuard guard(queueLock_);
-        if (Record)
-            queuedRecords_.push_back(*Record);
-        if (queuedCount_++ > 0)
+        if (queuedCount_++ > 0) {
             queuedResults_ += L"\r\n";
+            ++queuedPositions_;
+        }
+        if (Record)
+            queuedRecords_.push_back({*Record, queuedResults_.size(), Block.size(), queuedPositions_});
         queuedResults_ += Block;
+        queuedPositions_ += TViewRecords::PositionsOf(Block);
         ask = !flushAsked_;
         flushAsked_ = true;
     }
@@ -63,7 +65,7 @@ void TJobController::ResultsQueued() {
 void TJobController::FlushResults() {
     KillTimer(window_.Handle(), FlushTimer);
     std::wstring blocks;
-    TFileRecords records;
+    std::vector<TQueuedRecord> records;
     bool anyBlock = false;
     {
         TLockGuard guard(queueLock_);
@@ -72,14 +74,17 @@ void TJobController::FlushResults() {
         anyBlock = queuedCount_ != 0;
         blocks.swap(queuedResults_);
         queuedCount_ = 0;
+        queuedPositions_ = 0;
     }
-    for (TFileRecord& record : records)
-        records_.push_back(std::move(record));
     if (!anyBlock)
         return;
     lastFlush_ = GetTickCount64();
     // Blocks joined by CR LF and added as lines give what adding each of them does.
-    window_.AppendToView(blocks);
+    const size_t start = window_.AppendToView(blocks);
+    const std::wstring_view appended(blocks);
+    for (TQueuedRecord& queued : records)
+        viewRecords_.Add(std::move(queued.Record), appended.substr(queued.Offset, queued.Length),
+                         start + queued.Positions);
 }
 
 void TJobController::SynchronizeProgress(int Position) {

@@ -173,7 +173,7 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
     // The boxes are disabled while the job runs: what they show now holds for its every file.
     Job->Options = window_.Options();
     if (window_.ReadyView())
-        records_.clear();
+        viewRecords_.Clear();
     verifyVerdict_ = TVerifyVerdict::Clean;
     if (taskbarVerifyState_ != TBPF_NORMAL)
         SetTaskbarVerifyState(TBPF_NORMAL);
@@ -213,7 +213,7 @@ void TJobController::ShowBlocks(const std::vector<std::wstring>& Blocks) {
     if (Blocks.empty())
         return;
     if (window_.ReadyView())
-        records_.clear();
+        viewRecords_.Clear();
     for (const std::wstring& block : Blocks)
         SynchronizeResult(block);
 }

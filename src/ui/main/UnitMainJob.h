@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChecksumTypes.h"
@@ -19,6 +20,7 @@
 #include "ScopedHandle.h"
 #include "StringList.h"
 #include "Tasks.h"
+#include "ViewRecords.h"
 
 // What the job controller needs of the window it runs jobs for.
 class IJobWindow {
@@ -35,8 +37,8 @@ public:
     // Takes the start-up hint away, the first time, and offers the view; true when the hint
     // was there (the view then starts empty).
     virtual bool ReadyView() = 0;
-    // Appends Text to the view as new lines.
-    virtual void AppendToView(const std::wstring& Text) = 0;
+    // Appends Text to the view as new lines; returns the position where Text starts there.
+    virtual size_t AppendToView(const std::wstring& Text) = 0;
     // Shows Position on the progress bar and returns the position the bar shows.
     virtual int ShowProgress(int Position) = 0;
 };
@@ -103,10 +105,13 @@ public:
     // every FlushIntervalMs while blocks come in, and at once at the job's end and before
     // anything reads or changes the view.
     void FlushResults();
-    // Every finished file of the view's blocks, in their order: emptied with the view by Clear
-    // and by a job that starts over the start-up hint; a rerun appends like the view.
-    const TFileRecords& Records() const { return records_; }
-    void ClearRecords() { records_.clear(); }
+    // Every finished file of the view's blocks, in their order, as the view shows them (see
+    // TViewRecords): emptied with the view by Clear and by a job that starts over the start-up
+    // hint; a rerun appends like the view. Checksum files are saved from them.
+    const TFileRecords& Records() const { return viewRecords_.Records(); }
+    void ClearRecords() { viewRecords_.Clear(); }
+    // The view's characters From..To were deleted; View is its text before, every break one L'\n'.
+    void ViewErased(size_t From, size_t To, std::wstring_view View) { viewRecords_.Erase(From, To, View); }
     // The checksum file of the last verification while Start runs it again, else empty.
     const std::wstring& VerifyPath() const { return verifyPath_; }
 
@@ -155,7 +160,7 @@ private:
     TEventHandle jobWake_;
     THashJobIo jobIo_; // how the jobs read their files
     std::wstring verifyPath_;
-    TFileRecords records_;
+    TViewRecords viewRecords_;
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
     // The taskbar button's state after a verification, from the job's end until the next job
     // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing, otherwise
@@ -167,8 +172,15 @@ private:
     TCriticalSection queueLock_;
     std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
     size_t queuedCount_ = 0;     // under queueLock_
-    TFileRecords queuedRecords_; // under queueLock_
-    bool flushAsked_ = false;    // a MsgResultsQueued is on its way (under queueLock_)
+    // A queued block's record, with where the block stands in queuedResults_: its characters
+    // (Offset, Length) and the view positions before it (Positions).
+    struct TQueuedRecord {
+        TFileRecord Record;
+        size_t Offset = 0, Length = 0, Positions = 0;
+    };
+    std::vector<TQueuedRecord> queuedRecords_; // under queueLock_
+    size_t queuedPositions_ = 0;               // the view positions of queuedResults_ (under queueLock_)
+    bool flushAsked_ = false;                  // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
 };

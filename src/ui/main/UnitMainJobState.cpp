@@ -52,8 +52,11 @@ bool TFormMain::ReadyView() {
     return hint;
 }
 
-void TFormMain::AppendToView(const std::wstring& Text) {
-    controls_.RichEdit1.AppendLines(Text);
+size_t TFormMain::AppendToView(const std::wstring& Text) {
+    TResultViewControl& view = controls_.RichEdit1;
+    view.AppendLines(Text);
+    // Text ends the view, followed by the break that the view adds.
+    return static_cast<size_t>(view.Length()) - TViewRecords::PositionsOf(Text) - 1;
 }
 
 int TFormMain::ShowProgress(int Position) {

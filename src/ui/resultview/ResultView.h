@@ -9,6 +9,12 @@
 // alignment of all lines), WM_COPY, WM_CLEAR, WM_SETFONT, WM_VSCROLL and WM_HSCROLL. Character
 // positions count a line break as one character, as a rich edit control does. A right-click
 // reaches the parent as WM_CONTEXTMENU. The view never owns the font it is given.
+//
+// The view knows nothing of files. The window keeps the records of the files whose blocks it
+// shows beside it (TViewRecords) and tells them of every deletion it makes (the context menu's
+// "删除"), so that a checksum file saved from the view lists exactly the files whose blocks are
+// in it: a block whose name line or a digest line was deleted is left out of the checksum files
+// of every digest, or of that digest.
 #pragma once
 
 #include <windows.h>
