@@ -11,12 +11,13 @@
 
 #include <string>
 
+#include "Texts.h"
 #include "WindowFinder.h"
 
 namespace {
 
 constexpr wchar_t FormClassName[] = L"TFormMain";
-constexpr wchar_t StartCaption[] = L"开始(&R)";
+using Texts::StartCaption;
 // The window's system menu item that opens a checksum file for verification.
 constexpr WPARAM VerifyCommand = 1031;
 // The explorer-style open dialog's file name field (cmb13 in dlgs.h).

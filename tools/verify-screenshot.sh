@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the README's picture of a verification: builds the 64-bit program, writes a small
-# download folder with a SHA256SUMS from the real sha256sum, then spoils it the way users meet
+# download folder with a SHA512SUMS from the real sha512sum, then spoils it the way users meet
 # it (one file changed afterwards, one gone, one line cut short), verifies it in Veskar on a
 # private Xvfb and saves the window, cropped, as a PNG.
 #
@@ -27,8 +27,8 @@ head -c 1630208 /dev/urandom >"$dir/Veskar-1.4.2-x86-setup.exe"
 head -c 286720 /dev/urandom >"$dir/使用说明.pdf"
 printf 'Veskar 1.4.2\n\n- Checksum files: save and verify.\n' >"$dir/release-notes.txt"
 printf 'MIT License\n' >"$dir/LICENSE.txt"
-(cd "$dir" && sha256sum -- * >SHA256SUMS)
-printf '3f2a9c07e1  Veskar-1.4.2-portable.zip\n' >>"$dir/SHA256SUMS"
+(cd "$dir" && sha512sum -- * >SHA512SUMS)
+printf '3f2a9c07e1  Veskar-1.4.2-portable.zip\n' >>"$dir/SHA512SUMS"
 printf 'Veskar 1.4.2 (fixed)\n' >>"$dir/release-notes.txt"
 rm "$dir/LICENSE.txt"
 
@@ -42,14 +42,14 @@ veskar_wineserver_start
 wine=$VESKAR_WINE64
 # Large enough for every block, the summary and the mismatch line's expected digest. The store
 # takes a stored size only together with the window's other position values.
-for value in Width=640 Height=625 Maximized=0 StayOnTop=0; do
+for value in Width=1180 Height=700 Maximized=0 StayOnTop=0; do
   "$wine" reg add 'HKCU\SOFTWARE\Veskar' /v "${value%%=*}" /t REG_DWORD /d "${value#*=}" /f \
     >/dev/null 2>&1
 done
 
 "$wine" "$build/Veskar.exe" >/dev/null 2>&1 </dev/null &
 program=$!
-"$wine" "$build/VeskarProbe.exe" verify "Z:${dir//\//\\}\\SHA256SUMS" 60 | sed 's/\r$//'
+"$wine" "$build/VeskarProbe.exe" verify "Z:${dir//\//\\}\\SHA512SUMS" 60 | sed 's/\r$//'
 sleep 1
 mkdir -p "$(dirname "$out")"
 import -display "$DISPLAY" -window root "$out.full.png"

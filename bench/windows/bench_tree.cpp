@@ -16,10 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "BenchArgs.h"
 #include "RoundTripProbe.h"
 #include "MainThread.h"
 #include "UnitMain.h"
 #include "Utils.h"
+#include "Texts.h"
 
 namespace {
 
@@ -35,12 +37,11 @@ size_t CountOf(const std::wstring& Text, const std::wstring& What) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_tree FOLDER [EXPECTED_FILES]\n");
+    const auto args = FolderAndNumber(argc, argv, "bench_tree FOLDER [EXPECTED_FILES]", -1);
+    if (!args)
         return 2;
-    }
-    const std::wstring folder = argv[1];
-    const long long expected = argc > 2 ? _wtoi64(argv[2]) : -1;
+    const std::wstring folder = args->Folder;
+    const long long expected = args->Number;
     OleInitialize(nullptr);
     LoadFormatSettings();
     if (!InitMainThread()) {
@@ -59,8 +60,8 @@ int wmain(int argc, wchar_t** argv) {
     const long long pings = pinger.Count();
 
     const std::wstring text = form->ResultText();
-    const size_t blocks = CountOf(text, L"文件名称: ");
-    const size_t errors = CountOf(text, L"打开失败：");
+    const size_t blocks = CountOf(text, Texts::FileNameLabel);
+    const size_t errors = CountOf(text, Texts::OpenFailedLabel);
     // Idle round trips of the same window: the baseline. What the copy of the text above kept
     // waiting is not part of it.
     pinger.TakeWorst();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "ChecksumPath.h"
 #include "ChecksumWriter.h"
 #include "HashJob.h"
@@ -95,12 +96,11 @@ std::string Narrow(const std::wstring& Text) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_verify FOLDER [ROUNDS]\n");
+    const auto args = FolderAndNumber(argc, argv, "bench_verify FOLDER [ROUNDS]", 3);
+    if (!args)
         return 2;
-    }
-    const std::wstring folder = argv[1];
-    const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+    const std::wstring folder = args->Folder;
+    const int rounds = static_cast<int>(std::max(1LL, args->Number));
     std::vector<std::wstring> files;
     CollectFiles(folder, files);
     TStringList list;
@@ -108,7 +108,7 @@ int wmain(int argc, wchar_t** argv) {
     TCriticalSection lock;
 
     // The checksum file, beside the folder, from the job's own records.
-    const std::wstring sumsPath = FolderOf(folder) + L"\\bench.sha256";
+    const std::wstring sumsPath = JoinPath(FolderOf(folder), L"bench.sha256");
     {
         TBenchHost host;
         host.KeepRecords = true;

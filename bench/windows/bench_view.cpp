@@ -27,6 +27,7 @@
 #include "RoundTripProbe.h"
 #include "MainThread.h"
 #include "ResultView.h"
+#include "Texts.h"
 #include "UnitMain.h"
 
 namespace {
@@ -50,11 +51,10 @@ std::wstring Hex(uint64_t Seed, int Digits) {
 // A block as the job writes it for a 4 KiB file: every digest differs from block to block.
 std::wstring Block(int Index) {
     const auto seed = static_cast<uint64_t>(Index) + 1;
-    return L"文件名称: C:\\Users\\someone\\Documents\\project\\src\\module" + std::to_wstring(Index) +
-           L".cpp\r\n文件大小: 4.00 KB (4,096 字节)\r\n修改时间: 2026年12月16日，02:31:13\r\n"
-           L"MD5: " +
-           Hex(seed, 32) + L"\r\nSHA1: " + Hex(seed * 3, 40) + L"\r\nSHA256: " + Hex(seed * 5, 64) + L"\r\nCRC32: " +
-           Hex(seed * 7, 8) + L"\r\n";
+    return Texts::FileNameLabel + (L"C:\\Users\\someone\\Documents\\project\\src\\module" + std::to_wstring(Index)) +
+           L".cpp\r\n" + Texts::FileSizeLabel + Texts::FileSizeText(L"4.00 KB", L"4,096") + L"\r\n" +
+           Texts::FileTimeLabel + L"2026年12月16日，02:31:13\r\nMD5: " + Hex(seed, 32) + L"\r\nSHA1: " +
+           Hex(seed * 3, 40) + L"\r\nSHA256: " + Hex(seed * 5, 64) + L"\r\nCRC32: " + Hex(seed * 7, 8) + L"\r\n";
 }
 
 constexpr int LinesPerBlock = 8; // seven lines and the empty one after them

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "MainThread.h"
 #include "UnitMain.h"
 
@@ -95,12 +96,11 @@ private:
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_walk FOLDER [FILES]\n");
+    const auto args = FolderAndNumber(argc, argv, "bench_walk FOLDER [FILES]", 10000);
+    if (!args)
         return 2;
-    }
-    const std::wstring folder = argv[1];
-    const int files = argc > 2 ? _wtoi(argv[2]) : 10000;
+    const std::wstring folder = args->Folder;
+    const int files = static_cast<int>(args->Number);
     if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
         MakeTree(folder, files);
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "Texts.h"
+
 std::vector<std::wstring> CommandLineParams(const wchar_t* CommandLine) {
     const wchar_t* p = CommandLine ? CommandLine : L"";
     auto next = [&p] {
@@ -52,8 +54,6 @@ bool IsVerifySwitch(const std::wstring& Param) {
     return true;
 }
 
-constexpr wchar_t ReasonLabel[] = L"错误原因：";
-
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::wstring>& Params) {
@@ -87,9 +87,10 @@ std::vector<std::wstring> CommandLineProblemBlocks(const TCommandLine& Line) {
     if (!Line.Verify)
         return blocks;
     if (Line.VerifyPath.empty())
-        blocks.push_back(L"参数错误：" + Line.VerifySwitch + L"\r\n" + ReasonLabel + L"其后缺少要验证的校验文件\r\n");
+        blocks.push_back(Texts::SwitchErrorText(Line.VerifySwitch) + L"\r\n" + Texts::ReasonLabel +
+                         Texts::SwitchWithoutFileReason + L"\r\n");
     for (const std::wstring& path : Line.Ignored)
-        blocks.push_back(L"未处理的参数：" + path + L"\r\n" + ReasonLabel + L"验证校验文件时只接受 " +
-                         Line.VerifySwitch + L" 之后的一个校验文件\r\n");
+        blocks.push_back(Texts::UnhandledArgumentText(path) + L"\r\n" + Texts::ReasonLabel +
+                         Texts::OneChecksumFileReason(Line.VerifySwitch) + L"\r\n");
     return blocks;
 }

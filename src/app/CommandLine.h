@@ -1,4 +1,9 @@
 // The paths a command line hands the program, and what it asks the window to do with them.
+//
+// Errors in app: the command line itself never fails; what a verification leaves aside becomes
+// error blocks for the view (CommandLineProblemBlocks). The program's entry (Veskar.cpp) shows an
+// error of the window's start in a message box and ends with exit code 1; errors while the window
+// runs are the window's (UnitMain.h).
 #pragma once
 
 #include <string>

@@ -1,36 +1,12 @@
-// Windows paths as checksum files need them, worked out as text so that any build can check
-// them: both separators, drive and UNC roots, the extended-length prefix, "." and "..", and
-// names compared without regard to case as the file system does.
+// Paths as checksum files need them: where a file is written relative to the checksum file's
+// folder, whether it lies below that folder, and which file a name read from one names. The
+// algebra of paths itself (roots, names, "." and "..", case) is PathText's.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-// A path cut into its root and its names. Root is "C:" for a drive, "\\server\share" for a
-// share (backslashes, prefix "\\?\" and "\\?\UNC\" removed), "\" for a path from the root of
-// the current drive, "C:" with DriveRelative for "C:name", empty for a relative path. Names
-// have no empty entries and no "."; ".." is applied where a name precedes it and kept at the
-// start of a relative path.
-struct TPathParts {
-    std::wstring Root;
-    bool DriveRelative = false;
-    std::vector<std::wstring> Names;
-
-    bool IsAbsolute() const { return !Root.empty() && Root != L"\\" && !DriveRelative; }
-};
-
-TPathParts SplitPath(std::wstring_view Path);
-
-// Root and names joined with Separator ('\\' or '/'); a share root takes it too.
-std::wstring JoinPath(const TPathParts& Parts, wchar_t Separator);
-
-// Case-insensitive comparison of names as Windows makes it for the letters of the Latin,
-// Greek and Cyrillic alphabets and their full-width forms; other characters compare as they are.
-bool SameName(std::wstring_view A, std::wstring_view B);
-
-// The folder that holds Path: everything before its last separator; empty when there is none.
-std::wstring FolderOf(std::wstring_view Path);
+#include "PathText.h"
 
 // Path relative to Folder when the file lies below it (same root, Folder's names a prefix of
 // the file's), else the whole path; either way with Separator between names.

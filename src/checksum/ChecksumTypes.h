@@ -1,5 +1,10 @@
-// What the checksum files deal in: the record a finished file leaves, with a digest for each
-// row of DigestTable, the case of digests and the comparison of two digests.
+// What the checksum files deal in: the record a finished file leaves for saving, with a digest
+// for each row of DigestTable, the case of digests and the comparison of two digests.
+//
+// Errors in checksum: none are raised. The parser takes any bytes: what it cannot understand
+// becomes a bad line or a limit in TChecksumFile, never an exception; the codecs replace what
+// they cannot decode; the writer leaves out what no line can hold. What to show is the
+// report's (VerifyReport.h).
 #pragma once
 
 #include <array>

@@ -1,5 +1,9 @@
 // CRC-32 of ISO 3309 / IEEE 802.3 / ITU-T V.42: reflected polynomial 0xEDB88320, register
 // preset to all ones, result inverted. Table driven, several bytes per step.
+//
+// Errors in digest: none; CRC-32 is arithmetic, and the block ring reports a lane or a reader
+// that gave up by an abort that ends every wait (TBlockRing::Abort), never by an exception. The
+// platform's digests (win/HashLib.h) keep the system's code in their context instead.
 #pragma once
 
 #include <cstdint>

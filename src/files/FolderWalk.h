@@ -8,6 +8,10 @@
 // ends (a folder whose listing never ends, a virtual file system) yields paths all the same. Its
 // memory stays bounded whatever the tree: it keeps one open listing per folder on the way down
 // from the root, and at most HeldNameChars characters of names that wait for their turn.
+//
+// Errors in files: a folder that cannot be listed becomes an entry with the system's code
+// (TStringList::Code), which the job reports as an error block in its place; nothing is thrown
+// or shown here.
 #pragma once
 
 #include <windows.h>

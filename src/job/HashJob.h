@@ -6,7 +6,9 @@
 // update or the finish of any of its digests) ends that file with an error block that names the
 // failure and quotes the system's text for it; its record is marked Failed, so checksum files
 // leave it out, and a verification counts it as unreadable. The job then goes on with the next
-// file. Only the cancel mark and an exception end the job early.
+// file. Only the cancel mark and an exception end the job early. An exception (memory, a digest
+// lane's failure passed on) ends the job after the end step; nothing more reaches the view, and
+// the task keeps the exception.
 //
 // The cancel mark ends a read under way too, not only the next one: reads are overlapped, and
 // the job waits for each together with its task's cancel event (see ReadAt). A path is looked at

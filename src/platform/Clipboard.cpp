@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "PlatformError.h"
+#include "ScopedHandle.h"
+#include "Texts.h"
 
 namespace {
 
@@ -28,21 +30,19 @@ void SetClipboardText(HWND Owner, const std::wstring& Text) {
             Sleep(OpenRetryMs);
     }
     if (!opened)
-        throw EPlatformError::FromCode(L"无法打开剪贴板", GetLastError());
+        throw EPlatformError::FromCode(Texts::ClipboardNotOpened, GetLastError());
     const TOpenClipboard close;
     EmptyClipboard();
     const size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (!memory)
-        throw EPlatformError::FromCode(L"无法设置剪贴板", GetLastError());
-    if (void* p = GlobalLock(memory)) {
+    TGlobalHandle memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory.Valid())
+        throw EPlatformError::FromCode(Texts::ClipboardNotSet, GetLastError());
+    if (void* p = GlobalLock(memory.Get())) {
         std::memcpy(p, Text.c_str(), bytes);
-        GlobalUnlock(memory);
+        GlobalUnlock(memory.Get());
     }
-    if (!SetClipboardData(CF_UNICODETEXT, memory)) {
-        const DWORD error = GetLastError();
-        GlobalFree(memory);
-        throw EPlatformError::FromCode(L"无法设置剪贴板", error);
-    }
+    if (!SetClipboardData(CF_UNICODETEXT, memory.Get()))
+        throw EPlatformError::FromCode(Texts::ClipboardNotSet, GetLastError());
     // The clipboard owns the memory now.
+    (void)memory.Release();
 }

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "ScopedHandle.h"
+
 namespace {
 
 // Per-monitor DPI functions of Windows 10; looked up at run time so that the program still
@@ -24,9 +26,8 @@ UINT WindowDpi(HWND Wnd) {
         if (dpi)
             return dpi;
     }
-    HDC dc = GetDC(nullptr);
-    UINT dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSY));
-    ReleaseDC(nullptr, dc);
+    const TWindowDc screen = GetWindowDc(nullptr);
+    const UINT dpi = screen.Valid() ? static_cast<UINT>(GetDeviceCaps(screen.Get().Dc, LOGPIXELSY)) : 0;
     return dpi ? dpi : 96;
 }
 

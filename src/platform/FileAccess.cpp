@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PathText.h"
 #include "ScopedHandle.h"
 
 namespace {
@@ -18,28 +19,6 @@ constexpr wchar_t NtPrefix[] = L"\\??\\";
 
 bool StartsWith(const std::wstring& Text, const wchar_t* Prefix) {
     return Text.rfind(Prefix, 0) == 0;
-}
-
-bool IsDriveLetter(wchar_t C) {
-    return (C >= L'A' && C <= L'Z') || (C >= L'a' && C <= L'z');
-}
-
-wchar_t AsciiUpper(wchar_t C) {
-    return (C >= L'a' && C <= L'z') ? wchar_t(C - L'a' + L'A') : C;
-}
-
-// Case-insensitive for ASCII letters, which is all the names compared here hold.
-bool SameName(std::wstring_view A, std::wstring_view B) {
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (AsciiUpper(A[i]) != AsciiUpper(B[i]))
-            return false;
-    return true;
-}
-
-bool StartsWithName(std::wstring_view Text, std::wstring_view Prefix) {
-    return Text.size() >= Prefix.size() && SameName(Text.substr(0, Prefix.size()), Prefix);
 }
 
 // The port digits of COM and LPT: 0-9 and the superscripts 1, 2 and 3.
@@ -58,42 +37,16 @@ bool UncShare(std::wstring_view Unc, std::wstring_view& Share) {
     return true;
 }
 
-// Splits Rest at backslashes into Names, resolving "." and ".." and dropping empty names. A ".."
-// at the top stays at the top: the caller's root is never left.
-void AppendNames(const std::wstring& Rest, std::vector<std::wstring>& Names) {
-    size_t start = 0;
-    while (start <= Rest.size()) {
-        size_t end = Rest.find(L'\\', start);
-        if (end == std::wstring::npos)
-            end = Rest.size();
-        const std::wstring name = Rest.substr(start, end - start);
-        if (name == L"..") {
-            if (!Names.empty())
-                Names.pop_back();
-        } else if (!name.empty() && name != L".") {
-            Names.push_back(name);
-        }
-        start = end + 1;
-    }
+// Already in the extended or the device form: the system takes such a path as it is.
+bool IsExtendedOrDevice(const std::wstring& Path) {
+    return StartsWith(Path, ExtendedPrefix) || StartsWith(Path, DevicePrefix);
 }
 
-// A drive ("C:") or a share ("\\server\share") path with backslashes only: its root in the
-// extended form and what follows the root. False for a path that is not absolute.
-bool SplitAbsolute(const std::wstring& Path, std::wstring& Root, std::wstring& Rest) {
-    if (Path.size() >= 3 && IsDriveLetter(Path[0]) && Path[1] == L':' && Path[2] == L'\\') {
-        Root = ExtendedPrefix + Path.substr(0, 2);
-        Rest = Path.substr(3);
-        return true;
-    }
-    if (StartsWith(Path, L"\\\\")) {
-        // The server and the share name form the root; ".." never climbs above them.
-        size_t server = Path.find(L'\\', 2);
-        size_t share = server == std::wstring::npos ? std::wstring::npos : Path.find(L'\\', server + 1);
-        Root = ExtendedUncPrefix + Path.substr(2, share == std::wstring::npos ? std::wstring::npos : share - 2);
-        Rest = share == std::wstring::npos ? std::wstring() : Path.substr(share + 1);
-        return true;
-    }
-    return false;
+// An absolute path's root in the extended form: "\\?\C:", "\\?\UNC\server\share".
+std::wstring ExtendedRoot(const TPathParts& Parts) {
+    if (StartsWith(Parts.Root, L"\\\\"))
+        return ExtendedUncPrefix + Parts.Root.substr(2);
+    return ExtendedPrefix + Parts.Root;
 }
 
 std::wstring FullPathName(const wchar_t* Path) {
@@ -108,51 +61,32 @@ std::wstring FullPathName(const wchar_t* Path) {
 
 } // namespace
 
-std::wstring JoinPath(const std::wstring& Path, const std::wstring& Name) {
-    if (!Path.empty() && Path.back() == L'\\')
-        return Path + Name;
-    return Path + L"\\" + Name;
-}
-
 std::wstring ExtendedLengthPath(const std::wstring& Path, const std::wstring& Base) {
-    if (Path.empty() || StartsWith(Path, ExtendedPrefix) || StartsWith(Path, DevicePrefix))
+    if (Path.empty() || IsExtendedOrDevice(Path))
         return Path;
-    std::wstring path = Path;
-    for (wchar_t& c : path)
-        if (c == L'/')
-            c = L'\\';
-    if (StartsWith(path, ExtendedPrefix) || StartsWith(path, DevicePrefix))
+    const std::wstring path = BackslashesOnly(Path);
+    if (IsExtendedOrDevice(path))
         return path;
 
-    std::wstring root, rest;
-    if (!SplitAbsolute(path, root, rest)) {
-        std::wstring baseRest;
-        if (!SplitAbsolute(Base, root, baseRest))
+    TPathParts parts = SplitPath(path);
+    if (!parts.IsAbsolute()) {
+        const TPathParts base = SplitPath(Base);
+        if (!base.IsAbsolute())
             return path; // nothing to hang it on: left for the system to refuse
-        if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':')
-            rest = baseRest + L"\\" + path.substr(2); // drive-relative: Base is that drive's folder
-        else if (!path.empty() && path[0] == L'\\')
-            rest = path; // below the root of Base
-        else
-            rest = baseRest + L"\\" + path;
+        // A drive-relative path hangs on Base as that drive's folder, "\x" on Base's root.
+        parts = ResolveBelow(base, parts);
     }
-    std::vector<std::wstring> names;
-    AppendNames(rest, names);
-    std::wstring result = root;
-    for (const std::wstring& name : names)
+    std::wstring result = ExtendedRoot(parts);
+    for (const std::wstring& name : parts.Names)
         result += L"\\" + name;
-    if (names.empty() && result.size() == 6) // "\\?\C:" alone names the drive, not its root
+    if (parts.Names.empty() && result.size() == 6) // "\\?\C:" alone names the drive, not its root
         result += L"\\";
     return result;
 }
 
 std::wstring ExtendedLengthPath(const std::wstring& Path) {
-    std::wstring root, rest;
-    std::wstring slashed = Path;
-    for (wchar_t& c : slashed)
-        if (c == L'/')
-            c = L'\\';
-    if (StartsWith(slashed, ExtendedPrefix) || StartsWith(slashed, DevicePrefix) || SplitAbsolute(slashed, root, rest))
+    const std::wstring slashed = BackslashesOnly(Path);
+    if (IsExtendedOrDevice(slashed) || SplitPath(slashed).IsAbsolute())
         return ExtendedLengthPath(Path, std::wstring());
     const bool driveRelative = Path.size() >= 2 && IsDriveLetter(Path[0]) && Path[1] == L':';
     return ExtendedLengthPath(Path, FullPathName(driveRelative ? Path.substr(0, 2).c_str() : L"."));
@@ -176,10 +110,7 @@ bool IsDeviceName(const std::wstring& Path) {
 }
 
 DWORD CheckPathNamesAFile(const std::wstring& Path) {
-    std::wstring path = Path;
-    for (wchar_t& c : path)
-        if (c == L'/')
-            c = L'\\';
+    const std::wstring path = BackslashesOnly(Path);
     if (IsDeviceName(path) || StartsWith(path, NtPrefix) || StartsWith(path, DevicePrefix))
         return ErrorNotADiskFile;
     std::wstring_view unc;

@@ -10,9 +10,12 @@
 
 #include <string>
 
+#include "PathText.h" // JoinPath, and the algebra of roots, names, "." and ".." used here
+
 // The extended-length form of Path. Forward slashes become backslashes, "." and ".." are
-// resolved (never above the drive or the share), empty names between separators and a separator
-// at the end are dropped; every other name is kept exactly, trailing dots and blanks included.
+// resolved as SplitPath resolves them (never above the drive or the share), empty names between
+// separators and a separator at the end are dropped; every other name is kept exactly, trailing
+// dots and blanks included.
 // A path already in the extended or the device form ("\\?\", "\\.\") is returned unchanged, and
 // so is an empty one, which names nothing.
 // A relative path hangs on Base, an absolute folder: "x" and ".\x" below it, "\x" below its
@@ -29,9 +32,6 @@ std::wstring ProgramFilePath();
 
 // True when Path names something that exists and is not a folder.
 bool IsExistingFile(const std::wstring& Path);
-
-// Path and Name joined by one backslash, also when Path is a root that ends in one.
-std::wstring JoinPath(const std::wstring& Path, const std::wstring& Name);
 
 // What the hash job reports for a path that names something other than a file on a disk (a
 // device, a pipe, a folder): it would read forever, as endless or as empty data, or not at all.

@@ -14,6 +14,18 @@ bool ShowFileDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
 
 } // namespace
 
+OPENFILENAMEW DescribeFileDialog(HWND Owner, const wchar_t* Filter, std::vector<wchar_t>& Name, DWORD Flags) {
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = Owner;
+    ofn.lpstrFilter = Filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = Name.data();
+    ofn.nMaxFile = static_cast<DWORD>(Name.size());
+    ofn.Flags = Flags;
+    return ofn;
+}
+
 bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
     return ShowFileDialog<GetOpenFileNameW>(Ofn, Error);
 }

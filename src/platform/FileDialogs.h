@@ -7,10 +7,15 @@
 #include <commdlg.h>
 
 #include <functional>
+#include <vector>
 
 // Shows the dialog described by Ofn. True when the user confirmed; otherwise Error receives
 // CommDlgExtendedError's code (0 when the user cancelled).
 using TFileDialogProc = std::function<bool(OPENFILENAMEW& Ofn, DWORD& Error)>;
+
+// A dialog owned by Owner, offering Filter with its first entry chosen, that writes the chosen
+// name (or names) into Name, which the dialog may fill to its size; Flags as the dialog takes them.
+OPENFILENAMEW DescribeFileDialog(HWND Owner, const wchar_t* Filter, std::vector<wchar_t>& Name, DWORD Flags);
 
 // GetOpenFileNameW and GetSaveFileNameW in that shape.
 bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error);

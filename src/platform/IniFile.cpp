@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PlatformError.h"
+#include "Texts.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool TIniFile::ReadBool(const std::wstring& Section, const std::wstring& Key, bo
 void TIniFile::WriteInteger(const std::wstring& Section, const std::wstring& Key, int Value) {
     const std::wstring text = std::to_wstring(Value);
     if (!WritePrivateProfileStringW(Section.c_str(), Key.c_str(), text.c_str(), fileName_.c_str()))
-        throw EPlatformError::FromCode(L"无法写入文件 " + fileName_, GetLastError());
+        throw EPlatformError::FromCode(Texts::WriteIniFailedText(fileName_), GetLastError());
 }
 
 void TIniFile::WriteBool(const std::wstring& Section, const std::wstring& Key, bool Value) {

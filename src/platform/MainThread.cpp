@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "WindowClass.h"
+
 namespace {
 
 constexpr UINT WM_SYNCHRONIZE = WM_APP + 1;
@@ -24,6 +26,7 @@ LRESULT CALLBACK CallWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
         try {
             (*call->Proc)();
         } catch (...) {
+            // Passed on: the caller of the hand-off rethrows it on its own thread.
             call->Error = std::current_exception();
         }
         return 0;
@@ -51,15 +54,12 @@ void DispatchPending(bool& QuitSeen, int& QuitCode) {
 bool InitMainThread() {
     if (g_callWindow)
         return true;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = CallWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = FormClassName;
-    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!RegisterWindowClass(instance, {FormClassName, CallWindowProc}))
         return false;
     // A message-only window: sent messages reach it from any thread and are served by every
     // message loop of the main thread, the modal ones included.
-    g_callWindow = CreateWindowExW(0, FormClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    g_callWindow = CreateWindowExW(0, FormClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     if (!g_callWindow)
         return false;
     g_mainThreadId = GetCurrentThreadId();

@@ -1,5 +1,13 @@
 // An error that a platform call reported, carried as an exception so that one guard can end a
 // whole sequence of calls at the first failure. Message() is the text for a message box.
+//
+// Errors in platform: a thin wrapper returns the system's code (OpenFileForHashing,
+// CheckPathNamesAFile, the dialogs' CommDlgExtendedError in their Error) or a bool with the code
+// in GetLastError (RegisterWindowClass, GetFolderId), and an answer that cannot be had is empty
+// (ProgramFilePath); the objects that run sequences of calls (TRegistry's values, TIniFile's
+// writes, WriteWholeFile, the clipboard, a task's start) throw EPlatformError with the system's
+// text (std::system_error for the thread pool). A task keeps what its body threw for Wait, a
+// main-thread hand-off passes it on to the caller. Nothing here shows anything.
 #pragma once
 
 #include <windows.h>

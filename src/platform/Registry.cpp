@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "PlatformError.h"
+#include "Texts.h"
 
 HKEY TRegistry::BaseFor(const std::wstring& Key, std::wstring& Relative) const {
     if (!Key.empty() && Key.front() == L'\\') {
@@ -62,7 +63,7 @@ bool TRegistry::DeleteKey(const std::wstring& Key) {
 
 void TRegistry::RequireOpenKey(const std::wstring& Name) const {
     if (!current_.Valid())
-        throw EPlatformError::FromCode(L"没有打开的注册表项，无法访问值 \"" + Name + L"\"", ERROR_INVALID_HANDLE);
+        throw EPlatformError::FromCode(Texts::NoOpenRegistryKeyText(Name), ERROR_INVALID_HANDLE);
 }
 
 bool TRegistry::ValueExists(const std::wstring& Name) const {
@@ -79,9 +80,9 @@ int TRegistry::ReadInteger(const std::wstring& Name) const {
     const LSTATUS status =
         RegQueryValueExW(current_.Get(), Name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
-        throw EPlatformError::FromCode(L"无法读取注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));
+        throw EPlatformError::FromCode(Texts::RegistryReadFailedText(Name), static_cast<DWORD>(status));
     if (status == ERROR_MORE_DATA || type != REG_DWORD || size != sizeof(value))
-        throw EPlatformError::FromCode(L"注册表值 \"" + Name + L"\" 的类型不正确", ERROR_INVALID_DATATYPE);
+        throw EPlatformError::FromCode(Texts::RegistryWrongTypeText(Name), ERROR_INVALID_DATATYPE);
     return static_cast<int>(value);
 }
 
@@ -91,7 +92,7 @@ void TRegistry::WriteInteger(const std::wstring& Name, int Value) {
     const LSTATUS status =
         RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
     if (status != ERROR_SUCCESS)
-        throw EPlatformError::FromCode(L"无法写入注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));
+        throw EPlatformError::FromCode(Texts::RegistryWriteFailedText(Name), static_cast<DWORD>(status));
 }
 
 void TRegistry::WriteString(const std::wstring& Name, const std::wstring& Value) {
@@ -100,5 +101,5 @@ void TRegistry::WriteString(const std::wstring& Name, const std::wstring& Value)
     const LSTATUS status =
         RegSetValueExW(current_.Get(), Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()), bytes);
     if (status != ERROR_SUCCESS)
-        throw EPlatformError::FromCode(L"无法写入注册表值 \"" + Name + L"\"", static_cast<DWORD>(status));
+        throw EPlatformError::FromCode(Texts::RegistryWriteFailedText(Name), static_cast<DWORD>(status));
 }

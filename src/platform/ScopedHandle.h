@@ -1,5 +1,7 @@
 // A platform handle with one owner: released on every way out, moved but never copied. Traits
-// say which value means "no handle" and how the handle is released.
+// say which value means "no handle" and how the handle is released. A handle that needs more than
+// one value to be released (a window's DC and its window) is a small struct whose comparison
+// looks at the value that tells whether there is a handle.
 #pragma once
 
 #include <windows.h>
@@ -81,6 +83,73 @@ struct TFontHandleTraits {
     static void Release(HFONT Handle) { DeleteObject(Handle); }
 };
 using TFontHandle = TScopedHandle<TFontHandleTraits>;
+
+// A device context the program created (CreateCompatibleDC).
+struct TDcHandleTraits {
+    using THandleType = HDC;
+    static HDC Invalid() { return nullptr; }
+    static void Release(HDC Handle) { DeleteDC(Handle); }
+};
+using TDcHandle = TScopedHandle<TDcHandleTraits>;
+
+// A window's device context from GetDC, given back with ReleaseDC.
+struct TWindowDcTraits {
+    struct THandleType {
+        HWND Window;
+        HDC Dc;
+        bool operator==(const THandleType& Other) const { return Dc == Other.Dc; }
+    };
+    static THandleType Invalid() { return {nullptr, nullptr}; }
+    static void Release(THandleType Handle) { ReleaseDC(Handle.Window, Handle.Dc); }
+};
+using TWindowDc = TScopedHandle<TWindowDcTraits>;
+
+inline TWindowDc GetWindowDc(HWND Window) {
+    return TWindowDc({Window, GetDC(Window)});
+}
+
+// The painting of a window from BeginPaint, ended with EndPaint. The PAINTSTRUCT stays the
+// caller's and must outlive the scope.
+struct TPaintDcTraits {
+    struct THandleType {
+        HWND Window;
+        const PAINTSTRUCT* Paint;
+        bool operator==(const THandleType& Other) const { return Paint == Other.Paint; }
+    };
+    static THandleType Invalid() { return {nullptr, nullptr}; }
+    static void Release(THandleType Handle) { EndPaint(Handle.Window, Handle.Paint); }
+};
+using TPaintDc = TScopedHandle<TPaintDcTraits>;
+
+inline TPaintDc BeginPaintDc(HWND Window, PAINTSTRUCT& Paint) {
+    return TPaintDc(BeginPaint(Window, &Paint) ? TPaintDcTraits::THandleType{Window, &Paint}
+                                               : TPaintDcTraits::Invalid());
+}
+
+// A GDI object selected into a DC; the object it replaced is selected again at the end. The
+// selected object itself stays its owner's.
+struct TSelectedObjectTraits {
+    struct THandleType {
+        HDC Dc;
+        HGDIOBJ Previous;
+        bool operator==(const THandleType& Other) const { return Previous == Other.Previous; }
+    };
+    static THandleType Invalid() { return {nullptr, nullptr}; }
+    static void Release(THandleType Handle) { SelectObject(Handle.Dc, Handle.Previous); }
+};
+using TSelectedObject = TScopedHandle<TSelectedObjectTraits>;
+
+inline TSelectedObject SelectIntoDc(HDC Dc, HGDIOBJ Object) {
+    return TSelectedObject({Dc, SelectObject(Dc, Object)});
+}
+
+// Movable global memory (GlobalAlloc), freed unless given away (to the clipboard, for instance).
+struct TGlobalHandleTraits {
+    using THandleType = HGLOBAL;
+    static HGLOBAL Invalid() { return nullptr; }
+    static void Release(HGLOBAL Handle) { GlobalFree(Handle); }
+};
+using TGlobalHandle = TScopedHandle<TGlobalHandleTraits>;
 
 // A menu that no window owns (a pop-up menu); a window's own menu goes with the window.
 struct TMenuHandleTraits {

@@ -10,7 +10,7 @@ std::system_error LastErrorException(const char* What) {
 
 } // namespace
 
-TTask::TTask(TBody Body)
+TTask::TTask(TRunKey, TBody Body)
     : body_(std::move(Body)), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       canceledEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     if (!done_.Valid() || !canceledEvent_.Valid())
@@ -18,7 +18,7 @@ TTask::TTask(TBody Body)
 }
 
 ITask TTask::Run(TBody Body) {
-    ITask task(new TTask(std::move(Body)));
+    ITask task = std::make_shared<TTask>(TRunKey{}, std::move(Body));
     // The pool's reference: released by Callback once the body has returned.
     auto keepAlive = std::make_unique<ITask>(task);
     task->stage_ = TTaskStatus::WaitingToRun;
@@ -41,6 +41,7 @@ void CALLBACK TTask::Callback(PTP_CALLBACK_INSTANCE Instance, void* Context) {
         self.body_(self);
         self.stage_ = TTaskStatus::Completed;
     } catch (...) {
+        // Passed on: Wait and WaitForAll rethrow it.
         self.error_ = std::current_exception();
         self.stage_ = TTaskStatus::Exception;
     }

@@ -50,7 +50,15 @@ public:
     void Wait() const;
 
 private:
-    explicit TTask(TBody Body);
+    // Only Run makes tasks.
+    struct TRunKey {
+        explicit TRunKey() = default;
+    };
+
+public:
+    TTask(TRunKey, TBody Body);
+
+private:
     static void CALLBACK Callback(PTP_CALLBACK_INSTANCE Instance, void* Context);
     void WaitDone() const;
 

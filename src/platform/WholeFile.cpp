@@ -8,17 +8,20 @@
 #include "FileAccess.h"
 #include "PlatformError.h"
 #include "ScopedHandle.h"
+#include "Texts.h"
 
 namespace {
 
-constexpr wchar_t CreateFailed[] = L"无法创建文件";
-constexpr wchar_t WriteFailed[] = L"无法写入文件";
+// What failed, with the path quoted.
+using TFailureText = std::wstring (*)(const std::wstring& Path);
+constexpr TFailureText CreateFailed = &Texts::CreateFileFailedText;
+constexpr TFailureText WriteFailed = &Texts::WriteFileFailedText;
 constexpr DWORD WriteChunk = 1u << 24;
 // Names tried for the new file before the folder counts as not writable.
 constexpr int TempNameTries = 64;
 
-[[noreturn]] void Fail(const wchar_t* What, const std::wstring& Path, DWORD Code) {
-    throw EPlatformError::FromCode(std::wstring(What) + L" \"" + Path + L"\"", Code);
+[[noreturn]] void Fail(TFailureText What, const std::wstring& Path, DWORD Code) {
+    throw EPlatformError::FromCode(What(Path), Code);
 }
 
 // A name for the new file in the target's folder, different for every call of the process.

@@ -1,36 +1,34 @@
 #include "FileBlock.h"
 
+#include "Texts.h"
 #include "VerifyReport.h"
 #include "VisibleName.h"
 
 namespace {
 
-constexpr wchar_t ReasonLabel[] = L"错误原因：";
-constexpr wchar_t CalcTimeLabel[] = L"计算时间: ";
-
 const wchar_t* FailureLabel(TFileFailure Failure) {
     switch (Failure) {
     case TFileFailure::Size:
-        return L"获取文件大小失败：";
+        return Texts::SizeFailedLabel;
     // A read that broke off, or a buffer that could not be had: the digests would describe only
     // part of the file, so the file gets an error block instead.
     case TFileFailure::Read:
-        return L"读取失败：";
+        return Texts::ReadFailedLabel;
     // A digest that could not be started, fed or finished: the same, for the same reason.
     case TFileFailure::Digest:
-        return L"计算校验值失败：";
+        return Texts::DigestFailedLabel;
     case TFileFailure::Open:
     case TFileFailure::None:
         break;
     }
-    return L"打开失败：";
+    return Texts::OpenFailedLabel;
 }
 
 std::wstring ErrorBlock(const TFileRecord& Record) {
     // The digest's error block has always shown the name as listed, not through VisibleName.
     const std::wstring name =
         Record.Failure == TFileFailure::Digest ? Record.ListedPath : VisibleName(Record.ListedPath);
-    return FailureLabel(Record.Failure) + name + LineBreak + ReasonLabel + Record.Error + LineBreak;
+    return FailureLabel(Record.Failure) + name + LineBreak + Texts::ReasonLabel + Record.Error + LineBreak;
 }
 
 } // namespace
@@ -43,22 +41,22 @@ std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath) {
         if (last != std::wstring::npos)
             name = Path.substr(last + 1);
     }
-    return L"文件名称: " + VisibleName(name) + LineBreak;
+    return Texts::FileNameLabel + VisibleName(name) + LineBreak;
 }
 
 std::wstring FileSizeLine(int64_t Size, const std::wstring& ShortSize) {
-    return L"文件大小: " + ShortSize + L" (" + FormatGrouped(Size) + L" 字节)" + LineBreak;
+    return Texts::FileSizeLabel + Texts::FileSizeText(ShortSize, FormatGrouped(Size)) + LineBreak;
 }
 
 std::wstring FileVersionLine(const TFileVersion& Version) {
     // The file version, not the product version; each part is an unsigned 16-bit number.
-    return L"文件版本: " + std::to_wstring(Version[0]) + L"." + std::to_wstring(Version[1]) + L"." +
+    return Texts::FileVersionLabel + std::to_wstring(Version[0]) + L"." + std::to_wstring(Version[1]) + L"." +
            std::to_wstring(Version[2]) + L"." + std::to_wstring(Version[3]) + LineBreak;
 }
 
 std::wstring FileTimeLine(const TLocalTime& Time) {
-    return L"修改时间: " + FormatReportDateTime(Time.Year, Time.Month, Time.Day, Time.Hour, Time.Minute, Time.Second) +
-           LineBreak;
+    return Texts::FileTimeLabel +
+           FormatReportDateTime(Time.Year, Time.Month, Time.Day, Time.Hour, Time.Minute, Time.Second) + LineBreak;
 }
 
 std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs) {
@@ -66,7 +64,7 @@ std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs) {
     if (ElapsedMs <= 1000)
         return {};
     const double megabytesPerSecond = static_cast<double>(Size) / static_cast<double>(ElapsedMs) / 1000.0;
-    return L" (" + FormatFixed2(megabytesPerSecond) + L" MB/s)";
+    return Texts::SpeedText(FormatFixed2(megabytesPerSecond));
 }
 
 std::wstring FileBlock(const TFileRecord& Record, const THashOptions& Options, TShortSizeText ShortSize) {
@@ -86,7 +84,8 @@ std::wstring FileBlock(const TFileRecord& Record, const THashOptions& Options, T
     }
     if (Options.CalcTime && Record.ElapsedMs) {
         const uint32_t elapsed = *Record.ElapsedMs;
-        block += CalcTimeLabel + FormatFixed2(elapsed / 1000.0) + L"s" + GetSpeedText(Record.Size, elapsed) + LineBreak;
+        block += Texts::CalcTimeLabel + Texts::SecondsText(FormatFixed2(elapsed / 1000.0)) +
+                 GetSpeedText(Record.Size, elapsed) + LineBreak;
     }
     if (Record.Check)
         block += VerifyResultLine(Record.Check->Matched, Record.Check->Expected);

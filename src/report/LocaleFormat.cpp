@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Texts.h"
+
 TFormatSettings& FormatSettings() {
     static TFormatSettings settings;
     return settings;
@@ -52,7 +54,7 @@ std::wstring FormatFixed2(double Value, const TFormatSettings& Fmt) {
 std::wstring FormatReportDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second,
                                   const TFormatSettings& Fmt) {
     wchar_t date[64];
-    std::swprintf(date, 64, L"%04d\u5E74%02d\u6708%02d\u65E5\uFF0C", Year, Month, Day);
+    std::swprintf(date, 64, Texts::DateFormat, Year, Month, Day);
     wchar_t hh[8], mm[8], ss[8];
     std::swprintf(hh, 8, L"%02d", Hour);
     std::swprintf(mm, 8, L"%02d", Minute);

@@ -1,13 +1,14 @@
 #include "VerifyReport.h"
 
+#include "Texts.h"
 #include "VisibleName.h"
 
 namespace {
 
-constexpr wchar_t SignatureLine[] = L"签名: 校验文件带有 OpenPGP 签名，未验证签名\r\n";
+const std::wstring SignatureLine = std::wstring(Texts::SignatureText) + L"\r\n";
 
 std::wstring ChecksumFileLine(const std::wstring& ChecksumPath) {
-    return L"校验文件: " + VisibleName(ChecksumPath) + L"\r\n";
+    return Texts::ChecksumFileLabel + VisibleName(ChecksumPath) + L"\r\n";
 }
 
 std::wstring ProblemReason(TChecksumFileProblem Problem, const TChecksumFile& File) {
@@ -15,18 +16,17 @@ std::wstring ProblemReason(TChecksumFileProblem Problem, const TChecksumFile& Fi
     case TChecksumFileProblem::None:
         break;
     case TChecksumFileProblem::Empty:
-        return L"校验文件为空";
+        return Texts::EmptyChecksumFile;
     case TChecksumFileProblem::NoChecksumLine:
-        return L"校验文件中没有校验行";
+        return Texts::NoChecksumLine;
     case TChecksumFileProblem::NoUsableLine:
-        return L"校验文件中没有可识别的校验行";
+        return Texts::NoUsableChecksumLine;
     case TChecksumFileProblem::TooLarge:
-        return L"校验文件过大（超过 " + std::to_wstring(MaxChecksumFileSize / (1024 * 1024)) + L" MB）";
+        return Texts::ChecksumFileTooLargeText(MaxChecksumFileSize / (1024 * 1024));
     case TChecksumFileProblem::LineTooLong:
-        return L"校验文件第 " + std::to_wstring(File.ExceededLine) + L" 行过长（超过 " +
-               std::to_wstring(MaxChecksumLineLength) + L" 个字符）";
+        return Texts::ChecksumLineTooLongText(File.ExceededLine, MaxChecksumLineLength);
     case TChecksumFileProblem::TooManyEntries:
-        return L"校验文件的校验行过多（超过 " + std::to_wstring(MaxChecksumEntries) + L" 行）";
+        return Texts::TooManyChecksumLinesText(MaxChecksumEntries);
     }
     return {};
 }
@@ -58,29 +58,26 @@ TVerifyVerdict TVerifyTally::Verdict() const {
 
 std::wstring VerifyResultLine(bool Equal, const std::wstring& Expected) {
     if (Equal)
-        return L"校验结果: 一致\r\n";
-    return L"校验结果: 不一致（校验文件中为 " + Expected + L"）\r\n";
+        return Texts::MatchText + std::wstring(L"\r\n");
+    return Texts::MismatchExpectedText(Expected) + L"\r\n";
 }
 
 std::wstring BadLinesLine(const std::vector<int>& BadLines) {
     if (BadLines.empty())
         return {};
-    std::wstring line = L"无法识别的行: " + std::to_wstring(BadLines.size()) + L" 行（第 ";
+    std::wstring numbers;
     for (std::size_t i = 0; i < BadLines.size() && i < BadLineNumbersShown; ++i) {
         if (i > 0)
-            line += L"、";
-        line += std::to_wstring(BadLines[i]);
+            numbers += Texts::BadLineSeparator;
+        numbers += std::to_wstring(BadLines[i]);
     }
-    line += L" 行";
-    if (BadLines.size() > BadLineNumbersShown)
-        line += L"等";
-    return line + L"）\r\n";
+    return Texts::BadLinesText(BadLines.size(), numbers, BadLines.size() > BadLineNumbersShown) + L"\r\n";
 }
 
 std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths) {
     if (Paths.empty())
         return {};
-    std::wstring block = L"未找到的文件 (" + std::to_wstring(Paths.size()) + L" 个):\r\n";
+    std::wstring block = Texts::MissingFilesText(Paths.size()) + L"\r\n";
     for (const auto& path : Paths)
         block += VisibleName(path) + L"\r\n";
     return block;
@@ -88,13 +85,12 @@ std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths) {
 
 std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifySummary& Summary) {
     const TVerifyTally& t = Summary.Tally;
-    std::wstring block = ChecksumFileLine(ChecksumPath) + L"共 " + std::to_wstring(t.Total()) + L" 个文件：一致 " +
-                         std::to_wstring(t.Equal) + L" 个，不一致 " + std::to_wstring(t.Different) + L" 个，无法读取 " +
-                         std::to_wstring(t.Unreadable) + L" 个，未找到 " + std::to_wstring(t.Missing) + L" 个\r\n";
+    std::wstring block = ChecksumFileLine(ChecksumPath) +
+                         Texts::CountsText(t.Total(), t.Equal, t.Different, t.Unreadable, t.Missing) + L"\r\n";
     if (t.NoneExists())
-        block += L"校验文件中列出的文件都不存在\r\n";
+        block += Texts::NoListedFileExists + std::wstring(L"\r\n");
     if (Summary.OutsideFolder != 0)
-        block += std::to_wstring(Summary.OutsideFolder) + L" 个条目位于校验文件所在文件夹之外\r\n";
+        block += Texts::OutsideFolderText(Summary.OutsideFolder) + L"\r\n";
     block += BadLinesLine(Summary.BadLines);
     if (Summary.Signed)
         block += SignatureLine;
@@ -119,7 +115,7 @@ TChecksumFileProblem ProblemOf(const TChecksumFile& File) {
 
 std::wstring ChecksumFileProblemBlock(const std::wstring& ChecksumPath, TChecksumFileProblem Problem,
                                       const TChecksumFile& File) {
-    std::wstring block = ChecksumFileLine(ChecksumPath) + L"错误原因：" + ProblemReason(Problem, File) + L"\r\n" +
+    std::wstring block = ChecksumFileLine(ChecksumPath) + Texts::ReasonLabel + ProblemReason(Problem, File) + L"\r\n" +
                          BadLinesLine(File.BadLines);
     if (File.Signed)
         block += SignatureLine;

@@ -1,6 +1,9 @@
 // The texts of a verification against a checksum file and the tally behind its summary. Every
 // line ends with CR LF, like the lines of report blocks; every name in them is shown through
 // VisibleName, so that a checksum file cannot add lines of its own.
+//
+// Errors in report: none; these are texts made from values. The Windows side (win/Utils.h) gives
+// empty text for whatever it cannot obtain.
 #pragma once
 
 #include <cstddef>

@@ -133,5 +133,7 @@ void LoadSaveSettingsOf(ISettingsHost& Host, int Mode, const std::wstring& IniPa
                 SaveToRegistry(Host);
         }
     } catch (...) {
+        // Swallowed on purpose: the store never reports an error (SettingsStore.h), and a load
+        // or save that broke off leaves the window as it is.
     }
 }

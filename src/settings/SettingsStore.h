@@ -2,6 +2,9 @@
 // stay-on-top, kept in an INI file beside the program when one exists there, else under
 // HKEY_CURRENT_USER\SOFTWARE\Veskar. The store reaches the window only through ISettingsHost, so
 // that its load and save rules run against a test double as well as against the real window.
+//
+// Errors in settings: none leave the store. The settings are a convenience: whatever cannot be
+// read or written ends the load or the save silently, and the window keeps the state it has.
 #pragma once
 
 #include <string>

@@ -8,25 +8,27 @@
 #include <vector>
 
 #include "ComPtr.h"
+#include "DigestTable.h"
+#include "PathText.h"
 #include "PlatformError.h"
 #include "Registry.h"
 #include "ScopedHandle.h"
+#include "Texts.h"
 
 const wchar_t VerbKeyPath[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
-const wchar_t SendToLinkName[] = L"计算Hash值.lnk";
 
 namespace {
 
-const wchar_t VerbCaption[] = L"计算Hash值";
-const wchar_t VerifyVerbCaption[] = L"验证Hash值";
+using Texts::VerbCaption;
+using Texts::VerifyVerbCaption;
 const wchar_t VerifyVerbParent[] = L"Software\\Classes\\SystemFileAssociations\\";
 const wchar_t VerifyVerbName[] = L"\\shell\\VeskarVerify";
-const wchar_t ProgramDescription[] = L"Hash校验工具";
+const wchar_t* const ProgramDescription = Texts::AppName;
 
-// The folder part of a path, with its trailing delimiter.
-std::wstring FolderOf(const std::wstring& Path) {
-    const size_t separator = Path.find_last_of(L"\\/:");
-    return separator == std::wstring::npos ? std::wstring() : Path.substr(0, separator + 1);
+// The folder part of a path, with its trailing separator: the shortcut's working folder.
+std::wstring WorkingFolderOf(const std::wstring& Path) {
+    const std::wstring folder = FolderOf(Path);
+    return folder.empty() || IsSeparator(folder.back()) ? folder : folder + L'\\';
 }
 
 // Writes a verb's caption and its command below Key; false when a key cannot be opened or made.
@@ -56,7 +58,12 @@ void DeleteKeyIfEmpty(const std::wstring& Key) {
 
 } // namespace
 
-const wchar_t* const VerifyVerbExtensions[5] = {L".sha256", L".sha1", L".md5", L".sfv", L".sha512"};
+std::vector<std::wstring> VerifyVerbExtensions() {
+    std::vector<std::wstring> extensions;
+    for (const auto& info : DigestTable)
+        extensions.push_back(L"." + std::wstring(info.Extension));
+    return extensions;
+}
 
 std::wstring VerbCommandLine(const std::wstring& ProgramPath) {
     return L"\"" + ProgramPath + L"\" \"%1\"";
@@ -85,8 +92,8 @@ std::wstring VerifyVerbCommandLine(const std::wstring& ProgramPath) {
 }
 
 bool AddVerifyVerbKeys(const std::wstring& ProgramPath) {
-    for (const wchar_t* extension : VerifyVerbExtensions)
-        if (!WriteVerb(VerifyVerbKeyPath(extension), VerifyVerbCaption, VerifyVerbCommandLine(ProgramPath)))
+    for (const std::wstring& extension : VerifyVerbExtensions())
+        if (!WriteVerb(VerifyVerbKeyPath(extension.c_str()), VerifyVerbCaption, VerifyVerbCommandLine(ProgramPath)))
             return false;
     return true;
 }
@@ -94,8 +101,8 @@ bool AddVerifyVerbKeys(const std::wstring& ProgramPath) {
 bool RemoveVerifyVerbKeys() {
     bool allGone = true;
     TRegistry registry(HKEY_CURRENT_USER);
-    for (const wchar_t* extension : VerifyVerbExtensions) {
-        const std::wstring verb = VerifyVerbKeyPath(extension);
+    for (const std::wstring& extension : VerifyVerbExtensions()) {
+        const std::wstring verb = VerifyVerbKeyPath(extension.c_str());
         if (!registry.KeyExists(verb))
             continue;
         if (!registry.DeleteKey(verb)) {
@@ -103,7 +110,7 @@ bool RemoveVerifyVerbKeys() {
             continue;
         }
         // Keys this verb needed and nothing else uses go with it.
-        const std::wstring extensionKey = VerifyVerbParent + std::wstring(extension);
+        const std::wstring extensionKey = VerifyVerbParent + extension;
         DeleteKeyIfEmpty(extensionKey + L"\\shell");
         DeleteKeyIfEmpty(extensionKey);
     }
@@ -123,26 +130,23 @@ std::wstring SpecialFolderPath(int Csidl) {
 }
 
 std::wstring MakeSendToLinkPath(const std::wstring& SendToFolder) {
-    std::wstring folder = SendToFolder;
-    if (folder.empty())
+    if (SendToFolder.empty())
         return std::wstring();
-    if (folder.back() != L'\\')
-        folder += L'\\';
-    return folder + SendToLinkName;
+    return JoinPath(SendToFolder, Texts::SendToLinkName);
 }
 
 void CreateShortcut(const std::wstring& Target, const std::wstring& LinkPath) {
     TComPtr<IShellLinkW> link;
     HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.OutVoid());
     if (FAILED(result))
-        throw EPlatformError::FromCode(L"无法创建快捷方式对象", static_cast<DWORD>(result));
+        throw EPlatformError::FromCode(Texts::NoShellLink, static_cast<DWORD>(result));
     TComPtr<IPersistFile> file;
     result = link->QueryInterface(IID_IPersistFile, file.OutVoid());
     if (FAILED(result))
-        throw EPlatformError::FromCode(L"无法创建快捷方式对象", static_cast<DWORD>(result));
+        throw EPlatformError::FromCode(Texts::NoShellLink, static_cast<DWORD>(result));
 
     link->SetPath(Target.c_str());
-    link->SetWorkingDirectory(FolderOf(Target).c_str());
+    link->SetWorkingDirectory(WorkingFolderOf(Target).c_str());
     link->SetDescription(ProgramDescription);
     link->SetIconLocation(Target.c_str(), 0);
     file->Save(LinkPath.c_str(), FALSE);

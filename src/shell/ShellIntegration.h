@@ -1,10 +1,16 @@
 // The program's footholds in the shell: the Explorer verb for all files and folders under
 // HKEY_CURRENT_USER with its sibling that verifies checksum files, and the shortcut in the user's
 // Send To folder. They start the program with the chosen items as arguments.
+//
+// Errors in shell: adding and removing answer false when a key cannot be opened, made or deleted
+// (the window shows its own box for that); a refused value write and a shell link object that
+// cannot be made throw EPlatformError, which the window's handler shows. Whether the shortcut was
+// written is judged by its file.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FileAccess.h" // ProgramFilePath, the target of the verb and the shortcut
 
@@ -24,8 +30,9 @@ bool RemoveVerbKey();
 
 // --- Explorer verb on checksum files ------------------------------------------------------------
 
-// The checksum files that get a verb of their own, which verifies them: ".sha256" ....
-extern const wchar_t* const VerifyVerbExtensions[5];
+// The checksum files that get a verb of their own, which verifies them: one extension for each
+// row of the digest table (".md5", ".sha1", ".sha256", ".sfv", ".sha512").
+std::vector<std::wstring> VerifyVerbExtensions();
 // The verb's key for one extension, below HKEY_CURRENT_USER's SystemFileAssociations, so that
 // whichever program the extension belongs to keeps its own association.
 std::wstring VerifyVerbKeyPath(const wchar_t* Extension);
@@ -39,8 +46,6 @@ bool AddVerifyVerbKeys(const std::wstring& ProgramPath);
 bool RemoveVerifyVerbKeys();
 
 // --- Send To shortcut -------------------------------------------------------------------------
-
-extern const wchar_t SendToLinkName[];
 
 // The path of a special folder (CSIDL_SENDTO ...), empty when the shell cannot name it.
 std::wstring SpecialFolderPath(int Csidl);

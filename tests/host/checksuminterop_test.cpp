@@ -16,6 +16,7 @@
 #include "ChecksumParser.h"
 #include "ChecksumWriter.h"
 #include "TextCodec.h"
+#include "Texts.h"
 #include "VerifyReport.h"
 #include "Crc32.h"
 #include "support/TempDir.h"
@@ -318,7 +319,7 @@ TEST_F(Interop, ClearSignedChecksumFileReadsAsTheFileItSigns) {
     summary.Signed = file.Signed;
     EXPECT_EQ(summary.Tally.Equal, static_cast<int64_t>(names.size()));
     const std::wstring block = VerifySummaryBlock(L"CHECKSUM", summary);
-    EXPECT_NE(block.find(L"签名: 校验文件带有 OpenPGP 签名，未验证签名\r\n"), std::wstring::npos);
+    EXPECT_NE(block.find(Texts::SignatureText + std::wstring(L"\r\n")), std::wstring::npos);
 }
 
 } // namespace

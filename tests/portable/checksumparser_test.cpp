@@ -428,4 +428,26 @@ TEST(ParseChecksumFile, EntriesCarryThePathToOpen) {
     }
 }
 
+// A checksum file in the root of a drive, of the current drive or of a share: its names are
+// below that root, never in a drive's current folder, and none of them leaves it.
+TEST(ParseChecksumFile, EntriesOfAChecksumFileInARoot) {
+    // The checksum file and the folder where "a.txt" and "sub/b.txt" are.
+    const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+        {L"C:\\x.md5", L"C:\\"},
+        {L"d:/x.md5", L"d:\\"},
+        {L"\\\\?\\C:\\x.md5", L"C:\\"},
+        {L"\\x.md5", L"\\"},
+        {L"\\\\srv\\sh\\x.md5", L"\\\\srv\\sh\\"},
+    };
+    for (const auto& [sums, folder] : cases) {
+        SCOPED_TRACE(ToUtf8(sums));
+        const TChecksumFile file = ParseChecksumFile(Md5 + "  a.txt\n" + Md5 + "  sub/b.txt\n", sums, FakeAnsi);
+        ASSERT_EQ(file.Entries.size(), 2u);
+        EXPECT_EQ(file.Entries[0].Path, folder + L"a.txt");
+        EXPECT_EQ(file.Entries[1].Path, folder + L"sub\\b.txt");
+        EXPECT_FALSE(file.Entries[0].OutsideFolder);
+        EXPECT_FALSE(file.Entries[1].OutsideFolder);
+    }
+}
+
 } // namespace

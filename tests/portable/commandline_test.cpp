@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Texts.h"
 #include "support/TextHelpers.h"
 
 namespace {
@@ -80,11 +81,16 @@ TEST(ParseCommandLine, EveryArgumentLeftAsideGetsAnErrorBlockAndAHashJobNone) {
     EXPECT_TRUE(CommandLineProblemBlocks(ParseCommandLine({L"a.txt", L"b.txt"})).empty());
     EXPECT_TRUE(CommandLineProblemBlocks(ParseCommandLine({L"/verify", L"a.md5"})).empty());
 
+    // The switch is quoted as it was written.
+    const auto leftAside = [](const std::wstring& Argument) {
+        return Texts::UnhandledArgumentText(Argument) + L"\r\n" + Texts::ReasonLabel +
+               Texts::OneChecksumFileReason(L"-Verify") + L"\r\n";
+    };
     EXPECT_EQ(CommandLineProblemBlocks(ParseCommandLine({L"x.txt", L"-Verify", L"a.md5", L"C:\\y z"})),
-              (Paths{L"未处理的参数：x.txt\r\n错误原因：验证校验文件时只接受 -Verify 之后的一个校验文件\r\n",
-                     L"未处理的参数：C:\\y z\r\n错误原因：验证校验文件时只接受 -Verify 之后的一个校验文件\r\n"}));
+              (Paths{leftAside(L"x.txt"), leftAside(L"C:\\y z")}));
     EXPECT_EQ(CommandLineProblemBlocks(ParseCommandLine({L"/VERIFY"})),
-              (Paths{L"参数错误：/VERIFY\r\n错误原因：其后缺少要验证的校验文件\r\n"}));
+              (Paths{Texts::SwitchErrorText(L"/VERIFY") + L"\r\n" + Texts::ReasonLabel +
+                     Texts::SwitchWithoutFileReason + L"\r\n"}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "VerifyReport.h"
 #include "CommandLine.h"
 #include "ResultViewTone.h"
+#include "Texts.h"
 #include "support/TextHelpers.h"
 
 namespace {
@@ -43,6 +44,10 @@ TEST(LineTone, MismatchesErrorReasonsAndFaultCountsAreFaultsAndMatchesMatch) {
     };
     TChecksumFile badLine;
     badLine.BadLines = {1};
+    const std::wstring match = Texts::MatchText;
+    // A count line cut short: before its mismatches, and with their number missing.
+    const std::wstring counts = Texts::CountsText(3, 3, 0, 0, 0);
+    const std::wstring beforeDifferent = counts.substr(0, counts.find(Texts::CountDifferentLabel));
     struct TCase {
         std::wstring Line;
         TLineTone Tone;
@@ -50,12 +55,13 @@ TEST(LineTone, MismatchesErrorReasonsAndFaultCountsAreFaultsAndMatchesMatch) {
         {Lines(VerifyResultLine(true, L"900150983cd24fb0d6963f7d28e17f72"))[0], TLineTone::Match},
         {Lines(VerifyResultLine(false, L"900150983cd24fb0d6963f7d28e17f72"))[0], TLineTone::Fault},
         // The hash job's error block: "打开失败：<path>", then the reason.
-        {L"打开失败：C:\\gone.txt", TLineTone::Plain},
-        {L"错误原因：系统找不到指定的文件。", TLineTone::Fault},
+        {Texts::OpenFailedLabel + std::wstring(L"C:\\gone.txt"), TLineTone::Plain},
+        {Texts::ReasonLabel + std::wstring(L"系统找不到指定的文件。"), TLineTone::Fault},
         // A checksum file with nothing to verify.
         {Lines(ChecksumFileProblemBlock(L"C:\\empty.md5", TChecksumFileProblem::Empty, {}))[0], TLineTone::Plain},
         {Lines(ChecksumFileProblemBlock(L"C:\\empty.md5", TChecksumFileProblem::Empty, {}))[1], TLineTone::Fault},
-        {Lines(ChecksumFileProblemBlock(L"C:\\bad.md5", TChecksumFileProblem::NoUsableLine, badLine))[1], TLineTone::Fault},
+        {Lines(ChecksumFileProblemBlock(L"C:\\bad.md5", TChecksumFileProblem::NoUsableLine, badLine))[1],
+         TLineTone::Fault},
         // A command line argument a verification leaves aside.
         {Lines(CommandLineProblemBlocks(ParseCommandLine({L"/verify", L"a.md5", L"x"}))[0])[0], TLineTone::Plain},
         {Lines(CommandLineProblemBlocks(ParseCommandLine({L"/verify", L"a.md5", L"x"}))[0])[1], TLineTone::Fault},
@@ -66,20 +72,20 @@ TEST(LineTone, MismatchesErrorReasonsAndFaultCountsAreFaultsAndMatchesMatch) {
         {countLine({3, 1, 0}), TLineTone::Fault},
         {countLine({3, 0, 1}), TLineTone::Fault},
         {countLine({0, 10, 20}), TLineTone::Fault},
-        {countLine({100, 0, 0}), TLineTone::Plain}, // zeros elsewhere in a count do not count
+        {countLine({100, 0, 0}), TLineTone::Plain},  // zeros elsewhere in a count do not count
         {countLine({2, 0, 0, 3}), TLineTone::Plain}, // files the user does not have are no fault
         {countLine({0, 100, 0}), TLineTone::Fault},
         {Lines(BadLinesLine({3, 7}))[0], TLineTone::Plain},
         // Everything else of a block, and look-alikes that are not the job's lines.
-        {L"文件名称: C:\\校验结果: 不一致.txt", TLineTone::Plain},
+        {Texts::FileNameLabel + (L"C:\\" + std::wstring(Texts::MismatchText) + L".txt"), TLineTone::Plain},
         {L"MD5: 900150983cd24fb0d6963f7d28e17f72", TLineTone::Plain},
-        {L"取消操作！", TLineTone::Plain},
+        {Texts::CancelText, TLineTone::Plain},
         {L"", TLineTone::Plain},
-        {L"校验结果: 一致之后", TLineTone::Plain},
-        {L"校验结果:", TLineTone::Plain},
-        {L" 错误原因：indented", TLineTone::Plain},
-        {L"共 3 个文件", TLineTone::Plain},
-        {L"共 3 个文件：一致 3 个，不一致 个", TLineTone::Plain},
+        {match + L"之后", TLineTone::Plain},
+        {match.substr(0, match.size() - 1), TLineTone::Plain},
+        {L" " + std::wstring(Texts::ReasonLabel) + L"indented", TLineTone::Plain},
+        {beforeDifferent, TLineTone::Plain},
+        {beforeDifferent + Texts::CountDifferentLabel + L"个", TLineTone::Plain},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << (&c - cases));

@@ -8,21 +8,36 @@
 
 #include "VerifyReport.h"
 #include "ChecksumParser.h"
+#include "TextCodec.h"
+#include "Texts.h"
 #include "VisibleName.h"
 
 namespace {
 
+// A line as the blocks hold it.
+std::wstring Line(const std::wstring& Text) {
+    return Text + L"\r\n";
+}
+
+// Line numbers as the bad lines' line lists them.
+std::wstring Numbers(const std::vector<int>& Lines) {
+    std::wstring text;
+    for (int line : Lines)
+        text += (text.empty() ? L"" : Texts::BadLineSeparator) + std::to_wstring(line);
+    return text;
+}
+
 TEST(VerifyReport, ResultLineShowsTheExpectedDigestAsWritten) {
-    EXPECT_EQ(VerifyResultLine(true, L"ABCDEF01"), L"校验结果: 一致\r\n");
-    EXPECT_EQ(VerifyResultLine(false, L"ABCDEF01"), L"校验结果: 不一致（校验文件中为 ABCDEF01）\r\n");
-    EXPECT_EQ(VerifyResultLine(false, L"abcdef01"), L"校验结果: 不一致（校验文件中为 abcdef01）\r\n");
+    EXPECT_EQ(VerifyResultLine(true, L"ABCDEF01"), Line(Texts::MatchText));
+    EXPECT_EQ(VerifyResultLine(false, L"ABCDEF01"), Line(Texts::MismatchExpectedText(L"ABCDEF01")));
+    EXPECT_EQ(VerifyResultLine(false, L"abcdef01"), Line(Texts::MismatchExpectedText(L"abcdef01")));
 }
 
 TEST(VerifyReport, SummaryBlock) {
     const std::wstring path = L"C:\\下载\\SHA256SUMS";
-    const std::wstring head = L"校验文件: C:\\下载\\SHA256SUMS\r\n";
+    const std::wstring head = Line(Texts::ChecksumFileLabel + path);
     const TVerifyTally mixed{3, 1, 1, 2};
-    const std::wstring mixedCounts = L"共 7 个文件：一致 3 个，不一致 1 个，无法读取 1 个，未找到 2 个\r\n";
+    const std::wstring mixedCounts = Line(Texts::CountsText(7, 3, 1, 1, 2));
 
     struct Case {
         const char* What;
@@ -31,22 +46,23 @@ TEST(VerifyReport, SummaryBlock) {
     };
     const std::vector<Case> cases = {
         {"counts only", {mixed, {}, 0, false}, mixedCounts},
-        {"one bad line", {mixed, {3}, 0, false}, mixedCounts + L"无法识别的行: 1 行（第 3 行）\r\n"},
-        {"two bad lines", {mixed, {3, 7}, 0, false}, mixedCounts + L"无法识别的行: 2 行（第 3、7 行）\r\n"},
+        {"one bad line", {mixed, {3}, 0, false}, mixedCounts + Line(Texts::BadLinesText(1, L"3", false))},
+        {"two bad lines",
+         {mixed, {3, 7}, 0, false},
+         mixedCounts + Line(Texts::BadLinesText(2, Numbers({3, 7}), false))},
         {"ten bad lines",
          {mixed, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, false},
-         mixedCounts + L"无法识别的行: 10 行（第 1、2、3、4、5、6、7、8、9、10 行）\r\n"},
+         mixedCounts + Line(Texts::BadLinesText(10, Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false))},
         {"more than ten",
          {mixed, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 40}, 0, false},
-         mixedCounts + L"无法识别的行: 12 行（第 1、2、3、4、5、6、7、8、9、10 行等）\r\n"},
+         mixedCounts + Line(Texts::BadLinesText(12, Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), true))},
         {"entries outside the folder, signed",
          {mixed, {4}, 2, true},
-         mixedCounts + L"2 个条目位于校验文件所在文件夹之外\r\n无法识别的行: 1 行（第 4 行）\r\n"
-                       L"签名: 校验文件带有 OpenPGP 签名，未验证签名\r\n"},
+         mixedCounts + Line(Texts::OutsideFolderText(2)) + Line(Texts::BadLinesText(1, L"4", false)) +
+             Line(Texts::SignatureText)},
         {"not one listed file exists",
          {{0, 0, 0, 3}, {}, 3, false},
-         L"共 3 个文件：一致 0 个，不一致 0 个，无法读取 0 个，未找到 3 个\r\n校验文件中列出的文件都不存在\r\n"
-         L"3 个条目位于校验文件所在文件夹之外\r\n"},
+         Line(Texts::CountsText(3, 0, 0, 0, 3)) + Line(Texts::NoListedFileExists) + Line(Texts::OutsideFolderText(3))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -81,7 +97,7 @@ TEST(VerifyReport, ProblemOfAnUnusableChecksumFile) {
     const std::string md5 = "d41d8cd98f00b204e9800998ecf8427e";
     const std::string signedFrame = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n"
                                     "-----BEGIN PGP SIGNATURE-----\nabc\n-----END PGP SIGNATURE-----\n";
-    const std::wstring head = L"校验文件: C:\\a.md5\r\n错误原因：";
+    const std::wstring head = Line(Texts::ChecksumFileLabel + std::wstring(L"C:\\a.md5")) + Texts::ReasonLabel;
     struct Case {
         const char* What;
         std::string Bytes;
@@ -89,17 +105,17 @@ TEST(VerifyReport, ProblemOfAnUnusableChecksumFile) {
         std::wstring Rest;
     };
     const std::vector<Case> cases = {
-        {"nothing at all", "", TChecksumFileProblem::Empty, L"校验文件为空\r\n"},
-        {"blank lines", " \r\n\t\n\n", TChecksumFileProblem::Empty, L"校验文件为空\r\n"},
+        {"nothing at all", "", TChecksumFileProblem::Empty, Line(Texts::EmptyChecksumFile)},
+        {"blank lines", " \r\n\t\n\n", TChecksumFileProblem::Empty, Line(Texts::EmptyChecksumFile)},
         {"comments only", "# made by hand\n; and this\n", TChecksumFileProblem::NoChecksumLine,
-         L"校验文件中没有校验行\r\n"},
+         Line(Texts::NoChecksumLine)},
         {"a signature and nothing signed", signedFrame, TChecksumFileProblem::NoChecksumLine,
-         L"校验文件中没有校验行\r\n签名: 校验文件带有 OpenPGP 签名，未验证签名\r\n"},
+         Line(Texts::NoChecksumLine) + Line(Texts::SignatureText)},
         {"lines not understood", "zz\n\nyy\n", TChecksumFileProblem::NoUsableLine,
-         L"校验文件中没有可识别的校验行\r\n无法识别的行: 2 行（第 1、3 行）\r\n"},
+         Line(Texts::NoUsableChecksumLine) + Line(Texts::BadLinesText(2, Numbers({1, 3}), false))},
         {"an entry", md5 + "  a\n", TChecksumFileProblem::None, L""},
         {"a line beyond the limit", "# c\n" + md5 + "  " + std::string(MaxChecksumLineLength, 'n') + "\n",
-         TChecksumFileProblem::LineTooLong, L"校验文件第 2 行过长（超过 131072 个字符）\r\n"},
+         TChecksumFileProblem::LineTooLong, Line(Texts::ChecksumLineTooLongText(2, 131072))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -111,9 +127,9 @@ TEST(VerifyReport, ProblemOfAnUnusableChecksumFile) {
     }
     // Refused by their size before they are read, or by their count of entries.
     EXPECT_EQ(ChecksumFileProblemBlock(L"C:\\a.md5", TChecksumFileProblem::TooLarge),
-              head + L"校验文件过大（超过 256 MB）\r\n");
+              head + Line(Texts::ChecksumFileTooLargeText(256)));
     EXPECT_EQ(ChecksumFileProblemBlock(L"C:\\a.md5", TChecksumFileProblem::TooManyEntries),
-              head + L"校验文件的校验行过多（超过 1000000 行）\r\n");
+              head + Line(Texts::TooManyChecksumLinesText(1000000)));
 }
 
 TEST(VisibleName, ControlCharactersAreWrittenOut) {
@@ -130,12 +146,12 @@ TEST(VisibleName, ControlCharactersAreWrittenOut) {
 // A name that sha256sum escaped ("\n" in the file) comes back with a real line break; wherever a
 // verification shows it, it stays on its own line.
 TEST(VisibleName, AnEscapedNameCannotAddLinesToTheBlocks) {
-    const std::string forged = "\\d41d8cd98f00b204e9800998ecf8427e  x\\n校验结果: 一致\\r\n";
+    const std::string forged = "\\d41d8cd98f00b204e9800998ecf8427e  x\\n" + ToUtf8(Texts::MatchText) + "\\r\n";
     const TChecksumFile file = ParseChecksumFile(forged, L"C:\\s\\x.md5", nullptr);
     ASSERT_EQ(file.Entries.size(), 1u);
-    ASSERT_EQ(file.Entries[0].Path, L"C:\\s\\x\n校验结果: 一致\r");
+    ASSERT_EQ(file.Entries[0].Path, L"C:\\s\\x\n" + std::wstring(Texts::MatchText) + L"\r");
     const std::wstring block = MissingFilesBlock({file.Entries[0].Path});
-    EXPECT_EQ(block, L"未找到的文件 (1 个):\r\nC:\\s\\x\\n校验结果: 一致\\r\r\n");
+    EXPECT_EQ(block, Line(Texts::MissingFilesText(1)) + L"C:\\s\\x\\n" + Texts::MatchText + L"\\r\r\n");
     EXPECT_EQ(MissingFilesBlock({}), L"");
     EXPECT_EQ(VerifySummaryBlock(L"C:\\s\\x\n.md5", {}).find(L"\n."), std::wstring::npos);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Texts.h"
 #include "ViewRecords.h"
 
 namespace {
@@ -26,10 +27,14 @@ TFileRecord Record(const std::wstring& Name, wchar_t Digit) {
     return r;
 }
 
+std::wstring SizeLine() {
+    return Texts::FileSizeLabel + Texts::FileSizeText(L"3 bytes", L"3");
+}
+
 // The block as the job renders it with the name, size and digest lines (upper-case digests when
 // Upper).
 std::wstring Block(const TFileRecord& R, bool Upper) {
-    return L"文件名称: " + R.Path + L"\r\n文件大小: 3 字节\r\nMD5: " +
+    return Texts::FileNameLabel + R.Path + L"\r\n" + SizeLine() + L"\r\nMD5: " +
            DigestInCase(R.Digest(TChecksumAlgorithm::MD5), Upper) + L"\r\nSHA256: " +
            DigestInCase(R.Digest(TChecksumAlgorithm::SHA256), Upper) + L"\r\n";
 }
@@ -78,7 +83,7 @@ struct TCut {
 };
 
 std::wstring NameLine(const wchar_t* Name) {
-    return std::wstring(L"文件名称: C:\\d\\") + Name;
+    return Texts::FileNameLabel + (L"C:\\d\\" + std::wstring(Name));
 }
 std::wstring Sha256Line(wchar_t Digit) {
     return L"SHA256: " + Hex(64, Digit);
@@ -88,7 +93,7 @@ std::wstring Sha256LineUpper(wchar_t Digit) {
 }
 
 TEST(ViewRecords, DeletionsTakeOutWhatTheyBreak) {
-    const std::wstring sizeLine = L"文件大小: 3 字节";
+    const std::wstring sizeLine = SizeLine();
     struct TCase {
         const char* What;
         std::vector<TCut> Cuts;

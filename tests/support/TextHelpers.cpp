@@ -28,6 +28,13 @@ std::wstring DoubleNulListText(const wchar_t* List) {
     return text;
 }
 
+std::wstring FilterListText(std::initializer_list<std::wstring> Parts) {
+    std::wstring text;
+    for (const std::wstring& part : Parts)
+        text += part + L'|';
+    return text;
+}
+
 std::string ReadBytes(const std::filesystem::path& Path, std::string_view Missing) {
     std::ifstream in(Path, std::ios::binary);
     if (!in)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,7 @@ std::string Narrow(const std::wstring& Text);
 std::wstring Upper(std::wstring Text);
 // The strings of a list ended by an empty string (a dialog's filter), each followed by '|'.
 std::wstring DoubleNulListText(const wchar_t* List);
+// The same text for a list given as its strings.
+std::wstring FilterListText(std::initializer_list<std::wstring> Parts);
 // The file's bytes, or Missing when it cannot be opened.
 std::string ReadBytes(const std::filesystem::path& Path, std::string_view Missing = {});

@@ -11,6 +11,8 @@
 
 #include "ResultView.h"
 #include "ShellIntegration.h"
+#include "Texts.h"
+#include "VeskarVersion.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/windows/UnixSide.h"
@@ -69,9 +71,9 @@ void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstri
     ASSERT_NE(form, nullptr) << "the window did not appear";
     Caption = WindowText(form);
     // The job has ended when the stop button offers to start again.
-    while (!FindChildWindow(form, L"Button", L"开始(&R)") && GetTickCount64() < end)
+    while (!FindChildWindow(form, L"Button", Texts::StartCaption) && GetTickCount64() < end)
         Sleep(100);
-    ASSERT_NE(FindChildWindow(form, L"Button", L"开始(&R)"), nullptr) << "the job did not end";
+    ASSERT_NE(FindChildWindow(form, L"Button", Texts::StartCaption), nullptr) << "the job did not end";
     Text = WindowText(FindChildWindow(form, ResultViewClassName));
 
     PostMessageW(form, WM_CLOSE, 0, 0);
@@ -95,18 +97,18 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     RunProgram(L"\"" + tree + L"\" \"" + missing + L"\" \"" + other + L"\"", caption, text);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(caption, L"Hash校验工具 1.4.2");
+    EXPECT_EQ(caption, Texts::WindowCaption(VESKAR_VERSION_SHORT_W));
     // The folder walk queues the sub-folder's files before the folder's own.
-    const size_t abcAt = text.find(L"文件名称: " + abc + L"\r\n");
-    const size_t foxAt = text.find(L"文件名称: " + fox + L"\r\n");
-    const size_t missingAt = text.find(L"打开失败：" + missing + L"\r\n错误原因：");
+    const size_t abcAt = text.find(Texts::FileNameLabel + abc + L"\r\n");
+    const size_t foxAt = text.find(Texts::FileNameLabel + fox + L"\r\n");
+    const size_t missingAt = text.find(Texts::OpenFailedLabel + missing + L"\r\n" + Texts::ReasonLabel);
     ASSERT_NE(abcAt, std::wstring::npos) << text.c_str();
     ASSERT_NE(foxAt, std::wstring::npos);
     ASSERT_NE(missingAt, std::wstring::npos);
     EXPECT_LT(abcAt, foxAt);
     EXPECT_LT(foxAt, missingAt);
     // Walked: the entry's path is the folder as received, a backslash and the name.
-    const size_t otherAt = text.find(L"文件名称: " + other + L"\\x.txt\r\n");
+    const size_t otherAt = text.find(Texts::FileNameLabel + other + L"\\x.txt\r\n");
     ASSERT_NE(otherAt, std::wstring::npos) << text.c_str();
     EXPECT_LT(missingAt, otherAt);
     EXPECT_NE(text.find(AbcDigestLines, abcAt), std::wstring::npos);
@@ -130,17 +132,16 @@ TEST(EndToEnd, TheVerifyVerbsCommandVerifiesTheChecksumFile) {
     RunProgram(command.substr(program.size()), caption, text);
     if (HasFatalFailure())
         return;
-    const size_t foxAt = text.find(L"文件名称: " + fox + L"\r\n");
+    const size_t foxAt = text.find(Texts::FileNameLabel + fox + L"\r\n");
     ASSERT_NE(foxAt, std::wstring::npos) << text.c_str();
+    EXPECT_NE(text.find(L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n" +
+                            std::wstring(Texts::MatchText) + L"\r\n",
+                        foxAt),
+              std::wstring::npos);
     EXPECT_NE(
-        text.find(L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n校验结果: 一致\r\n",
-                  foxAt),
+        text.find(Texts::MismatchExpectedText(L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")),
         std::wstring::npos);
-    EXPECT_NE(
-        text.find(L"校验结果: 不一致（校验文件中为 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad）"),
-        std::wstring::npos);
-    const std::wstring summary =
-        L"校验文件: " + sums + L"\r\n共 2 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 0 个\r\n";
+    const std::wstring summary = Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(2, 1, 1, 0, 0) + L"\r\n";
     ASSERT_GE(text.size(), summary.size() + 2);
     EXPECT_EQ(text.substr(text.size() - summary.size() - 2), summary + L"\r\n") << text.c_str();
 }
@@ -165,7 +166,7 @@ TEST(EndToEnd, ATreeOfOddEntriesIsReportedOnceEachAndTheJobEnds) {
     if (HasFatalFailure())
         return;
     for (const wchar_t* name : {L"sub\\abc.txt", L"dots...", L"endspace.txt ", L"trailingdot.txt."}) {
-        const std::wstring line = L"文件名称: " + tree + L"\\" + name + L"\r\n";
+        const std::wstring line = Texts::FileNameLabel + tree + L"\\" + name + L"\r\n";
         SCOPED_TRACE(std::string(line.begin(), line.end()));
         const size_t at = text.find(line);
         EXPECT_NE(at, std::wstring::npos) << "not reported";
@@ -175,7 +176,9 @@ TEST(EndToEnd, ATreeOfOddEntriesIsReportedOnceEachAndTheJobEnds) {
         EXPECT_EQ(text.find(AbcDigestLines, at), text.find(L"MD5: ", at)) << "not hashed";
     }
     for (const wchar_t* name : {L"fifo", L"zero"})
-        EXPECT_NE(text.find(L"打开失败：" + tree + L"\\" + name + L"\r\n错误原因："), std::wstring::npos) << name;
+        EXPECT_NE(text.find(Texts::OpenFailedLabel + tree + L"\\" + name + L"\r\n" + Texts::ReasonLabel),
+                  std::wstring::npos)
+            << name;
     EXPECT_EQ(text.find(L"loop"), std::wstring::npos) << "walked into the link back into the tree";
 }
 

@@ -20,6 +20,8 @@
 #include "LocaleFormat.h"
 #include "Utils.h"
 #include "ScopedHandle.h"
+#include "Texts.h"
+#include "VeskarVersion.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
@@ -218,7 +220,7 @@ std::string Pattern(size_t Size) {
 }
 
 std::wstring NameLine(const std::wstring& Shown) {
-    return L"文件名称: " + Shown + L"\r\n";
+    return Texts::FileNameLabel + Shown + L"\r\n";
 }
 
 std::wstring DigestLines(const TDigests& D, const THashOptions& O) {
@@ -240,7 +242,7 @@ std::wstring DigestLines(const TDigests& D, const THashOptions& O) {
 }
 
 std::wstring ErrorBlock(const wchar_t* Label, const std::wstring& Path, DWORD Code) {
-    return Label + Path + L"\r\n错误原因：" + SysErrorMessage(Code) + L"\r\n";
+    return Label + Path + L"\r\n" + Texts::ReasonLabel + SysErrorMessage(Code) + L"\r\n";
 }
 
 // Only the name line and the digests: what most cases look at.
@@ -385,9 +387,9 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
     const std::wstring expected =
         NameLine(L"big.bin") + GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" +
         NameLine(L"abc.txt") + GetFileSizeLine(3) + DigestLines(AbcDigests, o) + L"\r\n" +
-        ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND) + L"\r\n" + NameLine(L"empty.txt") +
+        ErrorBlock(Texts::OpenFailedLabel, missing, ERROR_FILE_NOT_FOUND) + L"\r\n" + NameLine(L"empty.txt") +
         GetFileSizeLine(0) + DigestLines(EmptyDigests, o) + L"\r\n" +
-        ErrorBlock(L"打开失败：", folder, ErrorNotADiskFile) + L"\r\n" + NameLine(L"big.bin") +
+        ErrorBlock(Texts::OpenFailedLabel, folder, ErrorNotADiskFile) + L"\r\n" + NameLine(L"big.bin") +
         GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" + NameLine(L"late.txt") +
         GetFileSizeLine(4) + DigestLines(LateDigests, o) + L"\r\n";
 
@@ -510,8 +512,8 @@ TEST_F(HashJobTest, VersionLineFollowsNameLine) {
     rig.Run();
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(1u, results.size());
-    const std::wstring head =
-        NameLine(std::wstring(self).substr(std::wstring(self).rfind(L'\\') + 1)) + L"文件版本: 1.4.2.0\r\nCRC32: ";
+    const std::wstring head = NameLine(std::wstring(self).substr(std::wstring(self).rfind(L'\\') + 1)) +
+                              Texts::FileVersionLabel + std::wstring(VESKAR_VERSION_TEXT_W) + L"\r\nCRC32: ";
     EXPECT_EQ(head, results[0].substr(0, head.size()));
 }
 
@@ -539,7 +541,7 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
     FormatSettings() = saved;
 
     // Small files take well under a second: no throughput text after the seconds.
-    const std::wregex timeLine(L"计算时间: [0-9]+,[0-9]{2}s\r\n");
+    const std::wregex timeLine(Texts::CalcTimeLabel + Texts::SecondsText(L"[0-9]+,[0-9]{2}") + L"\r\n");
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(2u, results.size());
     const std::wstring abcHead = NameLine(L"abc.txt") + DigestLines(AbcDigests, o);
@@ -617,9 +619,9 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
         CloseHandle(server);
 
     const std::vector<std::wstring> expected = {
-        ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND),
-        ErrorBlock(L"打开失败：", folder, ErrorNotADiskFile),
-        ErrorBlock(L"打开失败：", pipe, ErrorNotADiskFile),
+        ErrorBlock(Texts::OpenFailedLabel, missing, ERROR_FILE_NOT_FOUND),
+        ErrorBlock(Texts::OpenFailedLabel, folder, ErrorNotADiskFile),
+        ErrorBlock(Texts::OpenFailedLabel, pipe, ErrorNotADiskFile),
         NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
     };
     EXPECT_EQ(expected, rig.Host.Results());
@@ -640,7 +642,7 @@ TEST_F(HashJobTest, EntryCarryingAListingErrorIsReportedWithoutOpeningAnything) 
     }
     rig.Run();
     const std::vector<std::wstring> expected = {
-        ErrorBlock(L"打开失败：", abc, ERROR_ACCESS_DENIED),
+        ErrorBlock(Texts::OpenFailedLabel, abc, ERROR_ACCESS_DENIED),
         NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
     };
     EXPECT_EQ(expected, rig.Host.Results());
@@ -772,7 +774,7 @@ TEST_F(HashJobTest, CancelDuringLastBlockKeepsThatBlockAndStopsBeforeNextRead) {
         rig.Run();
 
         const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
-                                                    ErrorBlock(L"打开失败：", missing, ERROR_PATH_NOT_FOUND)};
+                                                    ErrorBlock(Texts::OpenFailedLabel, missing, ERROR_PATH_NOT_FOUND)};
         EXPECT_EQ(expected, rig.Host.Results());
         EXPECT_EQ((std::vector<int>{25, 50}), rig.Host.Progress());
         EXPECT_EQ((TEnds{{4, false}}), rig.Host.Ends());
@@ -864,7 +866,7 @@ TEST_F(HashJobTest, ReadFailingPartWayGivesErrorBlockInsteadOfPartialDigests) {
     rig.Add(abc);
     rig.Run();
 
-    const std::vector<std::wstring> expected = {ErrorBlock(L"读取失败：", big, ERROR_CRC),
+    const std::vector<std::wstring> expected = {ErrorBlock(Texts::ReadFailedLabel, big, ERROR_CRC),
                                                 NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions())};
     EXPECT_EQ(expected, rig.Host.Results());
     // The first block: 100/13107201*6553600/2 = 25; the error block: 100/2*1; then the last file.
@@ -882,7 +884,8 @@ TEST_F(HashJobTest, BufferThatCannotBeCommittedGivesErrorBlock) {
     rig.Job.Io.VirtualAlloc = &FailingVirtualAlloc;
     rig.Add(abc);
     rig.Run();
-    EXPECT_EQ(std::vector<std::wstring>{ErrorBlock(L"读取失败：", abc, ERROR_NOT_ENOUGH_MEMORY)}, rig.Host.Results());
+    EXPECT_EQ(std::vector<std::wstring>{ErrorBlock(Texts::ReadFailedLabel, abc, ERROR_NOT_ENOUGH_MEMORY)},
+              rig.Host.Results());
     EXPECT_EQ((std::vector<int>{100}), rig.Host.Progress());
     EXPECT_EQ(0, gReads.load());
     EXPECT_TRUE(FileIsClosed(abc));
@@ -943,21 +946,20 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     summary.Tally = {3, 1, 1, 2};
     summary.BadLines = {4};
     const std::vector<std::wstring> expected = {
-        NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
+        NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n" + std::wstring(Texts::MatchText) + L"\r\n",
         NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
-            L"校验结果: 不一致（校验文件中为 900150983CD24FB0D6963F7D28E17F72）\r\n",
-        NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n校验结果: 一致\r\n",
-        NameLine(L"abc.txt") + L"SHA512: " + AbcDigests.Sha512 + L"\r\n校验结果: 一致\r\n",
-        ErrorBlock(L"打开失败：", folder + L"\\folder", ErrorNotADiskFile),
+            Texts::MismatchExpectedText(L"900150983CD24FB0D6963F7D28E17F72") + L"\r\n",
+        NameLine(L"empty.txt") + L"SHA1: " + EmptyDigests.Sha1 + L"\r\n" + std::wstring(Texts::MatchText) + L"\r\n",
+        NameLine(L"abc.txt") + L"SHA512: " + AbcDigests.Sha512 + L"\r\n" + std::wstring(Texts::MatchText) + L"\r\n",
+        ErrorBlock(Texts::OpenFailedLabel, folder + L"\\folder", ErrorNotADiskFile),
         // The missing files together, after the files that are there.
-        L"未找到的文件 (2 个):\r\n" + folder + L"\\missing.txt\r\n" + folder + L"\\gone\\x.txt\r\n",
+        Texts::MissingFilesText(2) + L"\r\n" + folder + L"\\missing.txt\r\n" + folder + L"\\gone\\x.txt\r\n",
         VerifySummaryBlock(sumsPath, summary),
     };
     const std::vector<std::wstring> results = rig.Host.Results();
     // The verdict names the expected digest as the checksum file writes it.
     EXPECT_EQ(results, expected);
-    EXPECT_NE(results.back().find(L"共 7 个文件：一致 3 个，不一致 1 个，无法读取 1 个，未找到 2 个"),
-              std::wstring::npos);
+    EXPECT_NE(results.back().find(Texts::CountsText(7, 3, 1, 1, 2)), std::wstring::npos);
     EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
     EXPECT_EQ(rig.Host.Progress().back(), 100);
     EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
@@ -981,9 +983,10 @@ TEST_F(HashJobTest, EntriesOutsideTheChecksumFilesFolderAreVerifiedAndCounted) {
     summary.OutsideFolder = 2;
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(results[1], NameLine(abc) + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n");
+    EXPECT_EQ(results[1],
+              NameLine(abc) + L"MD5: 900150983cd24fb0d6963f7d28e17f72\r\n" + std::wstring(Texts::MatchText) + L"\r\n");
     EXPECT_EQ(results[3], VerifySummaryBlock(sumsPath, summary));
-    EXPECT_NE(results[3].find(L"2 个条目位于校验文件所在文件夹之外\r\n"), std::wstring::npos);
+    EXPECT_NE(results[3].find(Texts::OutsideFolderText(2) + L"\r\n"), std::wstring::npos);
     EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Clean});
 }
 
@@ -998,7 +1001,7 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
         std::wstring Path;
         std::wstring Block;
     } const cases[] = {
-        {"missing", missing, ErrorBlock(L"打开失败：", missing, ERROR_FILE_NOT_FOUND)},
+        {"missing", missing, ErrorBlock(Texts::OpenFailedLabel, missing, ERROR_FILE_NOT_FOUND)},
         {"empty", Write("empty.sha256", ""), problem(L"empty.sha256", TChecksumFileProblem::Empty, "")},
         {"comments only", Write("notes.sha256", "# nothing yet\r\n"),
          problem(L"notes.sha256", TChecksumFileProblem::NoChecksumLine, "# nothing yet\r\n")},
@@ -1015,7 +1018,8 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
         EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
         EXPECT_EQ(rig.Host.Ends(), (TEnds{{0, true}}));
     }
-    EXPECT_NE(cases[2].Block.find(L"错误原因：校验文件中没有校验行\r\n"), std::wstring::npos);
+    EXPECT_NE(cases[2].Block.find(Texts::ReasonLabel + std::wstring(Texts::NoChecksumLine) + L"\r\n"),
+              std::wstring::npos);
 }
 
 } // namespace
@@ -1055,7 +1059,7 @@ std::wstring DigestErrorBlock(const std::wstring& Path, const wchar_t* Label, DW
         swprintf(number, 16, L"0x%08lX", static_cast<unsigned long>(Code));
         reason = number;
     }
-    return L"计算校验值失败：" + Path + L"\r\n错误原因：" + Label + reason + L"\r\n";
+    return Texts::DigestFailedLabel + Path + L"\r\n" + Texts::ReasonLabel + Label + reason + L"\r\n";
 }
 
 TEST_F(HashJobTest, EachStepOfEachDigestFailingGivesAnErrorBlockAndTheJobGoesOn) {
@@ -1137,7 +1141,8 @@ TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
 
             const std::vector<std::wstring> expected = {
                 DigestErrorBlock(big, d.Label, code),
-                NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n校验结果: 一致\r\n",
+                NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n" + std::wstring(Texts::MatchText) +
+                    L"\r\n",
                 VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 0, 1}, {}, 0, false}),
             };
             EXPECT_EQ(expected, rig.Host.Results());
@@ -1258,7 +1263,8 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         ASSERT_TRUE(RunUnixScript("mkfifo '" + UnixPath(folder) + "/fifo'"));
     }
 
-    const std::wstring notADiskFile = L"\r\n错误原因：" + SysErrorMessage(ErrorNotADiskFile) + L"\r\n";
+    const std::wstring notADiskFile =
+        L"\r\n" + std::wstring(Texts::ReasonLabel) + SysErrorMessage(ErrorNotADiskFile) + L"\r\n";
     const std::wstring sha256 = AbcDigests.Sha256;
     struct TRow {
         std::string Entry;    // as the checksum file names it
@@ -1266,26 +1272,27 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         bool Missing = false; // not there: listed with the missing files after the others
     };
     std::vector<TRow> rows = {
-        {"CON", L"打开失败：" + folder + L"\\CON" + notADiskFile},
-        {"nul.txt", L"打开失败：" + folder + L"\\nul.txt" + notADiskFile},
-        {"sub/AUX.log", L"打开失败：" + folder + L"\\sub\\AUX.log" + notADiskFile},
-        {"Com1 .txt", L"打开失败：" + folder + L"\\Com1 .txt" + notADiskFile},
-        {"lpt9", L"打开失败：" + folder + L"\\lpt9" + notADiskFile},
-        {"CONOUT$", L"打开失败：" + folder + L"\\CONOUT$" + notADiskFile},
-        {"\\\\.\\NUL", L"打开失败：\\\\.\\NUL" + notADiskFile},
-        {"\\\\.\\pipe\\" + Narrow(pipeName), L"打开失败：\\\\.\\pipe\\" + pipeName + notADiskFile},
-        {"//localhost/pipe/" + Narrow(pipeName), L"打开失败：\\\\localhost\\pipe\\" + pipeName + notADiskFile},
+        {"CON", Texts::OpenFailedLabel + folder + L"\\CON" + notADiskFile},
+        {"nul.txt", Texts::OpenFailedLabel + folder + L"\\nul.txt" + notADiskFile},
+        {"sub/AUX.log", Texts::OpenFailedLabel + folder + L"\\sub\\AUX.log" + notADiskFile},
+        {"Com1 .txt", Texts::OpenFailedLabel + folder + L"\\Com1 .txt" + notADiskFile},
+        {"lpt9", Texts::OpenFailedLabel + folder + L"\\lpt9" + notADiskFile},
+        {"CONOUT$", Texts::OpenFailedLabel + folder + L"\\CONOUT$" + notADiskFile},
+        {"\\\\.\\NUL", Texts::OpenFailedLabel + (L"\\\\.\\NUL" + notADiskFile)},
+        {"\\\\.\\pipe\\" + Narrow(pipeName), Texts::OpenFailedLabel + (L"\\\\.\\pipe\\" + pipeName) + notADiskFile},
+        {"//localhost/pipe/" + Narrow(pipeName),
+         Texts::OpenFailedLabel + (L"\\\\localhost\\pipe\\" + pipeName) + notADiskFile},
         // The extended prefix is taken off by the parser: what is left is a relative name.
         {"\\\\?\\GLOBALROOT\\Device\\Null", folder + L"\\GLOBALROOT\\Device\\Null", true},
-        {"sub", L"打开失败：" + folder + L"\\sub" + notADiskFile},
+        {"sub", Texts::OpenFailedLabel + folder + L"\\sub" + notADiskFile},
         // Deleted while the job verifies the first entries.
         {"gone.txt", folder + L"\\gone.txt", true},
         // Its own digest cannot be in it.
         {"sums.txt", NameLine(L"sums.txt") + L"SHA256: "},
-        {"abc.txt", NameLine(L"abc.txt") + L"SHA256: " + sha256 + L"\r\n校验结果: 一致\r\n"},
+        {"abc.txt", NameLine(L"abc.txt") + L"SHA256: " + sha256 + L"\r\n" + std::wstring(Texts::MatchText) + L"\r\n"},
     };
     if (wine)
-        rows.insert(rows.begin(), {"fifo", L"打开失败：" + folder + L"\\fifo" + notADiskFile});
+        rows.insert(rows.begin(), {"fifo", Texts::OpenFailedLabel + folder + L"\\fifo" + notADiskFile});
     std::string sums;
     for (const TRow& row : rows)
         sums += Narrow(sha256) + "  " + row.Entry + "\n";
@@ -1317,8 +1324,8 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         SCOPED_TRACE(shown[i].Entry);
         EXPECT_EQ(shown[i].Outcome, results[i].substr(0, shown[i].Outcome.size())) << Narrow(results[i]);
     }
-    EXPECT_NE(std::wstring::npos, results[shown.size() - 2].find(L"校验结果: 不一致"));
-    std::wstring missingBlock = L"未找到的文件 (" + std::to_wstring(missing.size()) + L" 个):\r\n";
+    EXPECT_NE(std::wstring::npos, results[shown.size() - 2].find(Texts::MismatchText));
+    std::wstring missingBlock = Texts::MissingFilesText(missing.size()) + L"\r\n";
     for (const TRow& row : missing)
         missingBlock += row.Outcome + L"\r\n";
     EXPECT_EQ(missingBlock, results[shown.size()]);

@@ -19,6 +19,7 @@
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "Utils.h"
+#include "Texts.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
@@ -80,7 +81,7 @@ struct TExampleTree {
 
 // The name line and the digests of "abc".
 std::wstring AbcBlock(const std::wstring& Path) {
-    return L"文件名称: " + Path + L"\r\n" + AllDigestLines(AbcDigests);
+    return Texts::FileNameLabel + Path + L"\r\n" + AllDigestLines(AbcDigests);
 }
 
 // A file of "abc" whose read a test holds (THeldRead), so that the job over it runs until the
@@ -311,13 +312,13 @@ TEST(Drop, APathLongerThanMaxPathIsQueuedWhole) {
     // The file is reached through its whole path and hashed, not reported as unopenable.
     EXPECT_EQ(BlocksOf(h.Text(), longPath.File), 1);
     EXPECT_NE(h.Text().find(AllDigestLines(AbcDigests)), std::wstring::npos) << Narrow(h.Text());
-    EXPECT_EQ(h.Text().find(L"打开失败"), std::wstring::npos);
+    EXPECT_EQ(h.Text().find(Texts::OpenFailedLabel), std::wstring::npos);
 }
 
 // --- Every entry once, every folder accounted for, disk files only ---------------------------------
 
 std::wstring OpenErrorBlock(const std::wstring& Path, DWORD Code) {
-    return L"打开失败：" + Path + L"\r\n错误原因：" + SysErrorMessage(Code) + L"\r\n";
+    return Texts::OpenFailedLabel + Path + L"\r\n" + Texts::ReasonLabel + SysErrorMessage(Code) + L"\r\n";
 }
 
 // Made through the extended form, which keeps a trailing dot or blank of the name.
@@ -375,7 +376,7 @@ TEST(Walk, NamesThatThePlainFormWouldCutAreHashedAsFound) {
         ExpectBlocksInOrder(h, {expected[3], expected[1]}, [](const std::wstring& Path) {
             TFileHandle file(CreateFileW(ExtendedLengthPath(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, 0, nullptr));
-            return L"文件名称: " + Path + L"\r\n" + GetFileSizeLine(3) + GetFileTimeLine(file.Get()) +
+            return Texts::FileNameLabel + Path + L"\r\n" + GetFileSizeLine(3) + GetFileTimeLine(file.Get()) +
                    AllDigestLines(AbcDigests);
         });
     }
@@ -395,8 +396,8 @@ TEST(Walk, AFolderLinkBackIntoItsTreeIsNotEnteredAgain) {
     Drop(h.Form(), {tree.A});
     const Paths expected{tree.A + L"\\B\\y.txt", tree.A + L"\\C\\D\\z.txt", tree.A + L"\\C\\toB\\y.txt",
                          tree.A + L"\\C\\w.txt", tree.A + L"\\x.txt"};
-    ExpectBlocksInOrder(h, expected, [](const std::wstring& Path) { return L"文件名称: " + Path + L"\r\n"; });
-    EXPECT_EQ(h.Text().find(L"打开失败："), std::wstring::npos);
+    ExpectBlocksInOrder(h, expected, [](const std::wstring& Path) { return Texts::FileNameLabel + Path + L"\r\n"; });
+    EXPECT_EQ(h.Text().find(Texts::OpenFailedLabel), std::wstring::npos);
 }
 
 // Lists every folder whose path holds "denied" as the platform does when access is denied.
@@ -425,7 +426,7 @@ TEST(Walk, AFolderThatCannotBeListedGetsAnErrorBlockInItsPlace) {
                          tree.A + L"\\C\\w.txt", tree.A + L"\\x.txt",       denied};
     ExpectBlocksInOrder(h, expected, [](const std::wstring& Path) {
         return Path.find(L"denied") != std::wstring::npos ? OpenErrorBlock(Path, ERROR_ACCESS_DENIED)
-                                                          : L"文件名称: " + Path + L"\r\n";
+                                                          : Texts::FileNameLabel + Path + L"\r\n";
     });
     EXPECT_FALSE(SysErrorMessage(ERROR_ACCESS_DENIED).empty());
 }
@@ -678,14 +679,15 @@ TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
 
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
-    const size_t cancel = text.find(L"取消操作！");
+    const size_t cancel = text.find(Texts::CancelText);
     ASSERT_NE(cancel, std::wstring::npos);
     // The job reported paths (files that do not exist) while the walk went on, in the walk's
     // order: the sub-folders' files, since the root's own come only after its endless listing.
-    EXPECT_GT(CountOf(text.substr(0, cancel), L"打开失败："), static_cast<size_t>(TMainIntake::WalkAheadPaths) / 2);
-    const std::wstring first = L"打开失败：" + root + L"\\d3\\a.txt\r\n";
-    const std::wstring second = L"打开失败：" + root + L"\\d3\\b.txt\r\n";
-    const std::wstring third = L"打开失败：" + root + L"\\d7\\a.txt\r\n";
+    EXPECT_GT(CountOf(text.substr(0, cancel), Texts::OpenFailedLabel),
+              static_cast<size_t>(TMainIntake::WalkAheadPaths) / 2);
+    const std::wstring first = Texts::OpenFailedLabel + root + L"\\d3\\a.txt\r\n";
+    const std::wstring second = Texts::OpenFailedLabel + root + L"\\d3\\b.txt\r\n";
+    const std::wstring third = Texts::OpenFailedLabel + root + L"\\d7\\a.txt\r\n";
     EXPECT_EQ(text.find(first), 0u);
     EXPECT_LT(text.find(first), text.find(second));
     EXPECT_LT(text.find(second), text.find(third));
@@ -751,7 +753,7 @@ TEST(Browse, DialogSetUpForManyFilesAndChosenFilesQueuedInOrder) {
     TFormMainProbe(h.Form()).Command(IDC_Btn_Browse);
     ASSERT_EQ(fake.Calls, 1);
     EXPECT_EQ(fake.Seen.hwndOwner, h.Form().Handle());
-    EXPECT_EQ(fake.SeenFilter, L"所有文件|*.*|");
+    EXPECT_EQ(fake.SeenFilter, DoubleNulListText(Texts::BrowseFilter));
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_EQ(fake.Seen.lpstrTitle, nullptr);
     EXPECT_EQ(fake.Seen.lpstrInitialDir, nullptr);
@@ -870,7 +872,7 @@ TEST(IntakeReentrancy, StopDuringAWalkStillHashesTheDroppedFiles) {
     EXPECT_EQ(Queued(h.Form()), tree.Files(tree.A));
     ASSERT_TRUE(h.WaitForJobEnd());
     const std::wstring text = h.Text();
-    EXPECT_NE(text.find(L"取消操作！"), std::wstring::npos);
+    EXPECT_NE(text.find(Texts::CancelText), std::wstring::npos);
     EXPECT_EQ(BlocksOf(text, HeldFile()), 0);
     for (const auto& p : tree.Files(tree.A))
         EXPECT_EQ(BlocksOf(text, p), 1) << std::string(p.begin(), p.end());

@@ -15,6 +15,8 @@
 #include "MainThread.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
+#include "Texts.h"
+#include "VeskarVersion.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
@@ -30,6 +32,8 @@ namespace {
 using A = TChecksumAlgorithm;
 
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
+// What Stop adds to the view: its line and the blank line after every block.
+const std::wstring Cancelled = Texts::CancelText + std::wstring(L"\r\n\r\n");
 
 void Queue(TFormMain& Form, const std::vector<std::wstring>& Paths) {
     TFormMainProbe(Form).Queue(Paths);
@@ -48,7 +52,7 @@ void ExpectJobControls(TFormMain& Form, bool Running) {
     for (const TControl* control :
          std::initializer_list<const TControl*>{&c.Btn_Stop, &c.Btn_Browse, &c.Btn_Exit, &c.Ed_ComText})
         EXPECT_TRUE(control->Enabled()) << Narrow(control->Text());
-    EXPECT_EQ(c.Btn_Stop.Text(), Running ? L"停止(&A)" : L"开始(&R)");
+    EXPECT_EQ(c.Btn_Stop.Text(), Running ? Texts::StopCaption : Texts::StartCaption);
     EXPECT_EQ(TFormMainProbe(Form).StopButtonRole(), Running ? TStopButtonRole::Stop : TStopButtonRole::Start);
 }
 
@@ -121,19 +125,23 @@ std::vector<std::wstring> Rows(HWND Form) {
 TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
     TFormHarness h;
     TFormMain& form = h.Form();
-    EXPECT_EQ(ControlText(form.Handle()), L"Hash校验工具 1.4.2");
+    EXPECT_EQ(ControlText(form.Handle()), Texts::AppName + std::wstring(L" ") + VESKAR_VERSION_SHORT_W);
     const std::vector<std::wstring> expected = {
         L"<VeskarResultView> (greyed)",
-        L"设置： | [x] 文件路径 | [x] 文件大小 | [x] 文件版本 | [x] 修改时间 | [ ] 计算时间 | [ ] 结果大写",
-        L"算法： | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32 | [ ] SHA512",
-        L"进度： | <progress 0/100>",
-        L"比较： | <edit> | 查找(&F) (greyed)",
+        Texts::SettingsLabel + (L" | [x] " + std::wstring(Texts::PathOption)) + L" | [x] " + Texts::SizeOption +
+            L" | [x] " + Texts::VersionOption + L" | [x] " + Texts::TimeOption + L" | [ ] " + Texts::CalcTimeOption +
+            L" | [ ] " + Texts::UpcaseOption,
+        Texts::AlgorithmsLabel + std::wstring(L" | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32 | [ ] SHA512"),
+        Texts::ProgressLabel + std::wstring(L" | <progress 0/100>"),
+        Texts::CompareLabel + (L" | <edit> | " + std::wstring(Texts::FindCaption)) + L" (greyed)",
         // The stop button is greyed until the first job.
-        L"浏览(&B)... | 清除(&E) (greyed) | 复制(&C) (greyed) | 保存(&S) (greyed) | 停止(&A) (greyed) | 退出(&X)",
+        Texts::BrowseCaption + (L" | " + std::wstring(Texts::ClearCaption)) + L" (greyed) | " + Texts::CopyCaption +
+            L" (greyed) | " + Texts::SaveCaption + L" (greyed) | " + Texts::StopCaption + L" (greyed) | " +
+            Texts::ExitCaption,
     };
     const std::vector<std::wstring> rows = Rows(form.Handle());
     EXPECT_EQ(rows, expected) << Narrow(rows.empty() ? L"" : rows[0]);
-    EXPECT_EQ(h.Text(), L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...");
+    EXPECT_EQ(h.Text(), Texts::StartupHint);
     EXPECT_FALSE(form.JobRunning());
     // SHA512 takes the free column after CRC32, below "计算时间".
     const TFormMainControls& c = Controls(form);
@@ -174,7 +182,7 @@ TEST(MainWindow, EachButtonRunsItsOwnCommand) {
     TMessageBoxCatcher boxes;
     SendDrop(form.Handle(), {a});
     ASSERT_TRUE(h.WaitForJobEnd());
-    const std::wstring block = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring block = Texts::FileNameLabel + a + L"\r\n" + AbcDigestLines + L"\r\n";
     ASSERT_EQ(h.Text(), block);
     SetWindowTextW(Controls(form).Ed_ComText.Handle(), L"A9993E36");
     SetClipboard(L"earlier contents");
@@ -183,31 +191,31 @@ TEST(MainWindow, EachButtonRunsItsOwnCommand) {
         const wchar_t* Caption;
         std::function<bool()> Ran;
     } cases[] = {
-        {L"浏览(&B)...",
+        {Texts::BrowseCaption,
          [&] {
              return opened == 1;
          }},
-        {L"保存(&S)",
+        {Texts::SaveCaption,
          [&] {
              return saved == 1;
          }},
-        {L"复制(&C)",
+        {Texts::CopyCaption,
          [&] {
              return ClipboardText() == block;
          }},
-        {L"查找(&F)",
+        {Texts::FindCaption,
          [&] {
              return Controls(form).RichEdit1.SelectedText() == L"a9993e36";
          }},
-        {L"开始(&R)",
+        {Texts::StartCaption,
          [&] {
              return form.JobRunning() && h.WaitForJobEnd() && h.Text() == block + block;
          }},
-        {L"清除(&E)",
+        {Texts::ClearCaption,
          [&] {
              return h.Text().empty();
          }},
-        {L"退出(&X)",
+        {Texts::ExitCaption,
          [&] {
              return form.Closing();
          }},
@@ -305,8 +313,8 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
 
     ASSERT_TRUE(h.WaitForJobEnd());
     ExpectJobControls(form, false);
-    const std::wstring blockA = L"文件名称: " + a + L"\r\n" + AbcDigestLines + L"\r\n";
-    const std::wstring blockB = L"文件名称: " + b + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring blockA = Texts::FileNameLabel + a + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring blockB = Texts::FileNameLabel + b + L"\r\n" + AbcDigestLines + L"\r\n";
     EXPECT_EQ(h.Text(), blockA + blockB);
     EXPECT_EQ(SendMessageW(Controls(form).ProgressBar.Handle(), PBM_GETPOS, 0, 0), 100);
     // The list stays; the start button runs it again and appends below.
@@ -328,7 +336,7 @@ TEST(MainWindow, SHA512CheckedAddsItsLineAfterCRC32AndFindSelectsIt) {
     Queue(form, {a});
     form.Jobs().StartHash();
     ASSERT_TRUE(h.WaitForJobEnd());
-    EXPECT_EQ(h.Text(), L"文件名称: " + a + L"\r\n" + AllDigestLines(AbcDigests, true) + L"\r\n");
+    EXPECT_EQ(h.Text(), Texts::FileNameLabel + a + L"\r\n" + AllDigestLines(AbcDigests, true) + L"\r\n");
     ASSERT_EQ(form.Jobs().Records().size(), 1u);
     EXPECT_EQ(form.Jobs().Records()[0].Digest(A::SHA512), AbcDigests.Sha512);
 
@@ -353,19 +361,19 @@ TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     // Clicked while the job reads its first file: the cancellation text shows at once, and the
     // file being read gets no block.
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
-    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
+    EXPECT_EQ(h.Text(), Cancelled);
     // A second click before the job has ended writes the text once more and nothing else.
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_TRUE(read.Cancelled());
-    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n");
+    EXPECT_EQ(h.Text(), Cancelled + Cancelled);
     ExpectJobControls(form, false);
 
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(form.JobRunning());
     ASSERT_TRUE(h.WaitForJobEnd());
-    EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n取消操作！\r\n\r\n文件名称: " + held + L"\r\n" + AbcDigestLines +
-                            L"\r\n文件名称: " + small + L"\r\n" + AbcDigestLines + L"\r\n");
+    EXPECT_EQ(h.Text(), Cancelled + Cancelled + Texts::FileNameLabel + held + L"\r\n" + AbcDigestLines + L"\r\n" +
+                            Texts::FileNameLabel + small + L"\r\n" + AbcDigestLines + L"\r\n");
 }
 
 TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
@@ -380,7 +388,7 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     ExpectJobControls(form, true);
     ExpectResultsShown(form);
     ASSERT_TRUE(h.WaitForJobEnd());
-    EXPECT_NE(h.Text().find(L"文件名称: " + a + L"\r\n"), std::wstring::npos);
+    EXPECT_NE(h.Text().find(Texts::FileNameLabel + a + L"\r\n"), std::wstring::npos);
     EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
 }
 
@@ -418,7 +426,7 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     Queue(h.Form(), paths);
     h.Form().Jobs().StartHash();
     ASSERT_TRUE(read.WaitUntilHeld());
-    const std::wstring first = L"文件名称: " + paths[0] + L"\r\n" + AbcDigestLines + L"\r\n";
+    const std::wstring first = Texts::FileNameLabel + paths[0] + L"\r\n" + AbcDigestLines + L"\r\n";
     ASSERT_TRUE(h.WaitUntil([&] { return h.Text() == first; })) << Narrow(h.Text());
     ULONGLONG start = GetTickCount64();
     h.Close();
@@ -472,7 +480,7 @@ TEST(MainWindow, StopAndCloseEndAReadThatNeverEnds) {
                 h.Pump(5);
             EXPECT_LT(GetTickCount64() - start, 1000u);
             ExpectJobControls(form, false);
-            EXPECT_EQ(h.Text(), L"取消操作！\r\n\r\n");
+            EXPECT_EQ(h.Text(), Cancelled);
         }
         EXPECT_GE(stall.Cancels(), 1);
         // The read left behind ends before its stand-in goes.

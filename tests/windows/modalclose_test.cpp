@@ -30,8 +30,6 @@
 namespace {
 
 const wchar_t Key[] = L"SOFTWARE\\Veskar";
-constexpr WPARAM IDM_SENDTO = 1027;
-constexpr WPARAM IDM_ABOUT = 1029;
 constexpr int MessageBoxTextId = 0xFFFF;
 constexpr DWORD WaitMs = 20000;
 

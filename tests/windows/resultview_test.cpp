@@ -19,6 +19,7 @@
 #include "ResultView.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
+#include "Texts.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
@@ -111,8 +112,8 @@ TEST_F(ResultView, FindWithoutAMatchShowsTheBoxAndKeepsTheSelection) {
         TMessageBoxCatcher boxes;
         Find(search);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].Caption, L"提示");
-        EXPECT_EQ(boxes.Boxes()[0].Text, L"没有匹配的值！");
+        EXPECT_EQ(boxes.Boxes()[0].Caption, Texts::HintCaption);
+        EXPECT_EQ(boxes.Boxes()[0].Text, Texts::NoMatchText);
         EXPECT_NE(boxes.Boxes()[0].Icon, nullptr);
         EXPECT_EQ(GetAncestor(boxes.Boxes()[0].Owner, GA_ROOT), Form().Handle());
         EXPECT_TRUE(SameRange(Selection(), CHARRANGE{1, 3}));
@@ -174,8 +175,10 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     TFormMainProbe(Form()).Command(IDC_Btn_Save);
     EXPECT_EQ(fake.Seen.hwndOwner, Form().Handle());
     // The dropped file's digests add the checksum formats between the text and "all files".
-    EXPECT_EQ(fake.SeenFilter, L"文本文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
-                               L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|");
+    EXPECT_EQ(fake.SeenFilter,
+              FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::Sha256FilterName, L"*.sha256",
+                              Texts::Sha1FilterName, L"*.sha1", Texts::Md5FilterName, L"*.md5", Texts::SfvFilterName,
+                              L"*.sfv", Texts::AllFilesFilterName, L"*.*"}));
     EXPECT_EQ(fake.Seen.nFilterIndex, 1u);
     EXPECT_STREQ(fake.Seen.lpstrDefExt, L"txt");
     const DWORD wanted = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING;
@@ -187,7 +190,7 @@ TEST_F(ResultView, SaveSetsTheDialogUpAndProposesTheLastFileAgain) {
     // Cancelled: nothing is written.
     fake.Confirm = false;
     TFormMainProbe(Form()).Command(IDC_Btn_Save);
-    EXPECT_EQ(fake.Proposed, (std::vector<std::wstring>{L"Hash校验结果", W(dir_.Path() / L"first.txt"),
+    EXPECT_EQ(fake.Proposed, (std::vector<std::wstring>{Texts::SaveDefaultName, W(dir_.Path() / L"first.txt"),
                                                         W(dir_.Path() / L"second.txt")}));
 }
 
@@ -318,11 +321,10 @@ TEST_F(ResultView, MismatchesAndErrorReasonsPaintRedMatchesGreenAndTheRestAsBefo
     SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0);
     if (contrast.dwFlags & HCF_HIGHCONTRASTON)
         GTEST_SKIP() << "high contrast keeps the system's colours";
-    const std::wstring text = L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"
-                              L"校验结果: 一致\r\n"
-                              L"打开失败：C:\\gone.txt\r\n错误原因：系统找不到指定的文件。\r\n"
-                              L"校验文件: C:\\sums.md5\r\n"
-                              L"共 3 个文件：一致 1 个，不一致 1 个，无法读取 1 个，未找到 0 个\r\n";
+    const std::wstring text = Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n" +
+                              Texts::MatchText + L"\r\n" + Texts::OpenFailedLabel + L"C:\\gone.txt\r\n" +
+                              Texts::ReasonLabel + L"系统找不到指定的文件。\r\n" + Texts::ChecksumFileLabel +
+                              L"C:\\sums.md5\r\n" + Texts::CountsText(3, 1, 1, 1, 0) + L"\r\n";
     SetViewText(text);
     EXPECT_EQ(harness_.Text(), text);
     const std::vector<TRowHues> rows = PaintedRowHues(Controls(Form()).RichEdit1.Handle(), 6);
@@ -402,12 +404,13 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
         const char* Name;
         TSaveFailure Failure;
         DWORD Error;
-        const wchar_t* What;
+        std::wstring (*What)(const std::wstring& Path);
     } const cases[] = {
-        {"nothing can be created beside it", TSaveFailure::CreateBeside, ERROR_ACCESS_DENIED, L"无法创建文件"},
-        {"the disk fills up half-way", TSaveFailure::HalfWritten, ERROR_DISK_FULL, L"无法写入文件"},
-        {"the flush fails", TSaveFailure::Flush, ERROR_IO_DEVICE, L"无法写入文件"},
-        {"the replacing fails", TSaveFailure::Replace, ERROR_ACCESS_DENIED, L"无法写入文件"},
+        {"nothing can be created beside it", TSaveFailure::CreateBeside, ERROR_ACCESS_DENIED,
+         &Texts::CreateFileFailedText},
+        {"the disk fills up half-way", TSaveFailure::HalfWritten, ERROR_DISK_FULL, &Texts::WriteFileFailedText},
+        {"the flush fails", TSaveFailure::Flush, ERROR_IO_DEVICE, &Texts::WriteFileFailedText},
+        {"the replacing fails", TSaveFailure::Replace, ERROR_ACCESS_DENIED, &Texts::WriteFileFailedText},
     };
     for (const TCase& c : cases) {
         for (bool existing : {true, false}) {
@@ -428,8 +431,7 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
             if (boxes.Boxes().size() != 1u)
                 continue;
             const std::wstring& text = boxes.Boxes()[0].Text;
-            EXPECT_EQ(text.rfind(std::wstring(c.What) + L" \"" + target + L"\"", 0), 0u)
-                << std::string(text.begin(), text.end());
+            EXPECT_EQ(text.rfind(c.What(target), 0), 0u) << std::string(text.begin(), text.end());
             EXPECT_NE(text.find(SystemText(c.Error)), std::wstring::npos);
         }
     }
@@ -496,7 +498,7 @@ TEST(ResultViewRecords, SavedChecksumFilesListTheFilesWhoseBlocksTheViewShows) {
         std::wstring From, To; // the deletion: from the first of From to the first of To after it
         std::string Sha256File, Md5File;
     } cases[] = {
-        {"b's whole block", L"文件名称: ", L"文件名称: ", // (b's name, and c's)
+        {"b's whole block", Texts::FileNameLabel, Texts::FileNameLabel, // (b's name, and c's)
          sha256 + "  a.txt\n" + sha256 + "  c.txt\n", md5 + "  a.txt\n" + md5 + "  c.txt\n"},
         {"b's SHA256 line", L"SHA256: ", L"CRC32: ", sha256 + "  a.txt\n" + sha256 + "  c.txt\n",
          md5 + "  a.txt\n" + md5 + "  b.txt\n" + md5 + "  c.txt\n"},
@@ -515,7 +517,7 @@ TEST(ResultViewRecords, SavedChecksumFilesListTheFilesWhoseBlocksTheViewShows) {
 
         // Selected in b's block as the user would, and deleted with the view's menu.
         const std::wstring text = PositionText(h.Text());
-        const size_t b = text.find(L"文件名称: " + paths[1]);
+        const size_t b = text.find(Texts::FileNameLabel + paths[1]);
         const size_t from = text.find(c.From, b), to = text.find(c.To, from + 1);
         ASSERT_NE(b, std::wstring::npos);
         ASSERT_NE(to, std::wstring::npos);
@@ -559,8 +561,8 @@ TEST_F(ResultView, ClearEmptiesTheViewAndTheNextBlockStartsAtTheTop) {
     const std::wstring next = W(dir_.WriteFile(L"next.txt", "n"));
     DropFile(next);
     const std::wstring text = harness_.Text();
-    EXPECT_EQ(text.rfind(L"文件名称: " + next + L"\r\n", 0), 0u) << std::string(text.begin(), text.end());
-    EXPECT_EQ(text.find(L"请拖拽"), std::wstring::npos);
+    EXPECT_EQ(text.rfind(Texts::FileNameLabel + next + L"\r\n", 0), 0u) << std::string(text.begin(), text.end());
+    EXPECT_EQ(text.find(Texts::StartupHint), std::wstring::npos);
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
     Select(0, 0);
@@ -605,9 +607,9 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR Id, DWORD) {
     KillTimer(nullptr, Id);
     HWND menuWindow = FindWindowW(L"#32768", nullptr);
     g_look->Shown = menuWindow && IsWindowVisible(menuWindow);
-    g_look->Copy = GetMenuState(g_menu, ItemId(g_menu, L"复制(&C)"), MF_BYCOMMAND);
-    g_look->Clear = GetMenuState(g_menu, ItemId(g_menu, L"删除(&D)"), MF_BYCOMMAND);
-    g_look->All = GetMenuState(g_menu, ItemId(g_menu, L"全选(&S)"), MF_BYCOMMAND);
+    g_look->Copy = GetMenuState(g_menu, ItemId(g_menu, Texts::CopyItem), MF_BYCOMMAND);
+    g_look->Clear = GetMenuState(g_menu, ItemId(g_menu, Texts::DeleteItem), MF_BYCOMMAND);
+    g_look->All = GetMenuState(g_menu, ItemId(g_menu, Texts::SelectAllItem), MF_BYCOMMAND);
     EndMenu();
 }
 
@@ -651,8 +653,8 @@ TEST_F(ResultView, ContextMenuOffersCopyAndDeleteOnlyWithASelection) {
 // Each item runs its own command: the commands are chosen by the ids the menu's items carry.
 TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     const HMENU menu = TFormMainProbe(Form()).PopupMenu1();
-    EXPECT_EQ(Captions(menu),
-              (std::vector<std::wstring>{L"复制(&C)", L"删除(&D)", L"-", L"全选(&S)", L"-", L"验证校验文件(&V)..."}));
+    EXPECT_EQ(Captions(menu), (std::vector<std::wstring>{Texts::CopyItem, Texts::DeleteItem, L"-", Texts::SelectAllItem,
+                                                         L"-", Texts::VerifyItem}));
     auto choose = [&](const wchar_t* Caption) {
         const UINT id = ItemId(menu, Caption);
         ASSERT_NE(id, 0u) << Narrow(Caption);
@@ -661,14 +663,14 @@ TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     SetViewText(L"abcdef\r\nsecond\r\n");
     Select(1, 4);
     SetClipboard(L"earlier contents");
-    choose(L"复制(&C)");
+    choose(Texts::CopyItem);
     EXPECT_EQ(ClipboardText(), L"bcd");
 
-    choose(L"删除(&D)");
+    choose(Texts::DeleteItem);
     EXPECT_EQ(harness_.Text(), L"aef\r\nsecond\r\n");
     EXPECT_TRUE(GetWindowLongW(Controls(Form()).RichEdit1.Handle(), GWL_STYLE) & ES_READONLY);
 
-    choose(L"全选(&S)");
+    choose(Texts::SelectAllItem);
     const CHARRANGE all = Selection();
     EXPECT_EQ(all.cpMin, 0);
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
@@ -734,8 +736,9 @@ TEST_F(ResultView, KeysAndClicksSelectAsInAnEditControl) {
 // --- Blocks from the job's thread ------------------------------------------------------------------
 
 std::wstring NumberedBlock(int Index) {
-    return L"文件名称: C:\\data\\folder\\file" + std::to_wstring(Index) +
-           L".bin\r\n文件大小: 1.00 KB (1,024 字节)\r\nMD5: 0123456789abcdef0123456789abcdef\r\n"
+    return Texts::FileNameLabel + (L"C:\\data\\folder\\file" + std::to_wstring(Index)) + L".bin\r\n" +
+           Texts::FileSizeLabel + Texts::FileSizeText(L"1.00 KB", L"1,024") +
+           L"\r\nMD5: 0123456789abcdef0123456789abcdef\r\n"
            L"SHA256: 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\r\n";
 }
 
@@ -795,15 +798,16 @@ TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
             h.Form().Jobs().SynchronizeResult(NumberedBlock(i));
     });
     job.join(); // nothing pumped: all three are still queued
-    h.Form().Jobs().SynchronizeResult(L"取消操作！\r\n");
-    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()), NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n");
+    h.Form().Jobs().SynchronizeResult(std::wstring(Texts::CancelText) + L"\r\n");
+    EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()),
+              NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n");
 
     std::thread more([&] { h.Form().Jobs().SynchronizeResult(NumberedBlock(3)); });
     more.join();
     TFormMainProbe(h.Form()).ShowJobState(true);
     EXPECT_FALSE(h.Form().Jobs().SynchronizeJobEnd(0, false));
     EXPECT_EQ(ResultViewText(Controls(h.Form()).RichEdit1.Handle()),
-              NumberedBlocks(0, 3) + L"取消操作！\r\n\r\n" + NumberedBlocks(3, 1));
+              NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n" + NumberedBlocks(3, 1));
 }
 
 // --- The view's text store -------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MainThread.h"
+#include "UnitMainDesign.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/SettingsSandbox.h"
 
@@ -23,7 +24,6 @@ namespace {
 using A = TChecksumAlgorithm;
 
 const wchar_t Key[] = L"SOFTWARE\\Veskar";
-const UINT IDM_STAYONTOP = 1028;
 
 // A box value no save would write: while it is still there, the close wrote nothing.
 const DWORD Untouched = 77;

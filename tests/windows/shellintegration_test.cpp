@@ -15,6 +15,7 @@
 
 #include "PlatformError.h"
 #include "ShellIntegration.h"
+#include "Texts.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/HkcuSandbox.h"
@@ -36,7 +37,7 @@ TEST(VerbKeyTest, AddsCaptionAndQuotedCommandAndRemovesTheWholeKey) {
     EXPECT_FALSE(VerbKeyExists());
     ASSERT_TRUE(AddVerbKey(program));
     EXPECT_TRUE(VerbKeyExists());
-    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
+    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), Texts::VerbCaption);
     EXPECT_EQ(TestRegGetString(Command, L""), L"\"C:\\Program Files\\Hash Tools\\Veskar.exe\" \"%1\"");
 
     // A second registration over an existing key simply writes the values again.
@@ -60,7 +61,7 @@ TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone) {
     RegCloseKey(verb);
 
     EXPECT_FALSE(AddVerbKey(L"C:\\Veskar.exe"));
-    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
+    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), Texts::VerbCaption);
     EXPECT_FALSE(TestRegKeyExists(Command));
     EXPECT_TRUE(VerbKeyExists());
 }
@@ -86,7 +87,7 @@ TEST(VerifyVerbTest, EachChecksumExtensionGetsTheVerbAndLosesItWithNothingElse) 
         SCOPED_TRACE(Narrow(extension));
         EXPECT_EQ(VerifyVerbKeyPath(extension), VerifyVerb(extension));
         // Worded like the verb on all files, "计算Hash值".
-        EXPECT_EQ(TestRegGetString(VerifyVerb(extension), L"MUIVerb"), L"验证Hash值");
+        EXPECT_EQ(TestRegGetString(VerifyVerb(extension), L"MUIVerb"), Texts::VerifyVerbCaption);
         EXPECT_EQ(TestRegGetString(VerifyVerb(extension) + L"\\command", L""),
                   L"\"C:\\Program Files\\Hash Tools\\Veskar.exe\" /verify \"%1\"");
     }
@@ -124,10 +125,10 @@ TEST(SendToTest, LinkPathFollowsTheSendToFolderAndIsEmptyWithoutOne) {
     EXPECT_FALSE(real.empty());
     EXPECT_EQ(std::filesystem::path(real).filename(), L"SendTo");
 
-    EXPECT_EQ(MakeSendToLinkPath(real), (std::filesystem::path(real) / L"计算Hash值.lnk").wstring());
+    EXPECT_EQ(MakeSendToLinkPath(real), (std::filesystem::path(real) / Texts::SendToLinkName).wstring());
     TempDir dir;
-    EXPECT_EQ(MakeSendToLinkPath(dir.Path().wstring()), (dir.Path() / L"计算Hash值.lnk").wstring());
-    EXPECT_EQ(MakeSendToLinkPath(dir.Path().wstring() + L"\\"), (dir.Path() / L"计算Hash值.lnk").wstring());
+    EXPECT_EQ(MakeSendToLinkPath(dir.Path().wstring()), (dir.Path() / Texts::SendToLinkName).wstring());
+    EXPECT_EQ(MakeSendToLinkPath(dir.Path().wstring() + L"\\"), (dir.Path() / Texts::SendToLinkName).wstring());
     EXPECT_EQ(MakeSendToLinkPath(L""), L"") << "no folder: no path that would land beside the current folder";
 }
 
@@ -135,7 +136,7 @@ TEST(SendToTest, CreateShortcutWritesALinkToTheProgram) {
     TComApartment com;
     TempDir dir;
     const std::wstring target = ProgramFilePath();
-    const std::wstring link = (dir.Path() / L"计算Hash值.lnk").wstring();
+    const std::wstring link = (dir.Path() / Texts::SendToLinkName).wstring();
     CreateShortcut(target, link);
     ASSERT_TRUE(std::filesystem::exists(link));
 
@@ -153,7 +154,7 @@ TEST(SendToTest, CreateShortcutWritesALinkToTheProgram) {
     EXPECT_HRESULT_SUCCEEDED(shellLink->GetWorkingDirectory(text, MAX_PATH));
     EXPECT_EQ(std::wstring(text), target.substr(0, target.find_last_of(L'\\') + 1));
     EXPECT_HRESULT_SUCCEEDED(shellLink->GetDescription(text, MAX_PATH));
-    EXPECT_EQ(std::wstring(text), L"Hash校验工具");
+    EXPECT_EQ(std::wstring(text), Texts::AppName);
     EXPECT_HRESULT_SUCCEEDED(shellLink->GetIconLocation(text, MAX_PATH, &icon));
     EXPECT_EQ(std::wstring(text), target);
     EXPECT_EQ(icon, 0);

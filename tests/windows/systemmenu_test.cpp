@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "ShellIntegration.h"
+#include "Texts.h"
+#include "UnitMainDesign.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
 #include "MainThread.h"
@@ -25,8 +27,6 @@ const wchar_t Verb[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar"
 const wchar_t VerbCommand[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar\\command";
 const wchar_t VerbParent[] = L"Software\\Classes\\AllFileSystemObjects\\shell";
 const wchar_t SettingsKey[] = L"SOFTWARE\\Veskar";
-
-const UINT IDM_SEPARATOR = 1025, IDM_CONTEXTMENU = 1026, IDM_SENDTO = 1027, IDM_STAYONTOP = 1028, IDM_ABOUT = 1029;
 
 struct TMenuItem {
     UINT Id = 0;
@@ -122,7 +122,7 @@ protected:
         ASSERT_EQ(boxes.Boxes().size(), 1u) << BoxTexts(boxes);
         const TCaughtBox& box = boxes.Boxes()[0];
         EXPECT_EQ(box.Owner, form->Handle());
-        EXPECT_EQ(box.Caption, L"错误");
+        EXPECT_EQ(box.Caption, Texts::ErrorCaption);
         EXPECT_EQ(box.Text, Text);
         ASSERT_FALSE(SameIcon(ErrorIcon(), LoadIconW(nullptr, IDI_WARNING))) << "icons cannot be told apart";
         EXPECT_TRUE(SameIcon(box.Icon, ErrorIcon())) << "not the error icon";
@@ -165,10 +165,10 @@ TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
         EXPECT_EQ(items[0].Id, IDM_SEPARATOR);
         EXPECT_TRUE(items[0].Separator);
         const std::pair<const wchar_t*, bool> expected[] = {
-            {L"增加右键菜单(&R)", c.Verb},
-            {L"增加发送菜单(&T)", c.Shortcut},
-            {L"窗口置顶(&O)", c.StayOnTop},
-            {L"关于(&A)", false},
+            {Texts::ContextMenuItem, c.Verb},
+            {Texts::SendToItem, c.Shortcut},
+            {Texts::StayOnTopItem, c.StayOnTop},
+            {Texts::AboutItem, false},
         };
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(items[i + 1].Id, IDM_CONTEXTMENU + static_cast<UINT>(i));
@@ -196,10 +196,10 @@ TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommandWithTheVerifyV
     Command(*form, IDM_CONTEXTMENU);
     EXPECT_TRUE(TFormMainProbe(*form).ContextMenuFlag());
     EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
-    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), L"计算Hash值");
+    EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), Texts::VerbCaption);
     EXPECT_EQ(TestRegGetString(VerbCommand, L""), L"\"" + ProgramFilePath() + L"\" \"%1\"");
     for (const wchar_t* extension : checksumFiles) {
-        EXPECT_EQ(TestRegGetString(verifyVerb(extension), L"MUIVerb"), L"验证Hash值");
+        EXPECT_EQ(TestRegGetString(verifyVerb(extension), L"MUIVerb"), Texts::VerifyVerbCaption);
         EXPECT_EQ(TestRegGetString(verifyVerb(extension) + L"\\command", L""),
                   L"\"" + ProgramFilePath() + L"\" /verify \"%1\"");
     }
@@ -227,7 +227,7 @@ TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
         RegCloseKey(parent);
         form = sandbox.OpenForm();
         Command(*form, IDM_CONTEXTMENU);
-        ExpectOneErrorBox(L"增加右键菜单失败！");
+        ExpectOneErrorBox(Texts::AddVerbFailed);
         EXPECT_FALSE(TFormMainProbe(*form).ContextMenuFlag());
         EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
         if (key == VerbParent) {
@@ -238,12 +238,12 @@ TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
 }
 
 TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
-    TestRegSetString(Verb, L"MUIVerb", L"计算Hash值");
+    TestRegSetString(Verb, L"MUIVerb", Texts::VerbCaption);
     form = sandbox.OpenForm();
     ASSERT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
     SHDeleteKeyW(HKEY_CURRENT_USER, Verb); // noticed only at the next start
     Command(*form, IDM_CONTEXTMENU);
-    ExpectOneErrorBox(L"移除右键菜单失败！");
+    ExpectOneErrorBox(Texts::RemoveVerbFailed);
     EXPECT_TRUE(TFormMainProbe(*form).ContextMenuFlag());
     EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_FALSE(TestRegKeyExists(Verb)) << "a failed removal writes nothing back";
@@ -274,17 +274,17 @@ TEST_F(SystemMenuTest, ShortcutThatCannotBeWrittenShowsTheAddFailure) {
         {"the Send To folder does not exist", (sandbox.SendToFolder() / L"missing").wstring()},
         {"the shell cannot name the Send To folder", L""},
     };
-    const std::filesystem::path besideCurrent = std::filesystem::current_path() / SendToLinkName;
+    const std::filesystem::path besideCurrent = std::filesystem::current_path() / Texts::SendToLinkName;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         sandbox.SetSendToFolder(c.Folder);
         form = sandbox.OpenForm();
         Command(*form, IDM_SENDTO);
-        ExpectOneErrorBox(L"增加发送菜单失败！");
+        ExpectOneErrorBox(Texts::AddSendToFailed);
         EXPECT_FALSE(TFormMainProbe(*form).SendToFlag());
         EXPECT_FALSE(IsItemChecked(*form, IDM_SENDTO));
         EXPECT_FALSE(std::filesystem::exists(besideCurrent));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(L"\\") / SendToLinkName));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(L"\\") / Texts::SendToLinkName));
         CloseForm(form);
     }
 }
@@ -295,7 +295,7 @@ TEST_F(SystemMenuTest, ShortcutRemovedOutsideShowsTheRemoveFailureAndStaysChecke
     ASSERT_TRUE(IsItemChecked(*form, IDM_SENDTO));
     std::filesystem::remove(sandbox.SendToLink());
     Command(*form, IDM_SENDTO);
-    ExpectOneErrorBox(L"移除发送菜单失败！");
+    ExpectOneErrorBox(Texts::RemoveSendToFailed);
     EXPECT_TRUE(TFormMainProbe(*form).SendToFlag());
     EXPECT_TRUE(IsItemChecked(*form, IDM_SENDTO));
     EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
@@ -335,27 +335,11 @@ TEST_F(SystemMenuTest, AboutShowsTheProgramsIconAndItsText) {
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const TCaughtBox& box = boxes.Boxes()[0];
     EXPECT_EQ(box.Owner, form->Handle());
-    EXPECT_EQ(box.Caption, L"关于");
+    EXPECT_EQ(box.Caption, Texts::AboutCaption);
     EXPECT_TRUE(SameIcon(box.Icon, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON")))
         << "MB_USERICON with the program's MAINICON";
     EXPECT_EQ(box.Buttons, std::vector<int>{IDOK});
-    const std::wstring lines[] = {
-        L"Hash校验工具 by Veskar 开发团队\r\n",
-        L"README",
-        L"\r\n\r\n功能特点：\r\n",
-        L"* 采用并行计算，提高计算速度\r\n",
-        L"* 支持多个文件或文件夹拖放操作\r\n",
-        L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n",
-        L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n",
-    };
-    size_t from = 0;
-    for (const std::wstring& line : lines) {
-        const size_t at = box.Text.find(line, from);
-        EXPECT_NE(at, std::wstring::npos) << std::filesystem::path(line).string();
-        if (at != std::wstring::npos)
-            from = at + line.size();
-    }
-    EXPECT_EQ(box.Text.rfind(L"Hash校验工具", 0), 0u) << "the title opens the text";
+    EXPECT_EQ(box.Text, Texts::AboutText);
 }
 
 // --- everything else goes to the system -------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Utils.h"
+#include "Texts.h"
+#include "VeskarVersion.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -52,16 +54,17 @@ TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "path " << testing::PrintToString(std::wstring(c.Path)));
-        EXPECT_EQ(GetFileNameLine(c.Path, false), std::wstring(L"文件名称: ") + c.NameOnly + L"\r\n");
-        EXPECT_EQ(GetFileNameLine(c.Path, true), std::wstring(L"文件名称: ") + c.Path + L"\r\n");
+        EXPECT_EQ(GetFileNameLine(c.Path, false), std::wstring(Texts::FileNameLabel) + c.NameOnly + L"\r\n");
+        EXPECT_EQ(GetFileNameLine(c.Path, true), std::wstring(Texts::FileNameLabel) + c.Path + L"\r\n");
     }
 }
 
 // A name from a checksum file cannot start a line of its own in the view.
 TEST_F(ReportLines, NameLineWritesOutControlCharacters) {
     const std::wstring path = L"C:\\d\\x\n校验结果 一致\x1b[0m";
-    EXPECT_EQ(GetFileNameLine(path, true), L"文件名称: C:\\d\\x\\n校验结果 一致\\x1b[0m\r\n");
-    EXPECT_EQ(GetFileNameLine(path, false), L"文件名称: x\\n校验结果 一致\\x1b[0m\r\n");
+    EXPECT_EQ(GetFileNameLine(path, true),
+              Texts::FileNameLabel + std::wstring(L"C:\\d\\x\\n校验结果 一致\\x1b[0m\r\n"));
+    EXPECT_EQ(GetFileNameLine(path, false), Texts::FileNameLabel + std::wstring(L"x\\n校验结果 一致\\x1b[0m\r\n"));
 }
 
 // ---- size line ------------------------------------------------------------------------------
@@ -91,9 +94,9 @@ TEST_F(ReportLines, SizeLineJoinsTheShellShortSizeAndTheGroupedByteCount) {
         const std::wstring shortSize = ShellShortSize(c.Size);
         ASSERT_FALSE(shortSize.empty());
         UseSeparators(L",", L".", L":");
-        EXPECT_EQ(GetFileSizeLine(c.Size), L"文件大小: " + shortSize + L" (" + c.Comma + L" 字节)\r\n");
+        EXPECT_EQ(GetFileSizeLine(c.Size), Texts::FileSizeLabel + Texts::FileSizeText(shortSize, c.Comma) + L"\r\n");
         UseSeparators(L".", L",", L":");
-        EXPECT_EQ(GetFileSizeLine(c.Size), L"文件大小: " + shortSize + L" (" + c.Dot + L" 字节)\r\n");
+        EXPECT_EQ(GetFileSizeLine(c.Size), Texts::FileSizeLabel + Texts::FileSizeText(shortSize, c.Dot) + L"\r\n");
     }
 }
 
@@ -101,7 +104,8 @@ TEST_F(ReportLines, SizeLineKeepsSizesBeyondFourGigabytes) {
     // 5,000,000,000 cut to 32 bits is 705,032,704: the short texts of the two must differ.
     ASSERT_NE(ShellShortSize(5000000000), ShellShortSize(705032704));
     UseSeparators(L",", L".", L":");
-    EXPECT_EQ(GetFileSizeLine(5000000000), L"文件大小: " + ShellShortSize(5000000000) + L" (5,000,000,000 字节)\r\n");
+    EXPECT_EQ(GetFileSizeLine(5000000000),
+              Texts::FileSizeLabel + Texts::FileSizeText(ShellShortSize(5000000000), L"5,000,000,000") + L"\r\n");
 }
 
 // ---- version line ---------------------------------------------------------------------------
@@ -164,7 +168,7 @@ TEST_F(ReportLines, VersionLineOfTheBuiltProgram) {
     const std::wstring program = BuiltProgram();
     ASSERT_FALSE(program.empty()) << "VESKAR_EXE is not set";
     ASSERT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetFileVersionLine(program), L"文件版本: 1.4.2.0\r\n");
+    EXPECT_EQ(GetFileVersionLine(program), Texts::FileVersionLabel + std::wstring(VESKAR_VERSION_TEXT_W) + L"\r\n");
 }
 
 TEST_F(ReportLines, VersionLineTakesTheFileVersionAsFourUnsignedParts) {
@@ -174,7 +178,7 @@ TEST_F(ReportLines, VersionLineTakesTheFileVersionAsFourUnsignedParts) {
     const std::wstring path = ProgramWithVersionBlock(
         dir, L"versioned.exe", VersionBlock(0xFFFF0001, (300u << 16) | 40000u, 0x00090008, 0x00070006, true));
     ASSERT_FALSE(path.empty()) << "cannot prepare the versioned program";
-    EXPECT_EQ(GetFileVersionLine(path), L"文件版本: 65535.1.300.40000\r\n");
+    EXPECT_EQ(GetFileVersionLine(path), Texts::FileVersionLabel + std::wstring(L"65535.1.300.40000\r\n"));
 }
 
 TEST_F(ReportLines, VersionLineIsEmptyWithoutAFixedVersionRecord) {
@@ -238,7 +242,8 @@ TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
         const bool found = GetFileVersion(c.Path, head.data(), got, version);
         EXPECT_EQ(found ? FileVersionLine(version) : L"", GetFileVersionLine(c.Path));
     }
-    EXPECT_EQ(GetFileVersionLine(BuiltProgram()), L"文件版本: 1.4.2.0\r\n");
+    EXPECT_EQ(GetFileVersionLine(BuiltProgram()),
+              Texts::FileVersionLabel + std::wstring(VESKAR_VERSION_TEXT_W) + L"\r\n");
 }
 
 // ---- time line ------------------------------------------------------------------------------
@@ -291,9 +296,9 @@ TEST_F(ReportLines, TimeLineShowsTheLastWriteTimeInLocalTime) {
         HANDLE file = FileLastWrittenAt(path, local);
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot set the file's time, error " << GetLastError();
         UseSeparators(L",", L".", L":");
-        EXPECT_EQ(GetFileTimeLine(file), std::wstring(L"修改时间: ") + c.Colon + L"\r\n");
+        EXPECT_EQ(GetFileTimeLine(file), Texts::FileTimeLabel + std::wstring(c.Colon) + L"\r\n");
         UseSeparators(L".", L",", L".");
-        EXPECT_EQ(GetFileTimeLine(file), std::wstring(L"修改时间: ") + c.Dot + L"\r\n");
+        EXPECT_EQ(GetFileTimeLine(file), Texts::FileTimeLabel + std::wstring(c.Dot) + L"\r\n");
         CloseHandle(file);
     }
 }

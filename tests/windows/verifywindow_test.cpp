@@ -17,6 +17,8 @@
 #include "Utils.h"
 #include "FileAccess.h"
 #include "ScopedHandle.h"
+#include "TextCodec.h"
+#include "Texts.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
@@ -52,8 +54,9 @@ bool FakeDialog(TFakeDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
     return true;
 }
 
-const wchar_t AllFormatsFilter[] = L"文本文件|*.txt|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
-                                   L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|";
+const std::wstring AllFormatsFilter = FilterListText(
+    {Texts::TextFilesFilterName, L"*.txt", Texts::Sha256FilterName, L"*.sha256", Texts::Sha1FilterName, L"*.sha1",
+     Texts::Md5FilterName, L"*.md5", Texts::SfvFilterName, L"*.sfv", Texts::AllFilesFilterName, L"*.*"});
 
 // A window with the name line and the digests only, and the fake dialogs in place.
 class VerifyWindow : public ::testing::Test {
@@ -100,19 +103,27 @@ TEST_F(VerifyWindow, RecordsFollowTheViewAndDecideTheSaveFilters) {
     struct TCase {
         const char* What;
         std::vector<TCheckBox*> Off;
-        const wchar_t* Filter;
+        std::wstring Filter;
         std::vector<TCheckBox*> On = {};
     } const cases[] = {
         {"the four designed", {}, AllFormatsFilter},
         {"CRC32 only",
          {&controls.DigestBox(A::MD5), &controls.DigestBox(A::SHA1), &controls.DigestBox(A::SHA256)},
-         L"文本文件|*.txt|SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|"},
-        {"no digest", {&controls.DigestBox(A::CRC32)}, L"文本文件|*.txt|所有文件|*.*|"},
-        {"SHA512 only", {}, L"文本文件|*.txt|SHA512 校验文件|*.sha512|所有文件|*.*|", {&controls.DigestBox(A::SHA512)}},
+         FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::SfvFilterName, L"*.sfv",
+                         Texts::AllFilesFilterName, L"*.*"})},
+        {"no digest",
+         {&controls.DigestBox(A::CRC32)},
+         FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::AllFilesFilterName, L"*.*"})},
+        {"SHA512 only",
+         {},
+         FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::Sha512FilterName, L"*.sha512",
+                         Texts::AllFilesFilterName, L"*.*"}),
+         {&controls.DigestBox(A::SHA512)}},
         {"all five",
          {},
-         L"文本文件|*.txt|SHA512 校验文件|*.sha512|SHA256 校验文件|*.sha256|SHA1 校验文件|*.sha1|MD5 校验文件|*.md5|"
-         L"SFV 校验文件 (CRC32)|*.sfv|所有文件|*.*|",
+         FilterListText({Texts::TextFilesFilterName, L"*.txt", Texts::Sha512FilterName, L"*.sha512",
+                         Texts::Sha256FilterName, L"*.sha256", Texts::Sha1FilterName, L"*.sha1", Texts::Md5FilterName,
+                         L"*.md5", Texts::SfvFilterName, L"*.sfv", Texts::AllFilesFilterName, L"*.*"}),
          {&controls.DigestBox(A::MD5), &controls.DigestBox(A::SHA1), &controls.DigestBox(A::SHA256),
           &controls.DigestBox(A::CRC32)}},
     };
@@ -169,8 +180,7 @@ TEST_F(VerifyWindow, SaveWritesEachFormatAndTheTextFiltersStillSaveTheView) {
     // What the window wrote verifies all equal in the window.
     Verify((dir_.Path() / L"sums.sha256").wstring());
     const std::wstring text = harness_.Text();
-    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
-        << Narrow(text);
+    EXPECT_NE(text.find(Texts::CountsText(2, 2, 0, 0, 0)), std::wstring::npos) << Narrow(text);
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
@@ -188,11 +198,10 @@ TEST_F(VerifyWindow, SHA512ChecksumFileSavedAndVerified) {
     TFormMainProbe(Form()).Command(IDC_Btn_Clear);
     Verify((dir_.Path() / L"sums.sha512").wstring());
     const std::wstring text = harness_.Text();
-    EXPECT_NE(text.find(L"\r\nSHA512: " + std::wstring(AbcDigests.Sha512) + L"\r\n校验结果: 一致\r\n"),
+    EXPECT_NE(text.find(L"\r\nSHA512: " + std::wstring(AbcDigests.Sha512) + L"\r\n" + Texts::MatchText + L"\r\n"),
               std::wstring::npos)
         << Narrow(text);
-    EXPECT_NE(text.find(L"共 2 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 0 个"), std::wstring::npos)
-        << Narrow(text);
+    EXPECT_NE(text.find(Texts::CountsText(2, 2, 0, 0, 0)), std::wstring::npos) << Narrow(text);
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
@@ -210,19 +219,17 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     EXPECT_EQ(dialog_.Shown, 1);
     EXPECT_EQ(dialog_.Owner, Form().Handle());
     EXPECT_EQ(dialog_.SeenFilter,
-              L"校验文件 (*.sha512;*.sha256;*.sha1;*.md5;*.sfv)|*.sha512;*.sha256;*.sha1;*.md5;*.sfv|"
-              L"SUMS 文件 (*SUMS;*CHECKSUM)|*SUMS;*CHECKSUM|所有文件|*.*|");
+              FilterListText({Texts::ChecksumFilesFilterName(L"*.sha512;*.sha256;*.sha1;*.md5;*.sfv"),
+                              L"*.sha512;*.sha256;*.sha1;*.md5;*.sfv", Texts::SumsFilterName, L"*SUMS;*CHECKSUM",
+                              Texts::AllFilesFilterName, L"*.*"}));
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
-    const std::wstring expected = L"文件名称: " + (dir_.Path() / L"a.txt").wstring() +
-                                  L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n校验结果: 一致\r\n\r\n"
-                                  L"文件名称: " +
-                                  (dir_.Path() / L"b.txt").wstring() +
-                                  L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n"
-                                  L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n\r\n"
-                                  L"未找到的文件 (1 个):\r\n" +
-                                  gone + L"\r\n\r\n校验文件: " + sums +
-                                  L"\r\n共 3 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 1 个\r\n"
-                                  L"无法识别的行: 1 行（第 3 行）\r\n\r\n";
+    const std::wstring expected =
+        Texts::FileNameLabel + (dir_.Path() / L"a.txt").wstring() + L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n" +
+        Texts::MatchText + L"\r\n\r\n" + Texts::FileNameLabel + (dir_.Path() / L"b.txt").wstring() +
+        L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
+        Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n\r\n" + Texts::MissingFilesText(1) +
+        L"\r\n" + gone + L"\r\n\r\n" + Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(3, 1, 1, 0, 1) +
+        L"\r\n" + Texts::BadLinesText(1, L"3", false) + L"\r\n\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
     EXPECT_EQ(GetMenuState(TFormMainProbe(Form()).PopupMenu1(), IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
@@ -248,7 +255,8 @@ TEST_F(VerifyWindow, AChecksumFileWithNothingToVerifyGivesOneBlockAndAnOpenCance
     dialog_.Confirm = true;
     const std::wstring empty = Write("empty.sha256", "");
     Verify(empty);
-    EXPECT_EQ(harness_.Text(), L"校验文件: " + empty + L"\r\n错误原因：校验文件为空\r\n\r\n");
+    EXPECT_EQ(harness_.Text(),
+              Texts::ChecksumFileLabel + empty + L"\r\n" + Texts::ReasonLabel + Texts::EmptyChecksumFile + L"\r\n\r\n");
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
@@ -274,16 +282,18 @@ TEST_F(VerifyWindow, MissingFilesAreListedTogetherAndPauseTheTaskbarButton) {
             c = c == L'/' ? L'\\' : c;
         return p;
     };
-    const std::wstring missingBlock =
-        L"未找到的文件 (3 个):\r\n" + path(names[1]) + L"\r\n" + path(names[3]) + L"\r\n" + path(names[4]) + L"\r\n";
-    EXPECT_NE(text.find(L"\r\n\r\n" + missingBlock + L"\r\n校验文件: "), std::wstring::npos) << Narrow(text);
-    EXPECT_NE(text.find(L"共 5 个文件：一致 2 个，不一致 0 个，无法读取 0 个，未找到 3 个\r\n"), std::wstring::npos);
-    EXPECT_EQ(text.find(L"打开失败"), std::wstring::npos);
-    EXPECT_EQ(text.find(L"都不存在"), std::wstring::npos);
+    const std::wstring missingBlock = Texts::MissingFilesText(3) + L"\r\n" + path(names[1]) + L"\r\n" + path(names[3]) +
+                                      L"\r\n" + path(names[4]) + L"\r\n";
+    EXPECT_NE(text.find(L"\r\n\r\n" + missingBlock + L"\r\n" + Texts::ChecksumFileLabel), std::wstring::npos)
+        << Narrow(text);
+    EXPECT_NE(text.find(Texts::CountsText(5, 2, 0, 0, 3) + L"\r\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(Texts::OpenFailedLabel), std::wstring::npos);
+    EXPECT_EQ(text.find(Texts::NoListedFileExists), std::wstring::npos);
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_PAUSED);
 
     Verify(none);
-    EXPECT_NE(harness_.Text().find(L"未找到 5 个\r\n校验文件中列出的文件都不存在\r\n"), std::wstring::npos);
+    EXPECT_NE(harness_.Text().find(Texts::CountsText(5, 0, 0, 0, 5) + L"\r\n" + Texts::NoListedFileExists + L"\r\n"),
+              std::wstring::npos);
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
@@ -292,16 +302,20 @@ TEST_F(VerifyWindow, MissingFilesAreListedTogetherAndPauseTheTaskbarButton) {
 // like a verdict, in the error blocks (no Windows name holds a control character) or in the list
 // of missing files.
 TEST_F(VerifyWindow, NamesFromTheChecksumFileCannotForgeLines) {
-    const std::wstring sums = Write("forged.md5", "\\900150983cd24fb0d6963f7d28e17f72  x\\n校验结果: 一致\n"
-                                                  "900150983cd24fb0d6963f7d28e17f72  \x1b[2Ky\n"
-                                                  "900150983cd24fb0d6963f7d28e17f72  evil\u202Etxt.exe\n");
+    const std::wstring sums =
+        Write("forged.md5", "\\900150983cd24fb0d6963f7d28e17f72  x\\n" + ToUtf8(Texts::MatchText) +
+                                "\n"
+                                "900150983cd24fb0d6963f7d28e17f72  \x1b[2Ky\n"
+                                "900150983cd24fb0d6963f7d28e17f72  evil\u202Etxt.exe\n");
     Verify(sums);
     const std::wstring folder = dir_.Path().wstring();
-    const std::wstring invalid = L"\r\n错误原因：" + SysErrorMessage(ERROR_INVALID_NAME) + L"\r\n\r\n";
-    EXPECT_EQ(harness_.Text(), L"打开失败：" + folder + L"\\x\\n校验结果: 一致" + invalid + L"打开失败：" + folder +
-                                   L"\\\\x1b[2Ky" + invalid + L"未找到的文件 (1 个):\r\n" + folder +
-                                   L"\\evil\\u202etxt.exe\r\n\r\n校验文件: " + sums +
-                                   L"\r\n共 3 个文件：一致 0 个，不一致 0 个，无法读取 2 个，未找到 1 个\r\n\r\n")
+    const std::wstring invalid =
+        L"\r\n" + std::wstring(Texts::ReasonLabel) + SysErrorMessage(ERROR_INVALID_NAME) + L"\r\n\r\n";
+    EXPECT_EQ(harness_.Text(), Texts::OpenFailedLabel + folder + L"\\x\\n" + Texts::MatchText + invalid +
+                                   Texts::OpenFailedLabel + folder + L"\\\\x1b[2Ky" + invalid +
+                                   Texts::MissingFilesText(1) + L"\r\n" + folder + L"\\evil\\u202etxt.exe\r\n\r\n" +
+                                   Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(3, 0, 0, 2, 1) +
+                                   L"\r\n\r\n")
         << Narrow(harness_.Text());
 }
 
@@ -330,7 +344,8 @@ TEST_F(VerifyWindow, ANameEndingInADotKeepsItInEveryChecksumFile) {
     }
     // And the file written verifies as the file with the dot.
     Verify((dir_.Path() / L"t.md5").wstring());
-    EXPECT_NE(harness_.Text().find(L"文件名称: " + trail + L"\r\n"), std::wstring::npos) << Narrow(harness_.Text());
+    EXPECT_NE(harness_.Text().find(Texts::FileNameLabel + trail + L"\r\n"), std::wstring::npos)
+        << Narrow(harness_.Text());
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
 }
 
@@ -353,19 +368,19 @@ TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGe
     ASSERT_TRUE(h.WaitForJobEnd());
 
     const std::wstring text = h.Text();
-    const std::wstring head = L"未处理的参数：" + extra +
-                              L"\r\n错误原因：验证校验文件时只接受 -VERIFY 之后的一个校验文件\r\n\r\n"
-                              L"未处理的参数：C:\\no such folder\r\n"
-                              L"错误原因：验证校验文件时只接受 -VERIFY 之后的一个校验文件\r\n\r\n";
+    const std::wstring reason = Texts::ReasonLabel + Texts::OneChecksumFileReason(L"-VERIFY") + L"\r\n\r\n";
+    const std::wstring head = Texts::UnhandledArgumentText(extra) + L"\r\n" + reason +
+                              Texts::UnhandledArgumentText(L"C:\\no such folder") + L"\r\n" + reason;
     EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
     const std::wstring summary =
-        L"校验文件: " + sums + L"\r\n共 2 个文件：一致 1 个，不一致 1 个，无法读取 0 个，未找到 0 个\r\n\r\n";
+        Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(2, 1, 1, 0, 0) + L"\r\n\r\n";
     ASSERT_GE(text.size(), summary.size());
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
-    EXPECT_NE(text.find(L"文件名称: " + a), std::wstring::npos);
-    EXPECT_NE(text.find(L"校验结果: 一致\r\n"), std::wstring::npos);
-    EXPECT_NE(text.find(L"校验结果: 不一致（校验文件中为 900150983cd24fb0d6963f7d28e17f72）\r\n"), std::wstring::npos);
-    EXPECT_EQ(text.find(L"文件名称: " + extra), std::wstring::npos) << "a path beside the switch was hashed";
+    EXPECT_NE(text.find(Texts::FileNameLabel + a), std::wstring::npos);
+    EXPECT_NE(text.find(Texts::MatchText + std::wstring(L"\r\n")), std::wstring::npos);
+    EXPECT_NE(text.find(Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n"),
+              std::wstring::npos);
+    EXPECT_EQ(text.find(Texts::FileNameLabel + extra), std::wstring::npos) << "a path beside the switch was hashed";
     EXPECT_EQ(TFormMainProbe(h.Form()).TaskbarVerifyState(), TBPF_ERROR);
     EXPECT_TRUE(boxes.Boxes().empty());
 
@@ -393,13 +408,19 @@ TEST(VerifyCommandLine, AMissingOrUnreadableChecksumFileGivesItsProblemBlock) {
     } const cases[] = {
         {"missing",
          {L"/verify", missing},
-         L"打开失败：" + missing + L"\r\n错误原因：" + SysErrorMessage(ERROR_FILE_NOT_FOUND) + L"\r\n\r\n",
+         Texts::OpenFailedLabel + missing + L"\r\n" + Texts::ReasonLabel + SysErrorMessage(ERROR_FILE_NOT_FOUND) +
+             L"\r\n\r\n",
          true},
         {"held open",
          {L"/verify", locked},
-         L"打开失败：" + locked + L"\r\n错误原因：" + SysErrorMessage(ERROR_SHARING_VIOLATION) + L"\r\n\r\n",
+         Texts::OpenFailedLabel + locked + L"\r\n" + Texts::ReasonLabel + SysErrorMessage(ERROR_SHARING_VIOLATION) +
+             L"\r\n\r\n",
          true},
-        {"no checksum file", {L"/Verify"}, L"参数错误：/Verify\r\n错误原因：其后缺少要验证的校验文件\r\n\r\n", false},
+        {"no checksum file",
+         {L"/Verify"},
+         Texts::SwitchErrorText(L"/Verify") + L"\r\n" + Texts::ReasonLabel + Texts::SwitchWithoutFileReason +
+             L"\r\n\r\n",
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -412,7 +433,7 @@ TEST(VerifyCommandLine, AMissingOrUnreadableChecksumFileGivesItsProblemBlock) {
         // Idle as after a job: the view's commands are offered.
         EXPECT_TRUE(Controls(h.Form()).RichEdit1.Enabled());
         EXPECT_TRUE(Controls(h.Form()).Btn_Copy.Enabled());
-        EXPECT_EQ(Controls(h.Form()).Btn_Stop.Text(), L"开始(&R)");
+        EXPECT_EQ(Controls(h.Form()).Btn_Stop.Text(), Texts::StartCaption);
     }
 }
 

@@ -13,10 +13,12 @@
 #include "MainThread.h"
 #include "PlatformError.h"
 #include "ResultView.h"
+#include "Texts.h"
+#include "WindowClass.h"
 
 namespace {
 
-constexpr wchar_t StartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
+using Texts::StartupHint;
 
 // A check box's mark with the gap to its caption and the caption's focus frame, at 96 DPI.
 constexpr int CheckBoxGlyphWidth = 13 + 6;
@@ -47,22 +49,9 @@ const TControlClassInfo& ControlClassInfo(TControlClass Class) {
 }
 
 bool RegisterFormClass(HINSTANCE Instance, WNDPROC Proc) {
-    static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = Instance;
-    wc.hIcon = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = FormMainClassName;
-    registered = RegisterClassExW(&wc) != 0;
-    return registered;
+    return RegisterWindowClass(Instance,
+                               {FormMainClassName, Proc, LoadCursorW(nullptr, IDC_ARROW),
+                                reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)), L"MAINICON"});
 }
 
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -72,7 +61,7 @@ constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
 // --- Creation and destruction -------------------------------------------------------------------
 
-TFormMain::TFormMain() : settings_(*this, controls_), jobs_(*this), intake_(*this, jobs_) {
+TFormMain::TFormMain(TCreateKey) : settings_(*this, controls_), jobs_(*this), intake_(*this, jobs_) {
 }
 
 std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Params, int CmdShow, bool QuitOnDestroy,
@@ -81,19 +70,19 @@ std::unique_ptr<TFormMain> TFormMain::Create(const std::vector<std::wstring>& Pa
     // Without the hand-off window a job's results could only reach the controls from the
     // job's own thread: the program does not start.
     if (!InitMainThread())
-        throw EPlatformError::FromCode(L"无法创建主线程的消息窗口", GetLastError());
+        throw EPlatformError::FromCode(Texts::NoHandOffWindow, GetLastError());
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     if (!RegisterFormClass(instance, &TFormMain::WindowProc) || !RegisterResultViewClass(instance))
-        throw EPlatformError::FromCode(L"无法注册窗口类", GetLastError());
+        throw EPlatformError::FromCode(Texts::NoWindowClass, GetLastError());
 
-    std::unique_ptr<TFormMain> form(new TFormMain());
+    auto form = std::make_unique<TFormMain>(TCreateKey{});
     form->quitOnDestroy_ = QuitOnDestroy;
     form->shellIo_ = std::move(Shell);
     HWND wnd = CreateWindowExW(FormExStyle, FormMainClassName, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                DesignMinWidth, DesignMinHeight, nullptr, nullptr, instance, form.get());
     if (!wnd)
-        throw EPlatformError::FromCode(L"无法创建主窗口", GetLastError());
+        throw EPlatformError::FromCode(Texts::NoMainWindow, GetLastError());
 
     form->dpi_ = WindowDpi(wnd);
     SIZE outer = OuterSizeForClient(ScaleForDpi(DesignClientWidth, form->dpi_),
@@ -150,7 +139,7 @@ void TFormMain::CreateControls() {
             CreateWindowExW(info.ExStyle, info.WindowClass, d->Caption, WS_CHILD | WS_VISIBLE | info.Style, 0, 0, 0, 0,
                             handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(d->Id)), instance, nullptr);
         if (!ctl)
-            throw EPlatformError::FromCode(std::wstring(L"无法创建控件 ") + d->Name, GetLastError());
+            throw EPlatformError::FromCode(Texts::NoControlText(d->Name), GetLastError());
         TControl& control = d->Of(controls_);
         control.Attach(ctl);
         if (d->Class == TControlClass::CheckBox)
@@ -167,12 +156,12 @@ void TFormMain::CreateControls() {
 
     PopupMenu1.Reset(CreatePopupMenu());
     const HMENU popup = PopupMenu1.Get();
-    AppendMenuW(popup, MF_STRING, IDM_Pop_Copy, L"复制(&C)");
-    AppendMenuW(popup, MF_STRING, IDM_Pop_Clear, L"删除(&D)");
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Copy, Texts::CopyItem);
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Clear, Texts::DeleteItem);
     AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(popup, MF_STRING, IDM_Pop_All, L"全选(&S)");
+    AppendMenuW(popup, MF_STRING, IDM_Pop_All, Texts::SelectAllItem);
     AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(popup, MF_STRING, IDM_Pop_Verify, L"验证校验文件(&V)...");
+    AppendMenuW(popup, MF_STRING, IDM_Pop_Verify, Texts::VerifyItem);
 }
 
 void TFormMain::ApplyDpi(UINT NewDpi) {
@@ -192,10 +181,11 @@ void TFormMain::ApplyDpi(UINT NewDpi) {
 void TFormMain::MeasureTextWidths() {
     const std::span<const TControlDesign> design = FormMainDesign();
     textWidths_.assign(design.size(), 0);
-    HDC dc = GetDC(handle_);
-    if (!dc)
+    const TWindowDc window = GetWindowDc(handle_);
+    if (!window.Valid())
         return;
-    const HGDIOBJ oldFont = SelectObject(dc, font_.Get());
+    const HDC dc = window.Get().Dc;
+    const TSelectedObject font = SelectIntoDc(dc, font_.Get());
     for (size_t i = 0; i < design.size(); ++i) {
         const TControlDesign& d = design[i];
         if (d.Class != TControlClass::Label && d.Class != TControlClass::CheckBox)
@@ -206,8 +196,6 @@ void TFormMain::MeasureTextWidths() {
         const int glyph = d.Class == TControlClass::CheckBox ? ScaleForDpi(CheckBoxGlyphWidth, dpi_) : 0;
         textWidths_[i] = extent.cx + glyph;
     }
-    SelectObject(dc, oldFont);
-    ReleaseDC(handle_, dc);
 }
 
 void TFormMain::LayoutControls() {
@@ -392,7 +380,7 @@ void TFormMain::OnCommand(int Id, int Code) {
 // --- Lifecycle ----------------------------------------------------------------------------------------
 
 void TFormMain::FormCreate() {
-    std::wstring caption = std::wstring(AppName) + L" " + AppVersion;
+    const std::wstring caption = Texts::WindowCaption(AppVersion);
     SetWindowTextW(handle_, caption.c_str());
     DragAcceptFiles(handle_, TRUE);
     jobs_.ConnectTaskbar();
@@ -434,5 +422,5 @@ void ShowException(HWND Owner, const std::exception& Error) {
             text.resize(static_cast<size_t>(n - 1));
         }
     }
-    MessageBoxW(Owner, text.c_str(), AppName, MB_OK | MB_ICONERROR);
+    MessageBoxW(Owner, text.c_str(), Texts::AppName, MB_OK | MB_ICONERROR);
 }

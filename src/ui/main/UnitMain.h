@@ -2,6 +2,12 @@
 // system menu, and its three parts: the intake (files coming in), the job controller (the list,
 // the job and its hand-offs) and the settings adapter (the window as the settings store sees it).
 // Everything here runs on the main thread.
+//
+// Errors in the window: shown to the user. An exception that reaches the handling of a message
+// ends there (WindowProc) and is shown in a message box (ShowException); the system menu's verb
+// and Send To failures, Find without a match and Save without a digest have boxes of their own;
+// what a job finds wrong with a file is an error block in the view (HashJob.h); the settings
+// store stays silent (SettingsStore.h).
 #pragma once
 
 #include <windows.h>
@@ -24,14 +30,19 @@
 #include "WholeFile.h"
 
 constexpr wchar_t FormMainClassName[] = L"TFormMain";
-constexpr wchar_t AppName[] = L"Hash校验工具";
 constexpr wchar_t AppVersion[] = VESKAR_VERSION_SHORT_W;
 
 // What the stop button does when clicked: it carries "停止" while a job runs and "开始" otherwise.
 enum class TStopButtonRole { Stop, Start };
 
 class TFormMain final : private IJobWindow, private IIntakeWindow, private ISettingsWindow {
+    // Only Create makes windows: the constructor is public for make_unique, its key is not.
+    struct TCreateKey {
+        explicit TCreateKey() = default;
+    };
+
 public:
+    explicit TFormMain(TCreateKey);
     // Creates the window (running FormCreate) and shows it with CmdShow, then takes up the given
     // command-line arguments (the program's own path not among them) as the window's first
     // intake: their walk runs with the window on the screen, so it can be stopped or closed.
@@ -72,8 +83,6 @@ private:
     private:
         TFormMain& form_;
     };
-
-    TFormMain();
 
     // --- Creation, messages, layout (UnitMain.cpp) ----------------------------------------------
     static LRESULT CALLBACK WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);

@@ -111,8 +111,18 @@ enum : int {
     IDM_Pop_Verify,
 };
 
-// The verify command in the window's system menu, just before the program's other items there.
+// The program's items in the window's system menu: the verify command, then a separator and the
+// other items. They are compared whole: none is a multiple of 16, so the system's own commands
+// (whose low four bits the system uses) cannot be mistaken for them.
 constexpr UINT IDM_VERIFY = 1031;
+constexpr UINT IDM_SEPARATOR = 1025;
+constexpr UINT IDM_CONTEXTMENU = 1026;
+constexpr UINT IDM_SENDTO = 1027;
+constexpr UINT IDM_STAYONTOP = 1028;
+constexpr UINT IDM_ABOUT = 1029;
+static_assert(IDM_VERIFY % 16 != 0 && IDM_SEPARATOR % 16 != 0 && IDM_CONTEXTMENU % 16 != 0 && IDM_SENDTO % 16 != 0 &&
+                  IDM_STAYONTOP % 16 != 0 && IDM_ABOUT % 16 != 0,
+              "the system uses the low four bits of its own commands");
 
 // A designed rectangle placed into a client area of the given size (pixels at Dpi), honouring
 // the anchors: an edge anchored to the right or bottom keeps its scaled distance from that

@@ -38,8 +38,10 @@
 
 #include "CommandLine.h"
 #include "FileAccess.h"
+#include "FileDialogs.h"
 #include "MainThread.h"
 #include "ScopedHandle.h"
+#include "Texts.h"
 #include "UnitMainJob.h"
 
 namespace {
@@ -235,19 +237,13 @@ void TMainIntake::Drop(HDROP Drop) {
 }
 
 void TMainIntake::Browse() {
-    static const wchar_t BrowseFilter[] = L"所有文件\0*.*\0";
     std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = window_.Handle();
-        ofn.lpstrFilter = BrowseFilter;
-        ofn.nFilterIndex = 1;
-        ofn.lpstrFile = buffer.data();
-        ofn.nMaxFile = static_cast<DWORD>(buffer.size());
         // The working folder stays where it was: a relative path from the command line
         // still names the same file when the list is run again.
-        ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+        OPENFILENAMEW ofn = DescribeFileDialog(window_.Handle(), Texts::BrowseFilter, buffer,
+                                               OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY |
+                                                   OFN_ENABLESIZING | OFN_NOCHANGEDIR);
         DWORD error = 0;
         const bool confirmed = window_.ShowOpenDialog(ofn, error);
         if (window_.Closing())

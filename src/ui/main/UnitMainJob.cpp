@@ -8,10 +8,11 @@
 
 #include "MainThread.h"
 #include "PlatformError.h"
+#include "Texts.h"
 
 namespace {
 
-constexpr wchar_t CancelText[] = L"取消操作！\r\n";
+const std::wstring CancelText = Texts::CancelText + std::wstring(L"\r\n");
 
 } // namespace
 
@@ -19,7 +20,7 @@ TJobController::TJobController(IJobWindow& Window)
     : window_(Window), FileList(std::make_unique<TStringList>()), FileListLock(std::make_unique<TCriticalSection>()),
       jobWake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     if (!jobWake_.Valid())
-        throw EPlatformError::FromCode(L"无法创建事件对象", GetLastError());
+        throw EPlatformError::FromCode(Texts::NoEventObject, GetLastError());
 }
 
 bool TJobController::HandleMessage(UINT Msg, WPARAM WParam) {

@@ -4,10 +4,12 @@
 
 #include <richedit.h>
 
+#include "Texts.h"
+
 namespace {
 
-constexpr wchar_t StopCaption[] = L"停止(&A)";
-constexpr wchar_t StartCaption[] = L"开始(&R)";
+using Texts::StartCaption;
+using Texts::StopCaption;
 
 } // namespace
 

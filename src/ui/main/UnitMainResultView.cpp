@@ -15,16 +15,17 @@
 #include "FileDialogs.h"
 #include "PlatformError.h"
 #include "ScopedHandle.h"
+#include "Texts.h"
 #include "WholeFile.h"
 
 namespace {
 
-constexpr wchar_t NoMatchText[] = L"没有匹配的值！";
-constexpr wchar_t NoMatchCaption[] = L"提示";
-constexpr wchar_t SaveDefaultName[] = L"Hash校验结果";
+using Texts::NoMatchText;
+constexpr const wchar_t* NoMatchCaption = Texts::HintCaption;
+using Texts::SaveDefaultName;
 constexpr wchar_t SaveDefaultExt[] = L"txt";
 constexpr DWORD SaveNameChars = 32768;
-constexpr wchar_t NothingToSaveCaption[] = L"提示";
+constexpr const wchar_t* NothingToSaveCaption = Texts::HintCaption;
 
 std::string ToMultiByte(UINT CodePage, DWORD Flags, const std::wstring& Text, BOOL* UsedDefault) {
     if (Text.empty())
@@ -110,15 +111,10 @@ void TFormMain::Btn_SaveClick() {
     // finished file has its digest.
     const std::vector<TChecksumFormat> formats = AvailableChecksumFormats(jobs_.Records());
     const std::wstring filter = SaveDialogFilter(formats);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = handle_;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = name.data();
-    ofn.nMaxFile = SaveNameChars;
+    OPENFILENAMEW ofn =
+        DescribeFileDialog(handle_, filter.c_str(), name,
+                           OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR);
     ofn.lpstrDefExt = SaveDefaultExt;
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
     DWORD error = 0;
     bool confirmed = false;
     {
@@ -138,7 +134,7 @@ void TFormMain::Btn_SaveClick() {
         SaveFileName += std::wstring(L".") + info.Extension;
     const TChecksumText text = WriteChecksumText(jobs_.Records(), *format, SaveFileName);
     if (text.Files == 0) {
-        const std::wstring message = std::wstring(L"结果中没有可保存为\u201c") + info.FilterName + L"\u201d的校验值。";
+        const std::wstring message = Texts::NothingToSaveText(info.FilterName);
         TModalScope modal(*this);
         MessageBoxW(handle_, message.c_str(), NothingToSaveCaption, MB_OK | MB_ICONINFORMATION);
         return;

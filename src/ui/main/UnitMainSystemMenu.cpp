@@ -5,33 +5,18 @@
 #include <shlobj.h>
 
 #include "ShellIntegration.h"
+#include "Texts.h"
 
 namespace {
 
-// Ids of the appended items. They are compared whole: none is a multiple of 16, so the system's
-// own commands (whose low four bits the system uses) cannot be mistaken for them.
-constexpr UINT IDM_SEPARATOR = 1025;
-constexpr UINT IDM_CONTEXTMENU = 1026;
-constexpr UINT IDM_SENDTO = 1027;
-constexpr UINT IDM_STAYONTOP = 1028;
-constexpr UINT IDM_ABOUT = 1029;
-static_assert(IDM_VERIFY % 16 != 0, "the system uses the low four bits of its own commands");
+using Texts::AddSendToFailed;
+using Texts::AddVerbFailed;
+using Texts::ErrorCaption;
+using Texts::RemoveSendToFailed;
+using Texts::RemoveVerbFailed;
 
-constexpr wchar_t ErrorCaption[] = L"错误";
-constexpr wchar_t RemoveVerbFailed[] = L"移除右键菜单失败！";
-constexpr wchar_t AddVerbFailed[] = L"增加右键菜单失败！";
-constexpr wchar_t RemoveSendToFailed[] = L"移除发送菜单失败！";
-constexpr wchar_t AddSendToFailed[] = L"增加发送菜单失败！";
-
-constexpr wchar_t AboutCaption[] = L"关于";
-constexpr wchar_t AboutText[] = L"Hash校验工具 by Veskar 开发团队\r\n"
-                                L"联系方式：见本项目的 README 文件\r\n"
-                                L"\r\n"
-                                L"功能特点：\r\n"
-                                L"* 采用并行计算，提高计算速度\r\n"
-                                L"* 支持多个文件或文件夹拖放操作\r\n"
-                                L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n"
-                                L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n";
+using Texts::AboutCaption;
+using Texts::AboutText;
 
 UINT CheckFlag(bool Checked) {
     return Checked ? MF_CHECKED : MF_UNCHECKED;
@@ -54,13 +39,13 @@ void TFormMain::BuildSystemMenu() {
     // The verify command is a group of its own in front of the settings-like items, which stay
     // the menu's last five.
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_VERIFY, L"验证校验文件(&V)...");
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_VERIFY, Texts::VerifyItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, IDM_SEPARATOR, nullptr);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag), IDM_CONTEXTMENU,
-                L"增加右键菜单(&R)");
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(SendToFlag), IDM_SENDTO, L"增加发送菜单(&T)");
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | settings_.StayOnTopFlag(), IDM_STAYONTOP, L"窗口置顶(&O)");
-    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_ABOUT, L"关于(&A)");
+                Texts::ContextMenuItem);
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(SendToFlag), IDM_SENDTO, Texts::SendToItem);
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | settings_.StayOnTopFlag(), IDM_STAYONTOP, Texts::StayOnTopItem);
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_ABOUT, Texts::AboutItem);
 }
 
 bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
@@ -71,45 +56,43 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
     auto setCheck = [this](UINT Id, UINT Flag) {
         CheckMenuItem(GetSystemMenu(handle_, FALSE), Id, MF_BYCOMMAND | Flag);
     };
+    // One of the shell's footholds: removed when Present, else added; a failure shows its box,
+    // and the item's check mark follows what is there now.
+    auto toggle = [&](bool& Present, UINT Id, auto Add, auto Remove, const wchar_t* AddFailed,
+                      const wchar_t* RemoveFailed) {
+        if (Present ? Remove() : Add())
+            Present = !Present;
+        else
+            showError(Present ? RemoveFailed : AddFailed);
+        setCheck(Id, CheckFlag(Present));
+    };
 
     switch (Command) {
     case IDM_CONTEXTMENU:
         // The verb comes with its sibling on checksum files, which verifies them; the check mark
         // follows the verb. A refused value write throws: the error reaches the window's
         // handler, and the check mark is left as it was.
-        if (ContextMenuFlag) {
-            // The checksum files' verbs go first, so that a failure leaves the item checked
-            // with the verb still there.
-            if (RemoveVerifyVerbKeys() && RemoveVerbKey())
-                ContextMenuFlag = false;
-            else
-                showError(RemoveVerbFailed);
-        } else {
-            const std::wstring program = ProgramFilePath();
-            if (AddVerbKey(program) && AddVerifyVerbKeys(program))
-                ContextMenuFlag = true;
-            else
-                showError(AddVerbFailed);
-        }
-        setCheck(IDM_CONTEXTMENU, CheckFlag(ContextMenuFlag));
+        toggle(
+            ContextMenuFlag, IDM_CONTEXTMENU,
+            [] {
+                const std::wstring program = ProgramFilePath();
+                return AddVerbKey(program) && AddVerifyVerbKeys(program);
+            },
+            // The checksum files' verbs go first, so that a failure leaves the item checked with
+            // the verb still there.
+            [] { return RemoveVerifyVerbKeys() && RemoveVerbKey(); }, AddVerbFailed, RemoveVerbFailed);
         return true;
 
     case IDM_SENDTO:
-        if (SendToFlag) {
-            if (DeleteFileW(SendToLinkPath.c_str()))
-                SendToFlag = false;
-            else
-                showError(RemoveSendToFailed);
-        } else {
-            // Whether the shortcut was written is judged by the file alone.
-            if (!SendToLinkPath.empty())
-                CreateShortcut(ProgramFilePath(), SendToLinkPath);
-            if (!SendToLinkPath.empty() && IsExistingFile(SendToLinkPath))
-                SendToFlag = true;
-            else
-                showError(AddSendToFailed);
-        }
-        setCheck(IDM_SENDTO, CheckFlag(SendToFlag));
+        toggle(
+            SendToFlag, IDM_SENDTO,
+            [this] {
+                // Whether the shortcut was written is judged by the file alone.
+                if (!SendToLinkPath.empty())
+                    CreateShortcut(ProgramFilePath(), SendToLinkPath);
+                return !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
+            },
+            [this] { return DeleteFileW(SendToLinkPath.c_str()) != FALSE; }, AddSendToFailed, RemoveSendToFailed);
         return true;
 
     case IDM_STAYONTOP:

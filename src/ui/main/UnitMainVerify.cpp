@@ -8,6 +8,7 @@
 
 #include "DigestTable.h"
 #include "FileDialogs.h"
+#include "Texts.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ std::wstring VerifyFilter() {
     const std::wstring patterns = ChecksumFilePatterns();
     std::wstring filter;
     for (const std::wstring& text :
-         {L"校验文件 (" + patterns + L")", patterns, std::wstring(L"SUMS 文件 (*SUMS;*CHECKSUM)"),
-          std::wstring(L"*SUMS;*CHECKSUM"), std::wstring(L"所有文件"), std::wstring(L"*.*")}) {
+         {Texts::ChecksumFilesFilterName(patterns), patterns, std::wstring(Texts::SumsFilterName),
+          std::wstring(L"*SUMS;*CHECKSUM"), std::wstring(Texts::AllFilesFilterName), std::wstring(L"*.*")}) {
         filter += text;
         filter.push_back(L'\0');
     }
@@ -36,15 +37,9 @@ void TFormMain::VerifyChecksumFileClick() {
         return;
     std::vector<wchar_t> name(VerifyNameChars, L'\0');
     const std::wstring filter = VerifyFilter();
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = handle_;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = name.data();
-    ofn.nMaxFile = VerifyNameChars;
-    ofn.Flags =
-        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    OPENFILENAMEW ofn = DescribeFileDialog(handle_, filter.c_str(), name,
+                                           OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING |
+                                               OFN_EXPLORER | OFN_NOCHANGEDIR);
     DWORD error = 0;
     bool confirmed = false;
     {

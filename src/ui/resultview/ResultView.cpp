@@ -9,12 +9,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "Clipboard.h"
 #include "PlatformError.h"
 #include "ResultViewTone.h"
+#include "WindowClass.h"
 
 // --- The window --------------------------------------------------------------------------------------
 
@@ -35,14 +37,16 @@ TResultView* ViewOf(HWND Wnd) {
 LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     TResultView* view = ViewOf(Wnd);
     if (Msg == WM_NCCREATE) {
-        view = new TResultView(Wnd);
-        SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+        // The window owns its view from here on; WM_NCDESTROY takes it back and frees it.
+        auto created = std::make_unique<TResultView>(Wnd);
+        view = created.get();
+        SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created.release()));
     }
     if (!view)
         return DefWindowProcW(Wnd, Msg, WParam, LParam);
     if (Msg == WM_NCDESTROY) {
+        const std::unique_ptr<TResultView> owned(view);
         SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
-        delete view;
         return DefWindowProcW(Wnd, Msg, WParam, LParam);
     }
     return view->Handle(Msg, WParam, LParam);
@@ -51,10 +55,12 @@ LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
 } // namespace
 
 HDC TResultView::FontDc() const {
-    if (!fontDc_)
-        fontDc_ = CreateCompatibleDC(nullptr);
-    SelectObject(fontDc_, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
-    return fontDc_;
+    if (!fontDc_.Valid())
+        fontDc_.Reset(CreateCompatibleDC(nullptr));
+    // The DC exists only to measure with this font: it keeps whichever font was selected last,
+    // and deleting the DC leaves the font (never the view's) alone.
+    SelectObject(fontDc_.Get(), font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+    return fontDc_.Get();
 }
 
 int TResultView::VisibleLines() const {
@@ -253,7 +259,10 @@ void TResultView::UpdateCaret() {
 
 void TResultView::Paint() {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd_, &ps);
+    const TPaintDc paint = BeginPaintDc(wnd_, ps);
+    if (!paint.Valid())
+        return;
+    const HDC dc = ps.hdc;
     RECT client;
     GetClientRect(wnd_, &client);
     const bool enabled = IsWindowEnabled(wnd_) != FALSE;
@@ -264,7 +273,8 @@ void TResultView::Paint() {
     const COLORREF selFore = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
     // Mismatches and errors in red, matches in green; the disabled view shows only its hint.
     const bool toned = enabled && !HighContrastOn();
-    HGDIOBJ oldFont = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+    const TSelectedObject font =
+        SelectIntoDc(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, OPAQUE);
     const int height = LineHeight();
     const size_t selMin = SelMin(), selMax = SelMax();
@@ -311,8 +321,6 @@ void TResultView::Paint() {
         SetBkColor(dc, back);
         ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rest, nullptr, 0, nullptr);
     }
-    SelectObject(dc, oldFont);
-    EndPaint(wnd_, &ps);
 }
 
 LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -325,10 +333,7 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         return 0;
     }
     case WM_DESTROY:
-        if (fontDc_) {
-            DeleteDC(fontDc_);
-            fontDc_ = nullptr;
-        }
+        fontDc_.Reset();
         return 0;
     case WM_SETFONT:
         SetFont(reinterpret_cast<HFONT>(WParam));
@@ -458,18 +463,7 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 bool RegisterResultViewClass(HINSTANCE Instance) {
-    static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ResultViewProc;
-    wc.hInstance = Instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-    wc.lpszClassName = ResultViewClassName;
-    registered = RegisterClassExW(&wc) != 0;
-    return registered;
+    return RegisterWindowClass(Instance, {ResultViewClassName, ResultViewProc, LoadCursorW(nullptr, IDC_IBEAM)});
 }
 
 void ResultViewAddLines(HWND View, const std::wstring& Text) {

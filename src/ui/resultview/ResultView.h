@@ -10,6 +10,9 @@
 // positions count a line break as one character, as a rich edit control does. A right-click
 // reaches the parent as WM_CONTEXTMENU. The view never owns the font it is given.
 //
+// Errors in the view: none are shown or thrown; a message it cannot serve answers as an edit
+// control would (0, -1 or FALSE), and a paint that cannot begin is skipped.
+//
 // The view knows nothing of files. The window keeps the records of the files whose blocks it
 // shows beside it (TViewRecords) and tells them of every deletion it makes (the context menu's
 // "删除"), so that a checksum file saved from the view lists exactly the files whose blocks are

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Texts.h"
+
 namespace {
 
-constexpr std::wstring_view MismatchPrefix = L"校验结果: 不一致";
-constexpr std::wstring_view MatchLine = L"校验结果: 一致";
-constexpr std::wstring_view ReasonPrefix = L"错误原因：";
+constexpr std::wstring_view MismatchPrefix = Texts::MismatchText;
+constexpr std::wstring_view MatchLine = Texts::MatchText;
+constexpr std::wstring_view ReasonPrefix = Texts::ReasonLabel;
 // The summary's count line: "共 N 个文件：一致 A 个，不一致 B 个，无法读取 C 个".
-constexpr std::wstring_view CountPrefix = L"共 ";
-constexpr std::wstring_view DifferentLabel = L"，不一致 ";
-constexpr std::wstring_view UnreadableLabel = L"，无法读取 ";
+constexpr std::wstring_view CountPrefix = Texts::CountTotalLabel;
+constexpr std::wstring_view DifferentLabel = Texts::CountDifferentLabel;
+constexpr std::wstring_view UnreadableLabel = Texts::CountUnreadableLabel;
 
 constexpr uint32_t Rgb(unsigned R, unsigned G, unsigned B) {
     return R | (G << 8) | (B << 16);

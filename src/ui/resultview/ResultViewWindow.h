@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ResultViewText.h"
+#include "ScopedHandle.h"
 
 class TResultView {
 public:
@@ -76,5 +77,5 @@ private:
     bool updatingBars_ = false;
     bool barsStale_ = false;     // lines came in since the bars were set
     SCROLLINFO barV_{}, barH_{}; // what the bars were told last
-    mutable HDC fontDc_ = nullptr;
+    mutable TDcHandle fontDc_;   // the font's measuring DC, made at the first measure
 };

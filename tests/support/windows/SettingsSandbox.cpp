@@ -7,6 +7,7 @@
 #include "MainThread.h"
 #include "SettingsStore.h"
 #include "ShellIntegration.h"
+#include "Texts.h"
 #include "support/TextHelpers.h"
 
 TSettingsSandbox::TSettingsSandbox()
@@ -22,7 +23,7 @@ TSettingsSandbox::~TSettingsSandbox() {
 }
 
 std::filesystem::path TSettingsSandbox::SendToLink() const {
-    return sendTo_.Path() / SendToLinkName;
+    return sendTo_.Path() / Texts::SendToLinkName;
 }
 
 void TSettingsSandbox::WriteIni(std::string_view Bytes) const {

@@ -1,0 +1,277 @@
+// Every text the program shows or writes for people to read, in one table: the window's
+// captions and menus, the message boxes, the dialogs' filters, the lines of report blocks, the
+// verification's texts and the messages of errors. The code and the tests both take them from
+// here. A text with a value inside is a function of that value.
+//
+// Texts that reach the result view, saved files and checksum files keep their bytes: users'
+// scripts and other programs read them (and the view colours lines by them, ResultViewTone).
+// No text here ends with a line break unless it is one text of several lines.
+//
+// Errors: none; these are constants and the functions only join text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Texts {
+
+// --- The program --------------------------------------------------------------------------------
+
+// The window's caption (followed by a blank and the version), the message boxes' caption for
+// errors at the top, and the Send To shortcut's description.
+inline constexpr wchar_t AppName[] = L"Hash校验工具";
+inline std::wstring WindowCaption(const std::wstring& Version) {
+    return AppName + (L" " + Version);
+}
+
+inline constexpr wchar_t AboutCaption[] = L"关于";
+inline constexpr wchar_t AboutText[] =
+    L"Hash校验工具 by Veskar 开发团队\r\n"
+    L"联系方式：见本项目的 README 文件\r\n"
+    L"\r\n"
+    L"功能特点：\r\n"
+    L"* 采用并行计算，提高计算速度\r\n"
+    L"* 支持多个文件或文件夹拖放操作\r\n"
+    L"* 支持参数启动(参数为一个或多个文件或文件夹路径)\r\n"
+    L"* 支持保存个人设置(默认保存在注册表，如果存在同名ini文件，则保存在ini文件)\r\n";
+
+// --- The main window's controls -------------------------------------------------------------------
+
+inline constexpr wchar_t ProgressLabel[] = L"进度：";
+inline constexpr wchar_t CompareLabel[] = L"比较：";
+inline constexpr wchar_t SettingsLabel[] = L"设置：";
+inline constexpr wchar_t AlgorithmsLabel[] = L"算法：";
+
+inline constexpr wchar_t FindCaption[] = L"查找(&F)";
+inline constexpr wchar_t BrowseCaption[] = L"浏览(&B)...";
+inline constexpr wchar_t ClearCaption[] = L"清除(&E)";
+inline constexpr wchar_t CopyCaption[] = L"复制(&C)";
+inline constexpr wchar_t SaveCaption[] = L"保存(&S)";
+// The stop button while a job runs; StartCaption once it has ended.
+inline constexpr wchar_t StopCaption[] = L"停止(&A)";
+inline constexpr wchar_t StartCaption[] = L"开始(&R)";
+inline constexpr wchar_t ExitCaption[] = L"退出(&X)";
+
+// The option boxes of the report's lines.
+inline constexpr wchar_t PathOption[] = L"文件路径";
+inline constexpr wchar_t SizeOption[] = L"文件大小";
+inline constexpr wchar_t VersionOption[] = L"文件版本";
+inline constexpr wchar_t TimeOption[] = L"修改时间";
+inline constexpr wchar_t CalcTimeOption[] = L"计算时间";
+inline constexpr wchar_t UpcaseOption[] = L"结果大写";
+
+// The result view before the first job, centred a few lines down.
+inline constexpr wchar_t StartupHint[] = L"\r\n\r\n\r\n\r\n请拖拽文件或者文件夹到这里进行校验 ...";
+
+// --- Menus ------------------------------------------------------------------------------------------
+
+// The result view's context menu.
+inline constexpr wchar_t CopyItem[] = L"复制(&C)";
+inline constexpr wchar_t DeleteItem[] = L"删除(&D)";
+inline constexpr wchar_t SelectAllItem[] = L"全选(&S)";
+// In the context menu and in the system menu.
+inline constexpr wchar_t VerifyItem[] = L"验证校验文件(&V)...";
+
+// The program's items in the window's system menu.
+inline constexpr wchar_t ContextMenuItem[] = L"增加右键菜单(&R)";
+inline constexpr wchar_t SendToItem[] = L"增加发送菜单(&T)";
+inline constexpr wchar_t StayOnTopItem[] = L"窗口置顶(&O)";
+inline constexpr wchar_t AboutItem[] = L"关于(&A)";
+
+// --- The shell --------------------------------------------------------------------------------------
+
+// The Explorer verb on all files and folders, and the Send To shortcut's file name.
+inline constexpr wchar_t VerbCaption[] = L"计算Hash值";
+inline constexpr wchar_t SendToLinkName[] = L"计算Hash值.lnk";
+// The Explorer verb on checksum files.
+inline constexpr wchar_t VerifyVerbCaption[] = L"验证Hash值";
+
+// --- Message boxes ------------------------------------------------------------------------------------
+
+inline constexpr wchar_t ErrorCaption[] = L"错误";
+inline constexpr wchar_t HintCaption[] = L"提示";
+
+inline constexpr wchar_t RemoveVerbFailed[] = L"移除右键菜单失败！";
+inline constexpr wchar_t AddVerbFailed[] = L"增加右键菜单失败！";
+inline constexpr wchar_t RemoveSendToFailed[] = L"移除发送菜单失败！";
+inline constexpr wchar_t AddSendToFailed[] = L"增加发送菜单失败！";
+
+// Find found nothing.
+inline constexpr wchar_t NoMatchText[] = L"没有匹配的值！";
+
+// Save as a checksum file of a format that no finished file has a digest for.
+inline std::wstring NothingToSaveText(const std::wstring& FilterName) {
+    return L"结果中没有可保存为\u201c" + FilterName + L"\u201d的校验值。";
+}
+
+// --- Open and save dialogs ----------------------------------------------------------------------------
+
+// Filters are pairs of NUL-terminated texts, the name and its patterns.
+inline constexpr wchar_t AllFilesFilterName[] = L"所有文件";
+inline constexpr wchar_t TextFilesFilterName[] = L"文本文件";
+// Browse: any file.
+inline constexpr wchar_t BrowseFilter[] = L"所有文件\0*.*\0";
+// The verify command's open dialog: every digest's checksum files (their patterns in brackets),
+// the SUMS files, all files.
+inline std::wstring ChecksumFilesFilterName(const std::wstring& Patterns) {
+    return L"校验文件 (" + Patterns + L")";
+}
+inline constexpr wchar_t SumsFilterName[] = L"SUMS 文件 (*SUMS;*CHECKSUM)";
+// The save dialog's names of the checksum formats.
+inline constexpr wchar_t Sha256FilterName[] = L"SHA256 校验文件";
+inline constexpr wchar_t Sha1FilterName[] = L"SHA1 校验文件";
+inline constexpr wchar_t Md5FilterName[] = L"MD5 校验文件";
+inline constexpr wchar_t SfvFilterName[] = L"SFV 校验文件 (CRC32)";
+inline constexpr wchar_t Sha512FilterName[] = L"SHA512 校验文件";
+// The name the save dialog proposes before the first save.
+inline constexpr wchar_t SaveDefaultName[] = L"Hash校验结果";
+
+// The comment line that opens an SFV file, followed by the version.
+inline constexpr wchar_t SfvGeneratedBy[] = L"; Generated by Veskar ";
+
+// --- Report blocks ---------------------------------------------------------------------------------------
+
+inline constexpr wchar_t FileNameLabel[] = L"文件名称: ";
+inline constexpr wchar_t FileSizeLabel[] = L"文件大小: ";
+inline constexpr wchar_t FileVersionLabel[] = L"文件版本: ";
+inline constexpr wchar_t FileTimeLabel[] = L"修改时间: ";
+inline constexpr wchar_t CalcTimeLabel[] = L"计算时间: ";
+
+// The size line after its label: the short size and the exact count of bytes.
+inline std::wstring FileSizeText(const std::wstring& ShortSize, const std::wstring& GroupedBytes) {
+    return ShortSize + L" (" + GroupedBytes + L" 字节)";
+}
+
+// The modification time's date, a format for swprintf of the year, month and day; the time of
+// day follows with the locale's separator.
+inline constexpr wchar_t DateFormat[] = L"%04d年%02d月%02d日，";
+
+// The calculation time's seconds, and the throughput after them for files that took long.
+inline std::wstring SecondsText(const std::wstring& Seconds) {
+    return Seconds + L"s";
+}
+inline std::wstring SpeedText(const std::wstring& MegabytesPerSecond) {
+    return L" (" + MegabytesPerSecond + L" MB/s)";
+}
+
+// The first line of an error block, before the path; the reason line follows.
+inline constexpr wchar_t OpenFailedLabel[] = L"打开失败：";
+inline constexpr wchar_t SizeFailedLabel[] = L"获取文件大小失败：";
+inline constexpr wchar_t ReadFailedLabel[] = L"读取失败：";
+inline constexpr wchar_t DigestFailedLabel[] = L"计算校验值失败：";
+// The second line of every error block, before the reason.
+inline constexpr wchar_t ReasonLabel[] = L"错误原因：";
+
+// What Stop adds to the view.
+inline constexpr wchar_t CancelText[] = L"取消操作！";
+
+// --- The command line's error blocks ------------------------------------------------------------------------
+
+// "/verify" with nothing after it.
+inline std::wstring SwitchErrorText(const std::wstring& Switch) {
+    return L"参数错误：" + Switch;
+}
+inline constexpr wchar_t SwitchWithoutFileReason[] = L"其后缺少要验证的校验文件";
+// Another argument beside a verification.
+inline std::wstring UnhandledArgumentText(const std::wstring& Argument) {
+    return L"未处理的参数：" + Argument;
+}
+inline std::wstring OneChecksumFileReason(const std::wstring& Switch) {
+    return L"验证校验文件时只接受 " + Switch + L" 之后的一个校验文件";
+}
+
+// --- A verification ---------------------------------------------------------------------------------------
+
+// The first line of the summary and of a checksum file's error block, before its path.
+inline constexpr wchar_t ChecksumFileLabel[] = L"校验文件: ";
+
+// A file's verdict: the match line, or the mismatch with the checksum file's digest.
+inline constexpr wchar_t MatchText[] = L"校验结果: 一致";
+inline constexpr wchar_t MismatchText[] = L"校验结果: 不一致";
+inline std::wstring MismatchExpectedText(const std::wstring& Expected) {
+    return MismatchText + (L"（校验文件中为 " + Expected + L"）");
+}
+
+// The summary's count line: "共 N 个文件：一致 A 个，不一致 B 个，无法读取 C 个，未找到 D 个". The
+// view reads its labels to colour it.
+inline constexpr wchar_t CountTotalLabel[] = L"共 ";
+inline constexpr wchar_t CountDifferentLabel[] = L"，不一致 ";
+inline constexpr wchar_t CountUnreadableLabel[] = L"，无法读取 ";
+inline std::wstring CountsText(long long Total, long long Equal, long long Different, long long Unreadable,
+                               long long Missing) {
+    return CountTotalLabel + std::to_wstring(Total) + L" 个文件：一致 " + std::to_wstring(Equal) + L" 个" +
+           CountDifferentLabel + std::to_wstring(Different) + L" 个" + CountUnreadableLabel +
+           std::to_wstring(Unreadable) + L" 个，未找到 " + std::to_wstring(Missing) + L" 个";
+}
+inline constexpr wchar_t NoListedFileExists[] = L"校验文件中列出的文件都不存在";
+inline std::wstring OutsideFolderText(long long Entries) {
+    return std::to_wstring(Entries) + L" 个条目位于校验文件所在文件夹之外";
+}
+inline constexpr wchar_t SignatureText[] = L"签名: 校验文件带有 OpenPGP 签名，未验证签名";
+
+// The lines that could not be understood: their count, the first numbers joined by
+// BadLineSeparator, and whether more follow.
+inline constexpr wchar_t BadLineSeparator[] = L"、";
+inline std::wstring BadLinesText(std::size_t Count, const std::wstring& Numbers, bool More) {
+    return L"无法识别的行: " + std::to_wstring(Count) + L" 行（第 " + Numbers + L" 行" + (More ? L"等" : L"") + L"）";
+}
+
+// The head of the block of listed files that do not exist, one path a line after it.
+inline std::wstring MissingFilesText(std::size_t Count) {
+    return L"未找到的文件 (" + std::to_wstring(Count) + L" 个):";
+}
+
+// Why a checksum file gives nothing to verify.
+inline constexpr wchar_t EmptyChecksumFile[] = L"校验文件为空";
+inline constexpr wchar_t NoChecksumLine[] = L"校验文件中没有校验行";
+inline constexpr wchar_t NoUsableChecksumLine[] = L"校验文件中没有可识别的校验行";
+inline std::wstring ChecksumFileTooLargeText(unsigned long long Megabytes) {
+    return L"校验文件过大（超过 " + std::to_wstring(Megabytes) + L" MB）";
+}
+inline std::wstring ChecksumLineTooLongText(long long Line, unsigned long long Characters) {
+    return L"校验文件第 " + std::to_wstring(Line) + L" 行过长（超过 " + std::to_wstring(Characters) + L" 个字符）";
+}
+inline std::wstring TooManyChecksumLinesText(unsigned long long Lines) {
+    return L"校验文件的校验行过多（超过 " + std::to_wstring(Lines) + L" 行）";
+}
+
+// --- Errors in message boxes ----------------------------------------------------------------------------------
+// What failed; the system's text for the error follows on a line of its own (EPlatformError).
+
+inline constexpr wchar_t NoHandOffWindow[] = L"无法创建主线程的消息窗口";
+inline constexpr wchar_t NoWindowClass[] = L"无法注册窗口类";
+inline constexpr wchar_t NoMainWindow[] = L"无法创建主窗口";
+inline constexpr wchar_t NoEventObject[] = L"无法创建事件对象";
+inline std::wstring NoControlText(const std::wstring& Name) {
+    return L"无法创建控件 " + Name;
+}
+inline constexpr wchar_t NoShellLink[] = L"无法创建快捷方式对象";
+inline constexpr wchar_t ClipboardNotOpened[] = L"无法打开剪贴板";
+inline constexpr wchar_t ClipboardNotSet[] = L"无法设置剪贴板";
+
+// A saved file (the name quoted) and the INI file of the settings (not quoted).
+inline std::wstring CreateFileFailedText(const std::wstring& Path) {
+    return L"无法创建文件 \"" + Path + L"\"";
+}
+inline std::wstring WriteFileFailedText(const std::wstring& Path) {
+    return L"无法写入文件 \"" + Path + L"\"";
+}
+inline std::wstring WriteIniFailedText(const std::wstring& Path) {
+    return L"无法写入文件 " + Path;
+}
+
+// Registry values, by name.
+inline std::wstring NoOpenRegistryKeyText(const std::wstring& Name) {
+    return L"没有打开的注册表项，无法访问值 \"" + Name + L"\"";
+}
+inline std::wstring RegistryReadFailedText(const std::wstring& Name) {
+    return L"无法读取注册表值 \"" + Name + L"\"";
+}
+inline std::wstring RegistryWrongTypeText(const std::wstring& Name) {
+    return L"注册表值 \"" + Name + L"\" 的类型不正确";
+}
+inline std::wstring RegistryWriteFailedText(const std::wstring& Name) {
+    return L"无法写入注册表值 \"" + Name + L"\"";
+}
+
+} // namespace Texts
