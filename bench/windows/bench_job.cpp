@@ -11,11 +11,12 @@
 //                                      ones (one at a time, digests on lanes): picks InlineBlockLimit
 //
 // The bare loop is what the platform allows for a file on one thread: open it, read its size, read
-// it, feed MD5, SHA1 and SHA256 through ONE CryptoAPI provider acquired once (CRYPT_VERIFYCONTEXT)
-// and CRC-32, read the version resource's size and the modification time, close it.
+// it, feed every digest of DigestTable (those of CryptoAPI through ONE provider acquired once,
+// CRYPT_VERIFYCONTEXT, and our CRC-32), read the version resource's size and the modification time,
+// close it.
 //
-// "big" runs the job with every digest of DigestTable, the other modes with the digests chosen as
-// designed; all with the program's default line options. Each mode prints one line per
+// "big" and "tree" run the job with every digest of DigestTable, "inline" with the digests chosen
+// as designed; all with the program's default line options. Each mode prints one line per
 // measurement and the ratios; "big" also prints the job's digest lines so that a script can hold
 // them against another tool's. Run "big" in a process of its own: the peak working set is the
 // process's.
@@ -182,7 +183,10 @@ DWORD FinishHash(HCRYPTHASH Hash) {
 
 // Returns the number of files it could open; Checksum keeps the work from being optimised away.
 int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, HCRYPTPROV Prov, uint64_t& Checksum) {
-    static const ALG_ID serviceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256};
+    std::vector<ALG_ID> serviceAlgorithms;
+    for (const TDigestInfo& info : DigestTable)
+        if (info.AlgId != OwnCrc32AlgId)
+            serviceAlgorithms.push_back(info.AlgId);
     MakeCrc32Table();
     int opened = 0;
     for (const std::wstring& path : Files) {
@@ -193,8 +197,8 @@ int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, 
         ++opened;
         LARGE_INTEGER size{};
         GetFileSizeEx(file, &size);
-        HCRYPTHASH hashes[3] = {};
-        for (int i = 0; i < 3; ++i)
+        std::vector<HCRYPTHASH> hashes(serviceAlgorithms.size());
+        for (size_t i = 0; i < hashes.size(); ++i)
             CryptCreateHash(Prov, serviceAlgorithms[i], 0, 0, &hashes[i]);
         uint32_t crc = 0;
         DWORD got = 0;
@@ -253,6 +257,14 @@ void PrintDigestLines(const std::wstring& Block) {
 
 // ---- Modes ----------------------------------------------------------------------------------
 
+// The program's default line options with every digest of DigestTable.
+THashOptions EveryDigest() {
+    THashOptions options;
+    for (const TDigestInfo& digest : DigestTable)
+        options.Digests[digest.Algorithm] = true;
+    return options;
+}
+
 int BigFile(const std::wstring& Path) {
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &attributes)) {
@@ -260,9 +272,7 @@ int BigFile(const std::wstring& Path) {
         return 1;
     }
     const int64_t bytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-    THashOptions options;
-    for (const TDigestInfo& digest : DigestTable)
-        options.Digests[digest.Algorithm] = true;
+    const THashOptions options = EveryDigest();
 
     // Which digest is the slowest alone: each over the file's first 256 MiB. Their processor
     // times, summed and spread over the processors, are the least the job can take against the
@@ -372,10 +382,10 @@ int Tree(const std::wstring& Folder) {
                 break;
             }
             case 1:
-                alone = RunJob(files, DefaultInlineBlockLimit, THashOptions{}, 1);
+                alone = RunJob(files, DefaultInlineBlockLimit, EveryDigest(), 1);
                 break;
             default:
-                inFlight = RunJob(files, DefaultInlineBlockLimit, THashOptions{}, DefaultFilesInFlight);
+                inFlight = RunJob(files, DefaultInlineBlockLimit, EveryDigest(), DefaultFilesInFlight);
                 break;
             }
         }
