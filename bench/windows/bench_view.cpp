@@ -66,6 +66,14 @@ double WorkingSetMB(bool Peak) {
     return static_cast<double>(Peak ? pmc.PeakWorkingSetSize : pmc.WorkingSetSize) / 1048576.0;
 }
 
+// The peak commit charge: the private bytes (Wine leaves PrivateUsage at 0 but counts this).
+double PeakPrivateMB() {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    return static_cast<double>(pmc.PeakPagefileUsage) / 1048576.0;
+}
+
 // The main thread's own loop: dispatches messages and charges the time of every dispatch that
 // appended blocks to the blocks it appended.
 struct TAppendCost {
@@ -200,6 +208,7 @@ int wmain(int argc, wchar_t** argv) {
     const double busyWorst = pinger.TakeWorst();
     // Before anything of the benchmark's own copies the text.
     const double peakSet = WorkingSetMB(true);
+    const double peakPrivate = PeakPrivateMB();
 
     const auto chars = static_cast<double>(SendMessageW(view, WM_GETTEXTLENGTH, 0, 0));
     const double textMB = chars * 2 / 1048576.0;
@@ -247,8 +256,9 @@ int wmain(int argc, wchar_t** argv) {
                 first > 0 ? last / first : 0.0);
     std::printf("peak working set           %.1f MB (window alone %.1f MB, before it %.1f MB)\n", peakSet, baseSet,
                 startSet);
-    std::printf("  goal 3 x text + 64 MB    %.1f MB (peak / goal %.2f; peak / text %.2f)\n", 3 * textMB + 64,
-                peakSet / (3 * textMB + 64), peakSet / textMB);
+    std::printf("  goal 1.5 x text + 64 MB  %.1f MB (peak / goal %.2f; peak / text %.2f)\n", 1.5 * textMB + 64,
+                peakSet / (1.5 * textMB + 64), peakSet / textMB);
+    std::printf("private bytes              peak %.1f MB\n", peakPrivate);
     std::printf("Find near the end          %.1f ms (selected %lu..%lu; baseline plain search of a "
                 "copy %.1f ms at %zu, ratio %.1f)\n",
                 findMs, static_cast<unsigned long>(selStart), static_cast<unsigned long>(selEnd), scanMs, scanAt,

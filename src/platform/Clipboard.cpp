@@ -23,6 +23,11 @@ public:
 } // namespace
 
 void SetClipboardText(HWND Owner, const std::wstring& Text) {
+    SetClipboardText(Owner, Text.size(),
+                     [&](wchar_t* Out) { std::memcpy(Out, Text.data(), Text.size() * sizeof(wchar_t)); });
+}
+
+void SetClipboardText(HWND Owner, size_t Length, const std::function<void(wchar_t* Out)>& Fill) {
     bool opened = false;
     for (int attempt = 0; attempt < OpenAttempts && !opened; ++attempt) {
         opened = OpenClipboard(Owner) != FALSE;
@@ -33,12 +38,13 @@ void SetClipboardText(HWND Owner, const std::wstring& Text) {
         throw EPlatformError::FromCode(Texts::ClipboardNotOpened, GetLastError());
     const TOpenClipboard close;
     EmptyClipboard();
-    const size_t bytes = (Text.size() + 1) * sizeof(wchar_t);
+    const size_t bytes = (Length + 1) * sizeof(wchar_t);
     TGlobalHandle memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
     if (!memory.Valid())
         throw EPlatformError::FromCode(Texts::ClipboardNotSet, GetLastError());
-    if (void* p = GlobalLock(memory.Get())) {
-        std::memcpy(p, Text.c_str(), bytes);
+    if (auto* p = static_cast<wchar_t*>(GlobalLock(memory.Get()))) {
+        Fill(p);
+        p[Length] = L'\0';
         GlobalUnlock(memory.Get());
     }
     if (!SetClipboardData(CF_UNICODETEXT, memory.Get()))

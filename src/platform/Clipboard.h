@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 // Replaces the clipboard's contents by Text as CF_UNICODETEXT, with Owner as the clipboard's
@@ -10,3 +12,6 @@
 // over about 200 ms. Throws EPlatformError with the system's text when the clipboard cannot be
 // opened or the text cannot be put on it.
 void SetClipboardText(HWND Owner, const std::wstring& Text);
+// The same for a text of Length characters that Fill writes to the clipboard's memory (the
+// terminating zero follows), so that a long text needs no copy of its own first.
+void SetClipboardText(HWND Owner, size_t Length, const std::function<void(wchar_t* Out)>& Fill);

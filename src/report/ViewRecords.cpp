@@ -1,5 +1,6 @@
 #include "ViewRecords.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -47,13 +48,15 @@ void TViewRecords::Add(TFileRecord Record, std::wstring_view Block, std::size_t 
             first = false;
             return;
         }
-        // A digest line is its label and the record's digest, in whichever case the block has it.
+        // A digest line is its name, ": " and the record's digest, in whichever case the block has
+        // it.
         for (const TDigestInfo& info : DigestTable) {
             const std::wstring& digest = Record.Digest(info.Algorithm);
-            const std::wstring label = info.Name + std::wstring(L": ");
+            const std::wstring_view name(info.Name);
             auto& place = places.Digests[static_cast<std::size_t>(info.Algorithm)];
-            if (!digest.empty() && !place && Line.size() == label.size() + digest.size() &&
-                Line.substr(0, label.size()) == label && SameDigest(Line.substr(label.size()), digest)) {
+            if (!digest.empty() && !place && Line.size() == name.size() + 2 + digest.size() &&
+                Line.substr(0, name.size()) == name && Line.substr(name.size(), 2) == L": " &&
+                SameDigest(Line.substr(name.size() + 2), digest)) {
                 place = line;
                 return;
             }
@@ -65,6 +68,16 @@ void TViewRecords::Add(TFileRecord Record, std::wstring_view Block, std::size_t 
             Record.Digests[static_cast<std::size_t>(info.Algorithm)].clear();
     records_.push_back(std::move(Record));
     places_.push_back(places);
+}
+
+void TViewRecords::Reserve(std::size_t Count) {
+    // Grown by half at least, so that a record at a time costs no copy of all the others.
+    const auto grow = [Count](auto& Vector) {
+        if (Vector.capacity() < Count)
+            Vector.reserve(std::max(Count, Vector.capacity() + Vector.capacity() / 2));
+    };
+    grow(records_);
+    grow(places_);
 }
 
 void TViewRecords::Erase(std::size_t From, std::size_t To, std::wstring_view View) {

@@ -23,7 +23,11 @@ public:
     // The positions Text takes in the view: "\r\n", a lone "\r" and a lone "\n" each count one.
     static std::size_t PositionsOf(std::wstring_view Text);
 
-    // Record's block, as the view was given it (Block), now starts at Position.
+    // Room for Count records, so that the Adds up to them ask for no memory (std::bad_alloc when
+    // there is none).
+    void Reserve(std::size_t Count);
+    // Record's block, as the view was given it (Block), now starts at Position. Asks for no memory
+    // within what Reserve made room for.
     void Add(TFileRecord Record, std::wstring_view Block, std::size_t Position);
     // The characters From..To (From < To) were deleted from the view; View is its text before the
     // deletion, with every line break one L'\n'.

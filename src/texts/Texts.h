@@ -165,6 +165,10 @@ inline constexpr wchar_t ReasonLabel[] = L"错误原因：";
 // What Stop adds to the view.
 inline constexpr wchar_t CancelText[] = L"取消操作！";
 
+// What ends a job that ran out of memory: after the last file in the view, or alone.
+inline constexpr wchar_t OutOfMemoryLabel[] = L"内存不足，已停止：";
+inline constexpr wchar_t OutOfMemoryNoFileText[] = L"内存不足，已停止。";
+
 // --- The command line's error blocks ------------------------------------------------------------------------
 
 // "/verify" with nothing after it.

@@ -41,3 +41,10 @@ std::string ReadBytes(const std::filesystem::path& Path, std::string_view Missin
         return std::string(Missing);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
+        ++n;
+    return n;
+}

@@ -16,3 +16,5 @@ std::wstring DoubleNulListText(const wchar_t* List);
 std::wstring FilterListText(std::initializer_list<std::wstring> Parts);
 // The file's bytes, or Missing when it cannot be opened.
 std::string ReadBytes(const std::filesystem::path& Path, std::string_view Missing = {});
+// How often Part occurs in Text, occurrences not overlapping.
+size_t CountOf(const std::wstring& Text, const std::wstring& Part);

@@ -634,13 +634,6 @@ TEST(Walk, ATreeWithoutEndInDepthEndsWhereThePathWouldBeTooLong) {
 
 // --- A walk that never ends, through the window ---------------------------------------------------------
 
-size_t CountOf(const std::wstring& Text, const std::wstring& Part) {
-    size_t n = 0;
-    for (size_t at = Text.find(Part); at != std::wstring::npos; at = Text.find(Part, at + Part.size()))
-        ++n;
-    return n;
-}
-
 TEST(EndlessWalk, StopEndsItWhileItsBlocksShowAndItStaysCloseToTheJob) {
     TempDir dir;
     const std::wstring root = W(dir.MakeDir(L"endless"));

@@ -147,6 +147,7 @@ struct TFakeSaveDialog {
     std::vector<std::wstring> Proposed;
     OPENFILENAMEW Seen{};
     std::wstring SeenFilter;
+    DWORD FilterIndex = 0; // the filter chosen, when not the one proposed
 };
 
 bool FakeSave(TFakeSaveDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
@@ -157,6 +158,8 @@ bool FakeSave(TFakeSaveDialog& d, OPENFILENAMEW& Ofn, DWORD& Error) {
     if (!d.Confirm)
         return false;
     wcscpy_s(Ofn.lpstrFile, Ofn.nMaxFile, d.Choose.c_str());
+    if (d.FilterIndex)
+        Ofn.nFilterIndex = d.FilterIndex;
     return true;
 }
 
@@ -810,7 +813,89 @@ TEST(ResultViewLoad, QueuedBlocksKeepTheirPlaceBeforeTheMainThreadsOwnText) {
               NumberedBlocks(0, 3) + std::wstring(Texts::CancelText) + L"\r\n\r\n" + NumberedBlocks(3, 1));
 }
 
+// --- Memory running out ----------------------------------------------------------------------------
+
+// A saved text read back: UTF-8 after a byte order mark, else the ANSI code page.
+std::wstring SavedText(const std::string& Bytes) {
+    const bool bom = Bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+    const char* from = Bytes.data() + (bom ? 3 : 0);
+    const int n = static_cast<int>(Bytes.size()) - (bom ? 3 : 0);
+    std::wstring text(static_cast<size_t>(n), L'\0');
+    text.resize(static_cast<size_t>(MultiByteToWideChar(bom ? CP_UTF8 : GetACP(), 0, from, n, text.data(), n)));
+    return text;
+}
+
+// Memory that runs out (here: a cap on the view's store, or on the records) stops the job: the
+// view keeps whole blocks, each with its file's record, then one block says that memory ran out
+// after the last file it holds; the window goes idle with the taskbar button in its error state,
+// and Save (text and checksum file) and Copy work on what it holds.
+TEST(ResultViewMemory, RunningOutStopsTheJobAndKeepsWhatTheViewHolds) {
+    constexpr size_t FileCount = 600;
+    TempDir dir;
+    for (size_t i = 0; i < FileCount; ++i)
+        dir.WriteFile(std::filesystem::path(L"tree") / (L"f" + std::to_wstring(1000 + i) + L".txt"), std::to_string(i));
+    struct TCase {
+        const char* Name;
+        size_t ViewBytes, Records;
+    } const cases[] = {
+        {"view", 100000, SIZE_MAX}, // room for a few hundred blocks
+        {"records", SIZE_MAX, 0},   // no room for the first record
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormHarness h;
+        TFormMain& form = h.Form();
+        TFormMainProbe probe(form);
+        TFormMainControls& controls = Controls(form);
+        for (TCheckBox* box : {&controls.CB_Size, &controls.CB_Ver, &controls.CB_Time})
+            box->SetChecked(false);
+        ResultViewLimitBytes(controls.RichEdit1.Handle(), c.ViewBytes);
+        probe.LimitRecords(c.Records);
+        SendDrop(form.Handle(), {(dir.Path() / L"tree").wstring()});
+        ASSERT_TRUE(h.WaitForJobEnd());
+        EXPECT_TRUE(controls.Btn_Save.Enabled());
+        EXPECT_EQ(probe.TaskbarVerifyState(), TBPF_ERROR);
+
+        const std::wstring text = h.Text();
+        const TFileRecords& records = form.Jobs().Records();
+        const size_t notice = text.find(Texts::OutOfMemoryNoFileText, 0, 4);
+        ASSERT_NE(notice, std::wstring::npos) << Narrow(text.substr(text.size() > 300 ? text.size() - 300 : 0));
+        EXPECT_EQ(CountOf(text, std::wstring(Texts::OutOfMemoryLabel, 4)), 1u);
+        if (c.Records == 0) {
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(text, Texts::OutOfMemoryNoFileText + std::wstring(L"\r\n\r\n"));
+            continue;
+        }
+        ASSERT_GT(records.size(), 0u);
+        EXPECT_LT(records.size(), FileCount);
+        EXPECT_EQ(text.substr(notice), Texts::OutOfMemoryLabel + records.back().Path + L"\r\n\r\n");
+        // Whole blocks before it, one for each record, in the records' order.
+        EXPECT_EQ(CountOf(text.substr(0, notice), L"CRC32: "), records.size());
+        EXPECT_EQ(text.substr(notice - 4, 4), L"\r\n\r\n");
+        for (size_t i = 0, at = 0; i < records.size(); ++i) {
+            at = text.find(records[i].Path + L"\r\n", at);
+            ASSERT_LT(at, notice) << "record " << i;
+        }
+
+        TFakeSaveDialog fake;
+        UseSaveDialog(form, fake);
+        fake.Choose = (dir.Path() / L"saved.txt").wstring();
+        probe.Command(IDC_Btn_Save);
+        EXPECT_EQ(SavedText(ReadBytes(fake.Choose)), text);
+        fake.Choose = (dir.Path() / L"sums.sha256").wstring();
+        fake.FilterIndex = 2; // the first checksum format offered
+        probe.Command(IDC_Btn_Save);
+        const std::string sums = ReadBytes(fake.Choose);
+        EXPECT_EQ(static_cast<size_t>(std::count(sums.begin(), sums.end(), '\n')), records.size());
+        probe.Command(IDC_Btn_Copy);
+        EXPECT_EQ(ClipboardText(), text);
+    }
+}
+
 // --- The view's text store -------------------------------------------------------------------------
+
+// Chunk sizes that put chunk edges inside lines, breaks and searched texts, and the real one.
+constexpr size_t ChunkSizes[] = {1, 2, 5, 64, TViewText::DefaultChunkUnits};
 
 // Every kind of line break is one character inside and CR LF outside; erasing across lines
 // keeps the line index right.
@@ -827,38 +912,40 @@ TEST(ResultViewText, BreaksIndexAndErase) {
         {L"ab\r\ncd\r\nef", 1, 4, L"ad\r\nef", 2}, // "b", break, "c" go
         {L"ab\r\ncd\r\nef", 0, 8, L"", 1},
         {L"ab\r\ncd\r\nef", 2, 3, L"abcd\r\nef", 2},
+        {L"名称\r\n大小: 1\r\nMD5", 1, 5, L"名: 1\r\nMD5", 2},
     };
-    for (const TCase& c : cases) {
-        TViewText text;
-        text.Append(c.Appended, wcslen(c.Appended));
-        text.Erase(c.EraseFrom, c.EraseTo);
-        const std::wstring outside = text.Range(0, text.Size());
-        EXPECT_EQ(outside, c.Outside);
-        EXPECT_EQ(text.ExternalLength(), outside.size());
-        ASSERT_EQ(text.LineCount(), c.Lines);
-        // Each line runs from its start to the next line's break.
-        std::wstring joined;
-        for (size_t line = 0; line < text.LineCount(); ++line)
-            joined +=
-                text.Range(text.LineStart(line), text.LineEnd(line)) + (line + 1 < text.LineCount() ? L"\r\n" : L"");
-        EXPECT_EQ(joined, outside);
-        // WM_GETTEXT's copy: cut where the room ends, never inside a break.
-        std::vector<wchar_t> buffer(outside.size() + 1, L'#');
-        EXPECT_EQ(text.CopyOut(buffer.data(), buffer.size()), outside.size());
-        EXPECT_EQ(std::wstring(buffer.data()), outside);
+    for (size_t chunk : ChunkSizes) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", " << Narrow(c.Appended));
+            TViewText text(chunk);
+            text.Append(c.Appended, wcslen(c.Appended));
+            text.Erase(c.EraseFrom, c.EraseTo);
+            const std::wstring outside = text.Range(0, text.Size());
+            EXPECT_EQ(outside, c.Outside);
+            EXPECT_EQ(text.ExternalLength(), outside.size());
+            ASSERT_EQ(text.LineCount(), c.Lines);
+            // Each line runs from its start to the next line's break.
+            std::wstring joined;
+            for (size_t line = 0; line < text.LineCount(); ++line)
+                joined += text.Range(text.LineStart(line), text.LineEnd(line)) +
+                          (line + 1 < text.LineCount() ? L"\r\n" : L"");
+            EXPECT_EQ(joined, outside);
+            // WM_GETTEXT's copy: cut where the room ends, never inside a break.
+            std::vector<wchar_t> buffer(outside.size() + 1, L'#');
+            EXPECT_EQ(text.CopyOut(buffer.data(), buffer.size()), outside.size());
+            EXPECT_EQ(std::wstring(buffer.data()), outside);
+        }
+        TViewText text(chunk);
+        text.Append(L"ab\ncd", 5);
+        wchar_t small[4];
+        EXPECT_EQ(text.CopyOut(small, 4), 2u); // "ab", and no half break
+        EXPECT_STREQ(small, L"ab");
     }
-    TViewText text;
-    text.Append(L"ab\ncd", 5);
-    wchar_t small[4];
-    EXPECT_EQ(text.CopyOut(small, 4), 2u); // "ab", and no half break
-    EXPECT_STREQ(small, L"ab");
 }
 
 // The first occurrence wins, letters of any case, breaks inside the text searched for too.
 TEST(ResultViewText, FindIgnoresCaseUnlessAskedTo) {
-    TViewText text;
     const std::wstring content = L"xxAbCdef\r\nline TWO\r\nabcDEF\r\n\u00c9t\u00e9";
-    text.Append(content.data(), content.size());
     struct TCase {
         const wchar_t* Needle;
         size_t From;
@@ -869,13 +956,173 @@ TEST(ResultViewText, FindIgnoresCaseUnlessAskedTo) {
         {L"AbCdef", 0, true, 2},          {L"f\r\nline", 0, false, 7}, {L"two\nab", 0, false, 14},
         {L"\u00e9T\u00c9", 0, false, 25}, {L"missing", 0, false, -1},  {L"", 0, false, -1},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Expected));
-        EXPECT_EQ(text.Find(c.Needle, c.From, text.Size(), c.MatchCase), c.Expected);
+    for (size_t chunk : ChunkSizes) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+        TViewText text(chunk);
+        text.Append(content.data(), content.size());
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::to_string(c.Expected));
+            EXPECT_EQ(text.Find(c.Needle, c.From, text.Size(), c.MatchCase), c.Expected);
+        }
+        // Only occurrences that lie wholly within the range count.
+        EXPECT_EQ(text.Find(L"abcdef", 0, 7, false), -1);
+        EXPECT_EQ(text.Find(L"abcdef", 0, 8, false), 2);
     }
-    // Only occurrences that lie wholly within the range count.
-    EXPECT_EQ(text.Find(L"abcdef", 0, 7, false), -1);
-    EXPECT_EQ(text.Find(L"abcdef", 0, 8, false), 2);
+}
+
+// The store against a plain string of the same text, over appends and erasures of texts with
+// few and with many different characters beyond ASCII (the latter overflow a chunk's table):
+// every position, line and range, and Find of pieces of the text in both cases.
+TEST(ResultViewText, ChunksAgreeWithAPlainCopyOfTheText) {
+    struct TAlphabet {
+        const char* Name;
+        std::wstring Other; // the characters beyond ASCII
+    };
+    std::wstring manyCjk;
+    for (wchar_t c = 0x4E00; c < 0x4E00 + 400; ++c)
+        manyCjk.push_back(c);
+    const TAlphabet alphabets[] = {
+        {"ASCII", L""},
+        {"labels", L"文件名称大小字节修改时间\u00e9\u00c9"},
+        {"many", manyCjk + L"\u00e9\u00c9\U0001F600"},
+    };
+    for (size_t chunk : {size_t{3}, size_t{64}, size_t{1000}}) {
+        for (const TAlphabet& alphabet : alphabets) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", " << alphabet.Name);
+            uint32_t seed = 12345;
+            auto next = [&seed](uint32_t Bound) {
+                seed = seed * 1103515245u + 12345u;
+                return (seed >> 8) % Bound;
+            };
+            TViewText text(chunk);
+            std::wstring model; // breaks as L'\n'
+            for (int step = 0; step < 60; ++step) {
+                if (step % 10 == 9 && !model.empty()) {
+                    const size_t from = next(static_cast<uint32_t>(model.size()));
+                    const size_t to =
+                        from + next(static_cast<uint32_t>(std::min<size_t>(model.size() - from, 300)) + 1);
+                    text.Erase(from, to);
+                    model.erase(from, to - from);
+                } else {
+                    std::wstring piece, normal;
+                    for (uint32_t i = 0, n = next(200); i < n; ++i) {
+                        const uint32_t kind = next(20);
+                        if (kind == 0) {
+                            piece += L"\r\n";
+                            normal += L'\n';
+                        } else if (kind == 1 || (kind == 2 && (piece.empty() || piece.back() != L'\r'))) {
+                            // A CR that ends one append and an LF that starts the next are two.
+                            piece += kind == 1 ? L"\r" : L"\n";
+                            normal += L'\n';
+                        } else if (kind < 5 && !alphabet.Other.empty()) {
+                            const wchar_t c = alphabet.Other[next(static_cast<uint32_t>(alphabet.Other.size()))];
+                            piece += c;
+                            normal += c;
+                        } else {
+                            const wchar_t c = L"aBcDeF0189: \\."[next(14)];
+                            piece += c;
+                            normal += c;
+                        }
+                    }
+                    ASSERT_TRUE(text.Append(piece.data(), piece.size()));
+                    model += normal;
+                }
+                ASSERT_EQ(text.Size(), model.size());
+                ASSERT_EQ(text.LineCount(), static_cast<size_t>(std::count(model.begin(), model.end(), L'\n')) + 1);
+            }
+            std::wstring outside;
+            for (wchar_t c : model)
+                outside += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+            EXPECT_EQ(text.Range(0, text.Size()), outside);
+            for (size_t line = 0, start = 0; line < text.LineCount(); ++line) {
+                const size_t end = std::min(model.find(L'\n', start), model.size());
+                ASSERT_EQ(text.LineStart(line), start) << "line " << line;
+                ASSERT_EQ(text.LineEnd(line), end) << "line " << line;
+                start = end + 1;
+            }
+            for (size_t p = 0; p <= model.size(); ++p) {
+                ASSERT_EQ(text.LineOf(p), static_cast<size_t>(std::count(model.begin(), model.begin() + p, L'\n')));
+                if (p < model.size()) {
+                    ASSERT_EQ(text.At(p), model[p]);
+                }
+            }
+            for (int i = 0; i < 50; ++i) {
+                const size_t from = next(static_cast<uint32_t>(model.size()));
+                const size_t to = from + next(static_cast<uint32_t>(model.size() - from) + 1);
+                ASSERT_EQ(std::wstring(text.Chars(from, to), to - from), model.substr(from, to - from));
+                // A piece of the text, in capitals unless the case must match, from a start
+                // before or after it: the first occurrence as a plain search finds it.
+                const size_t length = std::min<size_t>(to - from, 1 + next(70));
+                std::wstring needle = model.substr(from, length);
+                const bool matchCase = i % 2 == 0;
+                if (!matchCase)
+                    CharUpperBuffW(needle.data(), static_cast<DWORD>(needle.size()));
+                const size_t searchFrom = i % 3 == 0 ? from + 1 : next(static_cast<uint32_t>(from) + 1);
+                ptrdiff_t expected = -1;
+                for (size_t at = searchFrom; expected < 0 && at + needle.size() <= model.size(); ++at) {
+                    std::wstring here = model.substr(at, needle.size());
+                    if (!matchCase)
+                        CharUpperBuffW(here.data(), static_cast<DWORD>(here.size()));
+                    if (here == needle)
+                        expected = static_cast<ptrdiff_t>(at);
+                }
+                ASSERT_EQ(text.Find(needle, searchFrom, text.Size(), matchCase), expected)
+                    << "from " << searchFrom << ", length " << needle.size();
+            }
+        }
+    }
+}
+
+// A report, its labels in Chinese, takes little more than a byte a character with its line
+// index (UTF-16 alone takes two); a text of many different characters about what UTF-16 takes.
+TEST(ResultViewText, AReportTakesAboutOneByteACharacter) {
+    TViewText report;
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring block = NumberedBlock(i) + L"\r\n";
+        ASSERT_TRUE(report.Append(block.data(), block.size()));
+    }
+    EXPECT_LT(report.Bytes(), report.Size() * 5 / 4) << report.Bytes() << " bytes for " << report.Size();
+    TViewText many;
+    for (size_t i = 0; i < 3 * TViewText::DefaultChunkUnits; ++i) {
+        const auto c = static_cast<wchar_t>(0x4E00 + i % 20000);
+        ASSERT_TRUE(many.Append(&c, 1));
+    }
+    EXPECT_LT(many.Bytes(), many.Size() * 21 / 10) << many.Bytes() << " bytes for " << many.Size();
+}
+
+// An append that finds no memory (here: the byte limit) leaves the text, its lines and its
+// index as they were, and what was stored before still reads back; the text that says so still
+// goes in past the limit.
+TEST(ResultViewText, AnAppendThatRunsOutOfMemoryChangesNothing) {
+    for (size_t chunk : {size_t{16}, TViewText::DefaultChunkUnits}) {
+        SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+        TViewText text(chunk);
+        const std::wstring block = L"文件名称: C:\\a\\b.bin\r\nMD5: 0123456789abcdef\r\n\r\n";
+        ASSERT_TRUE(text.Append(block.data(), block.size()));
+        const size_t limit = text.Bytes() + 64;
+        text.SetByteLimit(limit);
+        std::wstring stored = text.Range(0, text.Size());
+        int appended = 1;
+        while (text.Append(block.data(), block.size())) {
+            stored += block;
+            ++appended;
+            ASSERT_LT(appended, 1000);
+        }
+        EXPECT_LE(text.Bytes(), limit);
+        EXPECT_EQ(text.Range(0, text.Size()), stored);
+        EXPECT_EQ(text.LineCount(), static_cast<size_t>(appended) * 3 + 1);
+        EXPECT_EQ(text.Find(L"b.bin", 0, text.Size(), false), 11);
+        const std::wstring notice = L"内存不足，已停止：C:\\a\\b.bin\r\n";
+        ASSERT_TRUE(text.Append(notice.data(), notice.size(), true));
+        EXPECT_EQ(text.Range(0, text.Size()), stored + notice);
+        // A mark taken before appends takes them back.
+        const TViewText::TMark mark = text.Mark();
+        text.SetByteLimit(SIZE_MAX);
+        ASSERT_TRUE(text.Append(block.data(), block.size()));
+        text.RollBack(mark);
+        EXPECT_EQ(text.Range(0, text.Size()), stored + notice);
+        EXPECT_EQ(text.LineEnd(text.LineCount() - 1), text.Size());
+    }
 }
 
 // --- Exit -------------------------------------------------------------------------------------------

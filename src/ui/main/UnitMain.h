@@ -115,7 +115,9 @@ private:
     THashOptions Options() const override;
     void ShowJobState(bool Running) override;
     bool ReadyView() override;
-    size_t AppendToView(const std::wstring& Text) override;
+    bool AppendToView(const std::wstring& Text, bool Essential) override;
+    size_t ViewLength() const override;
+    void ShowViewEnd() override;
     int ShowProgress(int Position) override;
     bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error) override;
     void Btn_StopClick();

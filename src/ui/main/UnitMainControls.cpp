@@ -84,9 +84,12 @@ void TResultViewControl::Reset(const std::wstring& Text, WORD Alignment) {
     ResultViewSetAlignment(Handle(), Alignment);
 }
 
-void TResultViewControl::AppendLines(const std::wstring& Text) {
+bool TResultViewControl::AppendLines(const std::wstring& Text, bool Essential) {
     // Appended as new lines at the end: the view's text then ends with a line break.
-    ResultViewAddLines(Handle(), Text);
+    return ResultViewAddLines(Handle(), Text, Essential);
+}
+
+void TResultViewControl::ShowEnd() {
     Send(WM_VSCROLL, SB_BOTTOM);
 }
 

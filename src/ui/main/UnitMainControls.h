@@ -59,8 +59,11 @@ public:
     std::wstring AllText() const;
     // Replaces the text and aligns every line.
     void Reset(const std::wstring& Text, WORD Alignment);
-    // Appends Text as new lines at the end and scrolls to it.
-    void AppendLines(const std::wstring& Text);
+    // Appends Text as new lines at the end; false, with the view unchanged, when memory ran out.
+    // Essential lifts the view's byte limit (ResultViewLimitBytes).
+    bool AppendLines(const std::wstring& Text, bool Essential = false);
+    // Scrolls to the last line.
+    void ShowEnd();
     LONG Length() const;
     // The first occurrence of What in any letter case, or -1; an empty What is never found.
     LONG Find(const std::wstring& What) const;

@@ -1,17 +1,26 @@
 // The hand-off of the job's results and progress to the main thread. A worker queues its blocks,
-// records and progress and goes on at once; the main thread takes them up in one step at most
-// every FlushIntervalMs, at the job's end and before anything reads or changes the view.
+// records and progress and goes on at once; the main thread takes them up at most every
+// FlushIntervalMs, in steps of at most FlushBudgetMs with the window's other messages between
+// them, and wholly at the job's end and before anything reads or changes the view.
+//
+// Memory running out while a block goes into the view or a record into Records() (or while a
+// worker queues them) stops the job: the view keeps what it had, one block says that memory ran
+// out and after which file, and what the job still hands over is dropped until the next job.
 
 #include "UnitMainJob.h"
 
+#include <new>
 #include <utility>
 
 #include "MainThread.h"
+#include "Texts.h"
+#include "VisibleName.h"
 
 void TJobController::SynchronizeResult(const std::wstring& Result) {
     if (IsMainThread()) {
         FlushResults();
-        window_.AppendToView(Result);
+        if (!memoryStopped_ && AppendBlock(Result))
+            window_.ShowViewEnd();
         return;
     }
     QueueResult(Result, nullptr);
@@ -20,7 +29,14 @@ void TJobController::SynchronizeResult(const std::wstring& Result) {
 void TJobController::SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) {
     if (IsMainThread()) {
         FlushResults();
-        viewRecords_.Add(Record, Block, window_.AppendToView(Block));
+        if (memoryStopped_)
+            return;
+        try {
+            if (AppendFile(Record, Block)) // the copy may find no memory too
+                window_.ShowViewEnd();
+        } catch (const std::bad_alloc&) {
+            StopForMemory();
+        }
         return;
     }
     QueueResult(Block, &Record);
@@ -32,14 +48,13 @@ void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* R
     bool ask = false;
     {
         TLockGuard guard(queueLock_);
-        if (queuedCount_++ > 0) {
-            queuedResults_ += L"\r\n";
-            ++queuedPositions_;
+        if (queueFailed_)
+            return;
+        try {
+            queued_.push_back(Record ? TQueuedItem{Block, true, *Record} : TQueuedItem{Block, false, {}});
+        } catch (const std::bad_alloc&) {
+            queueFailed_ = true;
         }
-        if (Record)
-            queuedRecords_.push_back({*Record, queuedResults_.size(), Block.size(), queuedPositions_});
-        queuedResults_ += Block;
-        queuedPositions_ += TViewRecords::PositionsOf(Block);
         ask = !flushAsked_;
         flushAsked_ = true;
     }
@@ -56,35 +71,109 @@ void TJobController::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
 
 void TJobController::ResultsQueued() {
     const ULONGLONG now = GetTickCount64();
-    if (now - lastFlush_ >= FlushIntervalMs)
-        FlushResults();
+    if (flushContinues_ || now - lastFlush_ >= FlushIntervalMs)
+        FlushSomeResults();
     else
         SetTimer(window_.Handle(), FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)), nullptr);
 }
 
 void TJobController::FlushResults() {
+    Flush(false);
+}
+
+void TJobController::FlushSomeResults() {
+    Flush(true);
+}
+
+void TJobController::Flush(bool Bounded) {
     KillTimer(window_.Handle(), FlushTimer);
-    std::wstring blocks;
-    std::vector<TQueuedRecord> records;
-    bool anyBlock = false;
-    {
-        TLockGuard guard(queueLock_);
-        flushAsked_ = false;
-        records.swap(queuedRecords_);
-        anyBlock = queuedCount_ != 0;
-        blocks.swap(queuedResults_);
-        queuedCount_ = 0;
-        queuedPositions_ = 0;
+    flushContinues_ = false;
+    const ULONGLONG start = GetTickCount64();
+    bool anyBlock = false, queueFailed = false;
+    for (;;) {
+        if (flushingAt_ == flushing_.size()) {
+            flushing_.clear();
+            flushingAt_ = 0;
+            TLockGuard guard(queueLock_);
+            flushAsked_ = false;
+            flushing_.swap(queued_);
+            queueFailed = queueFailed_;
+            if (flushing_.empty())
+                break;
+        }
+        if (memoryStopped_) {
+            // The stopped job's last hand-offs.
+            flushing_.clear();
+            flushingAt_ = 0;
+            continue;
+        }
+        if (Bounded && GetTickCount64() - start >= FlushBudgetMs) {
+            // The rest follows in a step of its own, so that the window answers in between.
+            flushContinues_ = true;
+            PostMessageW(window_.Handle(), MsgResultsQueued, 0, 0);
+            queueFailed = false;
+            break;
+        }
+        TQueuedItem& item = flushing_[flushingAt_++];
+        if (item.IsRecord ? !AppendFile(std::move(item.Record), item.Block) : !AppendBlock(item.Block))
+            return;
+        anyBlock = true;
     }
+    // Memory ran out while queueing: everything queued before it is shown by now.
+    if (queueFailed && !memoryStopped_)
+        StopForMemory();
     if (!anyBlock)
         return;
     lastFlush_ = GetTickCount64();
-    // Blocks joined by CR LF and added as lines give what adding each of them does.
-    const size_t start = window_.AppendToView(blocks);
-    const std::wstring_view appended(blocks);
-    for (TQueuedRecord& queued : records)
-        viewRecords_.Add(std::move(queued.Record), appended.substr(queued.Offset, queued.Length),
-                         start + queued.Positions);
+    window_.ShowViewEnd();
+}
+
+bool TJobController::AppendFile(TFileRecord Record, const std::wstring& Block) {
+    // Room for the record first: once the block is in the view, its record follows without
+    // asking for memory.
+    try {
+        if (Records().size() >= recordLimit_)
+            throw std::bad_alloc();
+        viewRecords_.Reserve(Records().size() + 1);
+    } catch (const std::bad_alloc&) {
+        StopForMemory();
+        return false;
+    }
+    if (!AppendBlock(Block))
+        return false;
+    // The block ends the view, followed by the break that the view adds.
+    viewRecords_.Add(std::move(Record), Block, window_.ViewLength() - TViewRecords::PositionsOf(Block) - 1);
+    return true;
+}
+
+bool TJobController::AppendBlock(const std::wstring& Text) {
+    if (!window_.AppendToView(Text, false)) {
+        StopForMemory();
+        return false;
+    }
+    return true;
+}
+
+void TJobController::StopForMemory() {
+    memoryStopped_ = true;
+    flushing_.clear();
+    flushingAt_ = 0;
+    {
+        TLockGuard guard(queueLock_);
+        queueFailed_ = true;
+        std::vector<TQueuedItem>().swap(queued_);
+    }
+    if (HashTask)
+        CancelJob();
+    std::wstring notice = Texts::OutOfMemoryNoFileText;
+    if (!Records().empty()) {
+        try {
+            notice = Texts::OutOfMemoryLabel + VisibleName(Records().back().Path);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    window_.AppendToView(notice + L"\r\n", true);
+    window_.ShowViewEnd();
 }
 
 void TJobController::SynchronizeProgress(int Position) {

@@ -34,7 +34,7 @@ bool TJobController::HandleMessage(UINT Msg, WPARAM WParam) {
     case WM_TIMER:
         if (WParam != FlushTimer)
             return false;
-        FlushResults();
+        FlushSomeResults();
         return true;
     default:
         return false;
@@ -176,6 +176,11 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
     if (window_.ReadyView())
         viewRecords_.Clear();
     verifyVerdict_ = TVerifyVerdict::Clean;
+    memoryStopped_ = false;
+    {
+        TLockGuard guard(queueLock_);
+        queueFailed_ = false;
+    }
     if (taskbarVerifyState_ != TBPF_NORMAL)
         SetTaskbarVerifyState(TBPF_NORMAL);
     window_.ShowJobState(true);
@@ -250,9 +255,11 @@ bool TJobController::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
             }
             window_.ShowJobState(false);
             HashTask = nullptr;
-            // Files that differ or cannot be read are an error; files that are only missing may
-            // have been left out on purpose, and ask for a look without alarm.
-            switch (verifyVerdict_.exchange(TVerifyVerdict::Clean)) {
+            // Files that differ or cannot be read are an error, and so is a job stopped for want
+            // of memory; files that are only missing may have been left out on purpose, and ask
+            // for a look without alarm.
+            const TVerifyVerdict verdict = verifyVerdict_.exchange(TVerifyVerdict::Clean);
+            switch (memoryStopped_ ? TVerifyVerdict::Fault : verdict) {
             case TVerifyVerdict::Fault:
                 SetTaskbarVerifyState(TBPF_ERROR);
                 break;

@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,8 +38,13 @@ public:
     // Takes the start-up hint away, the first time, and offers the view; true when the hint
     // was there (the view then starts empty).
     virtual bool ReadyView() = 0;
-    // Appends Text to the view as new lines; returns the position where Text starts there.
-    virtual size_t AppendToView(const std::wstring& Text) = 0;
+    // Appends Text to the view as new lines; false, with the view unchanged, when memory ran
+    // out. Essential lifts the view's byte limit (for the short text that says so).
+    virtual bool AppendToView(const std::wstring& Text, bool Essential) = 0;
+    // The view's length in positions (every line break one).
+    virtual size_t ViewLength() const = 0;
+    // Scrolls the view to its last line.
+    virtual void ShowViewEnd() = 0;
     // Shows Position on the progress bar and returns the position the bar shows.
     virtual int ShowProgress(int Position) = 0;
 };
@@ -101,10 +107,12 @@ public:
     void ShowIdle() { window_.ShowJobState(false); }
 
     // --- What the view shows --------------------------------------------------------------------
-    // Appends every queued block to the view in one step, in the order they came. Runs at most
-    // every FlushIntervalMs while blocks come in, and at once at the job's end and before
-    // anything reads or changes the view.
+    // Appends every queued block to the view, in the order they came: at once at the job's end
+    // and before anything reads or changes the view.
     void FlushResults();
+    // The same while blocks come in (at most every FlushIntervalMs): a step appends for at most
+    // FlushBudgetMs and leaves the rest to a step of its own, so that the window answers between.
+    void FlushSomeResults();
     // Every finished file of the view's blocks, in their order, as the view shows them (see
     // TViewRecords): emptied with the view by Clear and by a job that starts over the start-up
     // hint; a rerun appends like the view. Checksum files are saved from them.
@@ -142,6 +150,14 @@ private:
     void QueueResult(const std::wstring& Block, const TFileRecord* Record);
     void ResultsQueued();
     void ApplyQueuedProgress();
+    void Flush(bool Bounded);
+    // A file's block into the view with its record into Records(), or a block of no file; false
+    // when memory ran out, and then the job is stopped (StopForMemory) with neither in.
+    bool AppendFile(TFileRecord Record, const std::wstring& Block);
+    bool AppendBlock(const std::wstring& Text);
+    // Memory ran out: cancels the job, drops what it still hands over until the next job starts
+    // and says so in the view, after the last file the view holds.
+    void StopForMemory();
     // Sets the taskbar button's verify state and shows it.
     void SetTaskbarVerifyState(TBPFLAG State);
 
@@ -149,6 +165,7 @@ private:
     static constexpr UINT MsgProgressQueued = WM_APP + 11;
     static constexpr UINT_PTR FlushTimer = 1;
     static constexpr ULONGLONG FlushIntervalMs = 100;
+    static constexpr ULONGLONG FlushBudgetMs = 40;
 
     IJobWindow& window_;
     std::unique_ptr<TStringList> FileList;
@@ -161,6 +178,7 @@ private:
     THashJobIo jobIo_; // how the jobs read their files
     std::wstring verifyPath_;
     TViewRecords viewRecords_;
+    size_t recordLimit_ = SIZE_MAX;     // records beyond this many fail as when memory runs out (tests)
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
     // The taskbar button's state after a verification, from the job's end until the next job
     // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing, otherwise
@@ -170,17 +188,19 @@ private:
 
     // --- Hand-offs queued by the job ----------------------------------------------------------------
     TCriticalSection queueLock_;
-    std::wstring queuedResults_; // the queued blocks, joined by CR LF (under queueLock_)
-    size_t queuedCount_ = 0;     // under queueLock_
-    // A queued block's record, with where the block stands in queuedResults_: its characters
-    // (Offset, Length) and the view positions before it (Positions).
-    struct TQueuedRecord {
+    // A block, with its file's record when it is a file's, in the order the job handed them.
+    struct TQueuedItem {
+        std::wstring Block;
+        bool IsRecord = false;
         TFileRecord Record;
-        size_t Offset = 0, Length = 0, Positions = 0;
     };
-    std::vector<TQueuedRecord> queuedRecords_; // under queueLock_
-    size_t queuedPositions_ = 0;               // the view positions of queuedResults_ (under queueLock_)
-    bool flushAsked_ = false;                  // a MsgResultsQueued is on its way (under queueLock_)
+    std::vector<TQueuedItem> queued_;   // under queueLock_
+    std::vector<TQueuedItem> flushing_; // taken from the queue, not shown yet: before the rest
+    size_t flushingAt_ = 0;             // the first of flushing_ not shown yet
+    bool flushContinues_ = false;       // a bounded flush left items for its next step
+    bool queueFailed_ = false;          // memory ran out while queueing (under queueLock_)
+    bool memoryStopped_ = false;        // the job was stopped for memory; its hand-offs are dropped
+    bool flushAsked_ = false;           // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
 };

@@ -54,11 +54,16 @@ bool TFormMain::ReadyView() {
     return hint;
 }
 
-size_t TFormMain::AppendToView(const std::wstring& Text) {
-    TResultViewControl& view = controls_.RichEdit1;
-    view.AppendLines(Text);
-    // Text ends the view, followed by the break that the view adds.
-    return static_cast<size_t>(view.Length()) - TViewRecords::PositionsOf(Text) - 1;
+bool TFormMain::AppendToView(const std::wstring& Text, bool Essential) {
+    return controls_.RichEdit1.AppendLines(Text, Essential);
+}
+
+size_t TFormMain::ViewLength() const {
+    return static_cast<size_t>(controls_.RichEdit1.Length());
+}
+
+void TFormMain::ShowViewEnd() {
+    controls_.RichEdit1.ShowEnd();
 }
 
 int TFormMain::ShowProgress(int Position) {

@@ -6,6 +6,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Clipboard.h"
 #include "FileDialogs.h"
 #include "PlatformError.h"
+#include "ResultView.h"
 #include "ScopedHandle.h"
 #include "Texts.h"
 #include "WholeFile.h"
@@ -27,32 +29,81 @@ constexpr wchar_t SaveDefaultExt[] = L"txt";
 constexpr DWORD SaveNameChars = 32768;
 constexpr const wchar_t* NothingToSaveCaption = Texts::HintCaption;
 
-std::string ToMultiByte(UINT CodePage, DWORD Flags, const std::wstring& Text, BOOL* UsedDefault) {
-    if (Text.empty())
-        return {};
-    const int length = static_cast<int>(Text.size());
-    int n = WideCharToMultiByte(CodePage, Flags, Text.data(), length, nullptr, 0, nullptr, UsedDefault);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CodePage, Flags, Text.data(), length, out.data(), n, nullptr, UsedDefault);
-    return out;
+// The view's text as the line list has it, in pieces: every line followed by CR LF, the last
+// one too. Visit(Piece, Length) is called while it returns true.
+void VisitLinesText(HWND View, const std::function<bool(const wchar_t*, size_t)>& Visit) {
+    wchar_t last = L'\n';
+    bool goOn = true;
+    ResultViewVisitText(View, [&](const wchar_t* Piece, size_t Length) {
+        if (Length)
+            last = Piece[Length - 1];
+        return goOn = Visit(Piece, Length);
+    });
+    if (goOn && last != L'\n')
+        Visit(L"\r\n", 2);
+}
+
+// Converts the view's lines text piece by piece, handing each piece's bytes to Sink, which
+// returns false to stop; false when a piece could not be converted. A surrogate pair cut between
+// two pieces is converted whole.
+bool EncodeLinesText(HWND View, UINT CodePage, DWORD Flags, BOOL* UsedDefault,
+                     const std::function<bool(const char*, size_t)>& Sink) {
+    std::wstring piece;
+    std::string bytes;
+    bool converted = true;
+    auto convert = [&](bool Last) {
+        size_t n = piece.size();
+        if (!Last && n && IS_HIGH_SURROGATE(piece[n - 1]))
+            --n; // goes with the next piece
+        if (n == 0)
+            return true;
+        const int length = static_cast<int>(n);
+        const int size = WideCharToMultiByte(CodePage, Flags, piece.data(), length, nullptr, 0, nullptr, UsedDefault);
+        if (size <= 0) {
+            converted = false;
+            return false;
+        }
+        bytes.resize(static_cast<size_t>(size));
+        WideCharToMultiByte(CodePage, Flags, piece.data(), length, bytes.data(), size, nullptr, UsedDefault);
+        piece.erase(0, n);
+        return Sink(bytes.data(), bytes.size());
+    };
+    bool goOn = true;
+    VisitLinesText(View, [&](const wchar_t* Piece, size_t Length) {
+        piece.append(Piece, Length);
+        return goOn = convert(false);
+    });
+    if (goOn)
+        convert(true);
+    return converted;
 }
 
 // The saved file's bytes: the system's ANSI code page when it holds every character, as a saved
 // text always was. Otherwise, on purpose, UTF-8 with a byte order mark instead: in the ANSI code
-// page a name it cannot hold would be saved as question marks, a name of no existing file.
-std::string EncodeSavedText(const std::wstring& Text) {
-    if (Text.empty())
-        return {};
+// page a name it cannot hold would be saved as question marks, a name of no existing file. The
+// view's text is converted in pieces, so that only the bytes are held whole.
+std::string EncodeSavedText(HWND View) {
+    std::string out;
+    auto append = [&](const char* Bytes, size_t Length) {
+        out.append(Bytes, Length);
+        return true;
+    };
     const UINT acp = GetACP();
-    if (acp == CP_UTF8)
-        return ToMultiByte(CP_UTF8, 0, Text, nullptr);
-    BOOL usedDefault = FALSE;
-    std::string ansi = ToMultiByte(acp, WC_NO_BEST_FIT_CHARS, Text, &usedDefault);
-    if (!ansi.empty() && !usedDefault)
-        return ansi;
-    return "\xEF\xBB\xBF" + ToMultiByte(CP_UTF8, 0, Text, nullptr);
+    if (acp != CP_UTF8) {
+        // A first pass only looks whether the code page holds every character.
+        BOOL usedDefault = FALSE;
+        const bool fits = EncodeLinesText(View, acp, WC_NO_BEST_FIT_CHARS, &usedDefault,
+                                          [&](const char*, size_t) { return !usedDefault; }) &&
+                          !usedDefault;
+        if (fits) {
+            EncodeLinesText(View, acp, WC_NO_BEST_FIT_CHARS, nullptr, append);
+            return out;
+        }
+        out = "\xEF\xBB\xBF";
+    }
+    EncodeLinesText(View, CP_UTF8, 0, nullptr, append);
+    // An empty view saves an empty file, without a byte order mark.
+    return out.size() > 3 || acp == CP_UTF8 ? out : std::string();
 }
 
 // True when the last name of Path has an extension.
@@ -62,13 +113,6 @@ bool HasExtension(const std::wstring& Path) {
     if (dot == std::wstring::npos)
         return false;
     return name == std::wstring::npos ? dot > 0 : dot > name + 1;
-}
-
-// The text of the view's line list: every line followed by CR LF, the last one too.
-std::wstring LinesText(const std::wstring& Text) {
-    if (Text.empty() || (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, L"\r\n") == 0))
-        return Text;
-    return Text + L"\r\n";
 }
 
 } // namespace
@@ -98,7 +142,20 @@ void TFormMain::Btn_ClearClick() {
 }
 
 void TFormMain::Btn_CopyClick() {
-    SetClipboardText(handle_, LinesText(ResultText()));
+    jobs_.FlushResults();
+    // Counted first, then written straight into the clipboard's memory: no copy of a long text.
+    const HWND view = controls_.RichEdit1.Handle();
+    size_t length = 0;
+    VisitLinesText(view, [&](const wchar_t*, size_t Length) {
+        length += Length;
+        return true;
+    });
+    SetClipboardText(handle_, length, [&](wchar_t* Out) {
+        VisitLinesText(view, [&](const wchar_t* Piece, size_t Length) {
+            Out = std::copy_n(Piece, Length, Out);
+            return true;
+        });
+    });
 }
 
 void TFormMain::Btn_SaveClick() {
@@ -126,7 +183,7 @@ void TFormMain::Btn_SaveClick() {
     SaveFileName = name.data();
     const std::optional<TChecksumFormat> format = FormatOfFilterIndex(formats, ofn.nFilterIndex);
     if (!format) {
-        WriteWholeFile(SaveFileName, EncodeSavedText(LinesText(ResultText())), saveIo_);
+        WriteWholeFile(SaveFileName, EncodeSavedText(controls_.RichEdit1.Handle()), saveIo_);
         return;
     }
     const TDigestInfo& info = AlgorithmInfo(*format);

@@ -73,7 +73,7 @@ int TResultView::TextWidth(HDC Dc, size_t From, size_t To) const {
     if (To <= From)
         return 0;
     SIZE size{};
-    GetTextExtentPoint32W(Dc, text_.Data() + From, static_cast<int>(To - From), &size);
+    GetTextExtentPoint32W(Dc, text_.Chars(From, To), static_cast<int>(To - From), &size);
     return size.cx;
 }
 
@@ -102,12 +102,19 @@ int TResultView::CharWidth(wchar_t C) {
 }
 
 void TResultView::MeasureLines(size_t FirstLine) {
-    for (size_t line = FirstLine; line < text_.LineCount(); ++line) {
-        int width = 0;
-        for (size_t i = text_.LineStart(line), end = text_.LineEnd(line); i < end; ++i)
-            width += CharWidth(text_.At(i));
-        maxWidth_ = std::max(maxWidth_, width);
-    }
+    int width = 0;
+    text_.ForEachPiece(text_.LineStart(FirstLine), text_.Size(), [&](const wchar_t* Piece, size_t Length) {
+        for (size_t i = 0; i < Length; ++i) {
+            if (Piece[i] == L'\n') {
+                maxWidth_ = std::max(maxWidth_, width);
+                width = 0;
+            } else {
+                width += CharWidth(Piece[i]);
+            }
+        }
+        return true;
+    });
+    maxWidth_ = std::max(maxWidth_, width);
 }
 
 size_t TResultView::PositionAt(POINT Pt) {
@@ -126,7 +133,7 @@ size_t TResultView::PositionAt(POINT Pt) {
     std::vector<int> extents(static_cast<size_t>(n));
     int fit = 0;
     SIZE size{};
-    GetTextExtentExPointW(dc, text_.Data() + start, n, INT_MAX, &fit, extents.data(), &size);
+    GetTextExtentExPointW(dc, text_.Chars(start, end), n, INT_MAX, &fit, extents.data(), &size);
     // The nearer edge of the character under the point.
     for (int i = 0; i < n; ++i) {
         const int left = i ? extents[static_cast<size_t>(i) - 1] : 0;
@@ -155,9 +162,9 @@ void TResultView::SetFont(HFONT Font) {
     MeasureLines(0);
 }
 
-void TResultView::SetText(const wchar_t* Text, size_t Length) {
+bool TResultView::SetText(const wchar_t* Text, size_t Length) {
     text_.Clear();
-    text_.Append(Text, Length);
+    const bool stored = text_.Append(Text, Length);
     anchor_ = caret_ = 0;
     caretX_ = -1;
     topLine_ = 0;
@@ -165,19 +172,28 @@ void TResultView::SetText(const wchar_t* Text, size_t Length) {
     maxWidth_ = 0;
     MeasureLines(0);
     Changed();
+    return stored;
 }
 
-void TResultView::AddLines(const std::wstring& Text) {
+bool TResultView::AddLines(const std::wstring& Text, bool Essential) {
     const size_t firstNew = text_.LineCount() - 1;
-    if (text_.Size() > 0 && text_.At(text_.Size() - 1) != L'\n')
-        text_.Append(L"\n", 1);
-    text_.Append(Text.data(), Text.size());
-    text_.Append(L"\n", 1);
+    const TViewText::TMark mark = text_.Mark();
+    const bool needsBreak = text_.Size() > 0 && text_.At(text_.Size() - 1) != L'\n';
+    if ((needsBreak && !text_.Append(L"\n", 1, Essential)) || !text_.Append(Text.data(), Text.size(), Essential) ||
+        !text_.Append(L"\n", 1, Essential)) {
+        text_.RollBack(mark);
+        return false;
+    }
     MeasureLines(firstNew);
     // The bars follow with the scroll that comes after an append, or with the next paint, so
-    // that they are redrawn once, not twice.
+    // that they are redrawn once, not twice. The window is invalidated once until it is painted:
+    // a flush appends a block at a time, and each InvalidateRect is a call to the server.
     barsStale_ = true;
-    InvalidateRect(wnd_, nullptr, FALSE);
+    if (!paintPending_) {
+        paintPending_ = true;
+        InvalidateRect(wnd_, nullptr, FALSE);
+    }
+    return true;
 }
 
 void TResultView::Changed() {
@@ -284,7 +300,7 @@ void TResultView::Paint() {
             continue;
         const size_t start = text_.LineStart(line), end = text_.LineEnd(line);
         const COLORREF lineFore =
-            toned ? ToneColour(LineTone(std::wstring_view(text_.Data() + start, end - start)), back, fore) : fore;
+            toned ? ToneColour(LineTone(std::wstring_view(text_.Chars(start, end), end - start)), back, fore) : fore;
         int x = LineLeft(dc, line);
         RECT row{0, y, client.right, y + height};
         // Up to three runs: before, in and after the selection.
@@ -301,7 +317,7 @@ void TResultView::Paint() {
             SetTextColor(dc, selected ? selFore : lineFore);
             const int w = TextWidth(dc, from, to);
             RECT cell{x, y, x + w, y + height};
-            ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &cell, text_.Data() + from, static_cast<UINT>(to - from),
+            ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &cell, text_.Chars(from, to), static_cast<UINT>(to - from),
                         nullptr);
             x += w;
         }
@@ -348,8 +364,7 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         return reinterpret_cast<LRESULT>(font_);
     case WM_SETTEXT: {
         const auto* s = reinterpret_cast<const wchar_t*>(LParam);
-        SetText(s ? s : L"", s ? wcslen(s) : 0);
-        return TRUE;
+        return SetText(s ? s : L"", s ? wcslen(s) : 0) ? TRUE : FALSE;
     }
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(text_.ExternalLength());
@@ -449,6 +464,7 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
+        paintPending_ = false;
         if (barsStale_)
             UpdateScrollBars();
         Paint();
@@ -466,14 +482,24 @@ bool RegisterResultViewClass(HINSTANCE Instance) {
     return RegisterWindowClass(Instance, {ResultViewClassName, ResultViewProc, LoadCursorW(nullptr, IDC_IBEAM)});
 }
 
-void ResultViewAddLines(HWND View, const std::wstring& Text) {
+bool ResultViewAddLines(HWND View, const std::wstring& Text, bool Essential) {
+    TResultView* view = ViewOf(View);
+    return view && view->AddLines(Text, Essential);
+}
+
+void ResultViewLimitBytes(HWND View, size_t Bytes) {
     if (TResultView* view = ViewOf(View))
-        view->AddLines(Text);
+        view->LimitBytes(Bytes);
 }
 
 std::wstring ResultViewText(HWND View) {
     TResultView* view = ViewOf(View);
     return view ? view->WholeText() : std::wstring();
+}
+
+void ResultViewVisitText(HWND View, const std::function<bool(const wchar_t*, size_t)>& Visit) {
+    if (const TResultView* view = ViewOf(View))
+        view->VisitText(0, view->Size(), Visit);
 }
 
 void ResultViewSetAlignment(HWND View, WORD Alignment) {

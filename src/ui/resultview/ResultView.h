@@ -1,6 +1,7 @@
-// The result view: a read-only text view of our own over one text buffer with a line index,
-// drawing only the lines that are visible. Appending costs the same however much the view
-// holds, clearing frees the buffer at once, and the memory is about two bytes a character.
+// The result view: a read-only text view of our own over a chunked text store with a line
+// index (ResultViewText.h), drawing only the lines that are visible. Appending costs the same
+// however much the view holds, clearing frees the chunks at once, and a report takes about one
+// byte a character.
 //
 // It answers what programs ask of an edit control: WM_GETTEXT and WM_GETTEXTLENGTH (line
 // breaks as CR LF, for tools and screen readers), WM_SETTEXT, EM_GETTEXTLENGTHEX,
@@ -22,6 +23,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "ResultViewText.h"
@@ -33,8 +35,16 @@ bool RegisterResultViewClass(HINSTANCE Instance);
 
 // Appends Text to the view as new lines at the end, as a line list does: a last line without
 // its break gets one first, and Text is followed by a break. The selection stays where it is.
-void ResultViewAddLines(HWND View, const std::wstring& Text);
+// False, with the view unchanged, when memory ran out; Essential lifts the byte limit below (for
+// the short text that says so).
+bool ResultViewAddLines(HWND View, const std::wstring& Text, bool Essential = false);
+// Appends that would make the view's text hold more than Bytes fail as when memory runs out.
+// For tests.
+void ResultViewLimitBytes(HWND View, size_t Bytes);
 // The view's whole text with CR LF breaks.
 std::wstring ResultViewText(HWND View);
+// The same text in pieces, in order, without a copy of the whole: Visit(Piece, Length) is called
+// while it returns true.
+void ResultViewVisitText(HWND View, const std::function<bool(const wchar_t*, size_t)>& Visit);
 // Every line of the view aligned as Alignment says (PFA_LEFT or PFA_CENTER), as EM_SETPARAFORMAT.
 void ResultViewSetAlignment(HWND View, WORD Alignment);

@@ -268,7 +268,17 @@ void TResultView::Copy() {
         return;
     // A key press has nobody to tell of a clipboard that stays busy: the copy is then dropped.
     try {
-        SetClipboardText(wnd_, text_.Range(SelMin(), SelMax()));
+        size_t length = 0;
+        VisitText(SelMin(), SelMax(), [&](const wchar_t*, size_t Length) {
+            length += Length;
+            return true;
+        });
+        SetClipboardText(wnd_, length, [&](wchar_t* Out) {
+            VisitText(SelMin(), SelMax(), [&](const wchar_t* Piece, size_t Length) {
+                Out = std::copy_n(Piece, Length, Out);
+                return true;
+            });
+        });
     } catch (const EPlatformError&) {
     }
 }

@@ -19,8 +19,31 @@ public:
     explicit TResultView(HWND Wnd) : wnd_(Wnd) {}
 
     LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
-    void AddLines(const std::wstring& Text);
+    bool AddLines(const std::wstring& Text, bool Essential);
     std::wstring WholeText() const { return text_.Range(0, text_.Size()); }
+    // Visit(Piece, Length) over the characters From..To with CR LF breaks, while it returns true.
+    template <typename TVisit>
+    void VisitText(size_t From, size_t To, TVisit&& Visit) const {
+        wchar_t buffer[4096];
+        size_t n = 0;
+        bool goOn = true;
+        text_.ForEachPiece(From, To, [&](const wchar_t* Piece, size_t Length) {
+            for (size_t i = 0; i < Length && goOn; ++i) {
+                if (n + 2 > sizeof buffer / sizeof buffer[0]) {
+                    goOn = Visit(static_cast<const wchar_t*>(buffer), n);
+                    n = 0;
+                }
+                if (Piece[i] == L'\n')
+                    buffer[n++] = L'\r';
+                buffer[n++] = Piece[i];
+            }
+            return goOn;
+        });
+        if (goOn && n)
+            Visit(static_cast<const wchar_t*>(buffer), n);
+    }
+    size_t Size() const { return text_.Size(); }
+    void LimitBytes(size_t Bytes) { text_.SetByteLimit(Bytes); }
 
 private:
     // Geometry.
@@ -36,7 +59,7 @@ private:
 
     // State changes.
     void SetFont(HFONT Font);
-    void SetText(const wchar_t* Text, size_t Length);
+    bool SetText(const wchar_t* Text, size_t Length);
     void Select(size_t Anchor, size_t Caret, bool ScrollIntoView);
     void MoveCaret(size_t Caret, bool Extend);
     void ScrollTo(ptrdiff_t TopLine, int XOffset);
@@ -76,6 +99,7 @@ private:
     int wheelRest_ = 0;
     bool updatingBars_ = false;
     bool barsStale_ = false;     // lines came in since the bars were set
+    bool paintPending_ = false;  // AddLines invalidated the window, which has not been painted since
     SCROLLINFO barV_{}, barH_{}; // what the bars were told last
     mutable TDcHandle fontDc_;   // the font's measuring DC, made at the first measure
 };

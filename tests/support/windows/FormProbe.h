@@ -37,6 +37,8 @@ public:
     void Queue(const std::vector<std::wstring>& Paths);
     ITask HashTask() const { return form_.jobs_.HashTask; }
     TBPFLAG TaskbarVerifyState() const { return form_.jobs_.taskbarVerifyState_; }
+    // Records beyond Count fail as when memory runs out.
+    void LimitRecords(size_t Count) { form_.jobs_.recordLimit_ = Count; }
 
     // --- Settings and the system menu ------------------------------------------------------------
     TSettingsAdapter& Settings() { return form_.settings_; }
