@@ -66,7 +66,7 @@ int wmain() {
             HashInit(ctx, a.AlgId);
             for (int i = 0; i < BlocksPerRound; ++i)
                 HashUpdate(ctx, block.data(), BlockSize);
-            digest = HashFinal(ctx, false);
+            digest = HashFinal(ctx);
             rates.push_back(MegabytesPerSecond(Seconds(start)));
         }
         medians.push_back(PrintRates(Narrow(a.Name).c_str(), rates, digest));
@@ -101,7 +101,7 @@ int wmain() {
                     w.join();
             }
             for (THashContext& ctx : contexts)
-                HashFinal(ctx, false);
+                HashFinal(ctx);
             rates.push_back(MegabytesPerSecond(Seconds(start)));
         }
         PrintRates("all", rates, parallel ? L"(in parallel)" : L"(one after another)");
@@ -113,7 +113,7 @@ int wmain() {
         for (int i = 0; i < 20; ++i) {
             THashContext ctx{};
             HashInit(ctx, a.AlgId);
-            HashFinal(ctx, false);
+            HashFinal(ctx);
         }
         std::printf("%-8ls %8.3f\n", a.Name, Seconds(start) * 1000 / 20);
     }

@@ -3,16 +3,20 @@
 //   bench_job big FOLDER\big.bin       every digest of one large file by the job, against the
 //                                      slowest digest alone over the same bytes just before and
 //                                      after it; the job's peak working set
-//   bench_job tree FOLDER\tree-N       many small files: the job against the bare loop (below)
-//   bench_job inline FOLDER\sizes      files of several sizes hashed with their blocks fed on the
-//                                      job's thread and on lanes: picks InlineBlockLimit
+//   bench_job tree FOLDER\tree-N       many small files: the job with one file in flight and with
+//                                      DefaultFilesInFlight against the bare loop (below), in
+//                                      VESKAR_BENCH_TREE_ROUNDS rounds (5 unless set)
+//   bench_job inline FOLDER\sizes      files of several sizes hashed as small files (several in
+//                                      flight, each read and digested on one thread) and as large
+//                                      ones (one at a time, digests on lanes): picks InlineBlockLimit
 //
 // The bare loop is what the platform allows for a file on one thread: open it, read its size, read
-// it, feed MD5, SHA1 and SHA256 through ONE CryptoAPI provider acquired once (CRYPT_VERIFYCONTEXT)
-// and CRC-32, read the version resource's size and the modification time, close it.
+// it, feed every digest of DigestTable (those of CryptoAPI through ONE provider acquired once,
+// CRYPT_VERIFYCONTEXT, and our CRC-32), read the version resource's size and the modification time,
+// close it.
 //
-// "big" runs the job with every digest of DigestTable, the other modes with the digests chosen as
-// designed; all with the program's default line options. Each mode prints one line per
+// "big" and "tree" run the job with every digest of DigestTable, "inline" with the digests chosen
+// as designed; all with the program's default line options. Each mode prints one line per
 // measurement and the ratios; "big" also prints the job's digest lines so that a script can hold
 // them against another tool's. Run "big" in a process of its own: the peak working set is the
 // process's.
@@ -33,7 +37,6 @@
 #include "DigestTable.h"
 #include "FolderWalk.h"
 #include "HashJob.h"
-#include "Texts.h"
 
 namespace {
 
@@ -46,15 +49,15 @@ double SecondsSince(TClock::time_point Start) {
 // Counts what the job hands over; keeps the text of the first block only.
 class TBenchHost : public IHashJobHost {
 public:
-    explicit TBenchHost(const THashOptions& Options) : options_(Options) {}
-    THashOptions ReadOptions() override { return options_; }
     void SynchronizeResult(const std::wstring& Result) override {
         std::lock_guard<std::mutex> guard(mutex_);
         if (blocks_++ == 0)
             first_ = Result;
-        // An error block's second line names the reason; no hashed block has that label.
-        if (Result.find(Texts::ReasonLabel) != std::wstring::npos)
+    }
+    void SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) override {
+        if (Record.Failed())
             ++errors_;
+        SynchronizeResult(Block);
     }
     void SynchronizeProgress(int) override { ++progress_; }
     bool SynchronizeJobEnd(int, bool) override { return false; }
@@ -64,10 +67,9 @@ public:
     const std::wstring& First() const { return first_; }
 
 private:
-    const THashOptions options_;
     std::mutex mutex_;
     int blocks_ = 0;
-    int errors_ = 0;
+    std::atomic<int> errors_{0};
     std::atomic<long> progress_{0};
     std::wstring first_;
 };
@@ -118,28 +120,33 @@ double ProcessCpuSeconds() {
 
 struct TJobRun {
     double Seconds = 0;
+    double Cpu = 0; // processor seconds of the whole process meanwhile
     int Blocks = 0;
     int Errors = 0;
     std::wstring First;
 };
 
 TJobRun RunJob(const std::vector<std::wstring>& Files, DWORD InlineBlockLimit = DefaultInlineBlockLimit,
-               const THashOptions& Options = THashOptions{}) {
+               const THashOptions& Options = THashOptions{}, int FilesInFlight = DefaultFilesInFlight) {
     TStringList list;
     TCriticalSection lock;
-    TBenchHost host(Options);
+    TBenchHost host;
     list.AddStrings(Files);
     THashJob job(host, list, lock);
+    job.Options = Options;
     job.InlineBlockLimit = InlineBlockLimit;
+    job.FilesInFlight = FilesInFlight;
     // The ring's size can be tried out without a rebuild.
     if (const char* slots = std::getenv("VESKAR_BENCH_RING_SLOTS"))
         job.RingSlots = std::max(1, std::atoi(slots));
 
+    const double cpuBefore = ProcessCpuSeconds();
     const auto start = TClock::now();
     ITask task = TTask::Run([&job](TTask& Self) { job.Execute(Self); });
     task->Wait();
     TJobRun run;
     run.Seconds = SecondsSince(start);
+    run.Cpu = ProcessCpuSeconds() - cpuBefore;
     run.Blocks = host.Blocks();
     run.Errors = host.Errors();
     run.First = host.First();
@@ -176,7 +183,10 @@ DWORD FinishHash(HCRYPTHASH Hash) {
 
 // Returns the number of files it could open; Checksum keeps the work from being optimised away.
 int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, HCRYPTPROV Prov, uint64_t& Checksum) {
-    static const ALG_ID serviceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256};
+    std::vector<ALG_ID> serviceAlgorithms;
+    for (const TDigestInfo& info : DigestTable)
+        if (info.AlgId != OwnCrc32AlgId)
+            serviceAlgorithms.push_back(info.AlgId);
     MakeCrc32Table();
     int opened = 0;
     for (const std::wstring& path : Files) {
@@ -187,8 +197,8 @@ int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, 
         ++opened;
         LARGE_INTEGER size{};
         GetFileSizeEx(file, &size);
-        HCRYPTHASH hashes[3] = {};
-        for (int i = 0; i < 3; ++i)
+        std::vector<HCRYPTHASH> hashes(serviceAlgorithms.size());
+        for (size_t i = 0; i < hashes.size(); ++i)
             CryptCreateHash(Prov, serviceAlgorithms[i], 0, 0, &hashes[i]);
         uint32_t crc = 0;
         DWORD got = 0;
@@ -227,7 +237,7 @@ double DigestAlone(const std::wstring& Path, const TDigestInfo& Digest, std::vec
         HashUpdate(ctx, Buffer.data(), got);
         done += got;
     }
-    HashFinal(ctx, false);
+    HashFinal(ctx);
     CloseHandle(file);
     return SecondsSince(start);
 }
@@ -247,6 +257,14 @@ void PrintDigestLines(const std::wstring& Block) {
 
 // ---- Modes ----------------------------------------------------------------------------------
 
+// The program's default line options with every digest of DigestTable.
+THashOptions EveryDigest() {
+    THashOptions options;
+    for (const TDigestInfo& digest : DigestTable)
+        options.Digests[digest.Algorithm] = true;
+    return options;
+}
+
 int BigFile(const std::wstring& Path) {
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &attributes)) {
@@ -254,9 +272,7 @@ int BigFile(const std::wstring& Path) {
         return 1;
     }
     const int64_t bytes = (int64_t(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-    THashOptions options;
-    for (const TDigestInfo& digest : DigestTable)
-        options.Digests[digest.Algorithm] = true;
+    const THashOptions options = EveryDigest();
 
     // Which digest is the slowest alone: each over the file's first 256 MiB. Their processor
     // times, summed and spread over the processors, are the least the job can take against the
@@ -325,6 +341,12 @@ int BigFile(const std::wstring& Path) {
     return 0;
 }
 
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    const size_t n = Values.size();
+    return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
 int Tree(const std::wstring& Folder) {
     std::vector<std::wstring> files;
     int64_t bytes = 0;
@@ -335,24 +357,59 @@ int Tree(const std::wstring& Folder) {
     }
     TVerifyProvider provider;
     std::vector<BYTE> buffer(HashBlockSize);
-    uint64_t checksum = 0;
-    const auto start = TClock::now();
-    const int opened = BareLoop(files, buffer, provider.Get(), checksum);
-    const double bare = SecondsSince(start);
-    const TJobRun job = RunJob(files);
-
     const double n = double(files.size());
     std::printf("tree %ls: %zu files, %lld bytes\n", Folder.c_str(), files.size(), static_cast<long long>(bytes));
-    std::printf("  bare loop   seconds %8.3f  files/s %8.1f  (opened %d, checksum %llu)\n", bare, n / bare, opened,
-                static_cast<unsigned long long>(checksum));
-    std::printf(
-        "  job         seconds %8.3f  files/s %8.1f  blocks %d  errors %d  files/s ratio to the bare loop %.2f\n",
-        job.Seconds, n / job.Seconds, job.Blocks, job.Errors, bare / job.Seconds);
+
+    // Rounds of the three, each round in another order, so that a burst of other work on the
+    // machine does not fall on one of them only; the medians and the median of each round's
+    // ratios sum them up.
+    const char* roundsText = std::getenv("VESKAR_BENCH_TREE_ROUNDS");
+    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 5;
+    std::vector<double> bareRate, aloneRate, inFlightRate, aloneRatio, inFlightRatio, gain;
+    for (int round = 0; round < rounds; ++round) {
+        double bare = 0, bareCpu = 0;
+        int opened = 0;
+        TJobRun alone, inFlight;
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((turn + round) % 3) {
+            case 0: {
+                uint64_t checksum = 0;
+                const double cpuBefore = ProcessCpuSeconds();
+                const auto start = TClock::now();
+                opened = BareLoop(files, buffer, provider.Get(), checksum);
+                bare = SecondsSince(start);
+                bareCpu = ProcessCpuSeconds() - cpuBefore;
+                break;
+            }
+            case 1:
+                alone = RunJob(files, DefaultInlineBlockLimit, EveryDigest(), 1);
+                break;
+            default:
+                inFlight = RunJob(files, DefaultInlineBlockLimit, EveryDigest(), DefaultFilesInFlight);
+                break;
+            }
+        }
+        std::printf("  round %d: bare loop %7.1f files/s (%.2f processor s, opened %d); job, 1 in flight %7.1f files/s "
+                    "(%.2f processor s, %d blocks, %d errors); job, %d in flight %7.1f files/s (%.2f processor s, "
+                    "%d blocks, %d errors)\n",
+                    round + 1, n / bare, bareCpu, opened, n / alone.Seconds, alone.Cpu, alone.Blocks, alone.Errors,
+                    DefaultFilesInFlight, n / inFlight.Seconds, inFlight.Cpu, inFlight.Blocks, inFlight.Errors);
+        bareRate.push_back(n / bare);
+        aloneRate.push_back(n / alone.Seconds);
+        inFlightRate.push_back(n / inFlight.Seconds);
+        aloneRatio.push_back(bare / alone.Seconds);
+        inFlightRatio.push_back(bare / inFlight.Seconds);
+        gain.push_back(alone.Seconds / inFlight.Seconds);
+    }
+    std::printf("  medians over %d rounds: bare loop %.1f files/s; job, 1 in flight %.1f files/s (%.2fx the bare "
+                "loop); job, %d in flight %.1f files/s (%.2fx the bare loop, %.2fx one in flight)\n",
+                rounds, Median(bareRate), Median(aloneRate), Median(aloneRatio), DefaultFilesInFlight,
+                Median(inFlightRate), Median(inFlightRatio), Median(gain));
     return 0;
 }
 
-// Each sub-folder holds files of one size: the job over it with every block on the job's thread
-// and with every block on pool tasks.
+// Each sub-folder holds files of one size: the job over it with every file small and with every
+// file large.
 int Inline(const std::wstring& Folder) {
     std::vector<std::wstring> folders;
     WIN32_FIND_DATAW data;
@@ -365,8 +422,8 @@ int Inline(const std::wstring& Folder) {
     } while (FindNextFileW(find, &data));
     FindClose(find);
 
-    std::printf("blocks on the job's thread against blocks on pool tasks (ratio below 1: the job's thread is "
-                "quicker)\n");
+    std::printf("every file small (several in flight, digests one after another) against every file large (one at "
+                "a time, digests on lanes); ratio below 1: small is quicker\n");
     // What a block fed on pool tasks pays before any digest runs: four tasks started and waited for.
     {
         constexpr int blocks = 2000;
@@ -391,7 +448,7 @@ int Inline(const std::wstring& Folder) {
             for (int i = 0; i < 256; ++i)
                 HashUpdate(ctx, sample.data(), uint32_t(sample.size()));
             const double nanosecondsPerByte = SecondsSince(digestStart) * 1e9 / (256.0 * double(sample.size()));
-            HashFinal(ctx, false);
+            HashFinal(ctx);
             sum += nanosecondsPerByte;
             slowest = std::max(slowest, nanosecondsPerByte);
         }
@@ -424,7 +481,7 @@ int Inline(const std::wstring& Folder) {
             if (round % 2 == 1)
                 onThread += RunJob(files, HashBlockSize).Seconds;
         }
-        std::printf("  %-10ls %4zu files of %7lld bytes  job's thread %7.3f s  pool tasks %7.3f s  ratio %.2f\n",
+        std::printf("  %-10ls %4zu files of %7lld bytes  small %7.3f s  large %7.3f s  ratio %.2f\n",
                     folder.substr(folder.rfind(L'\\') + 1).c_str(), files.size(),
                     static_cast<long long>(bytes / int64_t(files.size())), onThread / rounds, onPool / rounds,
                     onThread / onPool);

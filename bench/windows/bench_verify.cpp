@@ -29,21 +29,18 @@ using TClock = std::chrono::steady_clock;
 // Counts what the job hands over and keeps the records and the last block.
 class TBenchHost : public IHashJobHost {
 public:
-    THashOptions ReadOptions() override {
-        THashOptions options;
-        options.Digests = TDigestChoice();
-        options.Digests[TChecksumAlgorithm::SHA256] = true;
-        return options;
-    }
     void SynchronizeResult(const std::wstring& Result) override {
         std::lock_guard<std::mutex> guard(mutex_);
         ++blocks_;
         last_ = Result;
     }
-    void SynchronizeRecord(const TFileRecord& Record) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (KeepRecords)
-            records_.push_back(Record);
+    void SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (KeepRecords)
+                records_.push_back(Record);
+        }
+        SynchronizeResult(Block);
     }
     void SynchronizeProgress(int) override {}
     bool SynchronizeJobEnd(int, bool) override { return false; }
@@ -78,8 +75,10 @@ void CollectFiles(const std::wstring& Folder, std::vector<std::wstring>& Files) 
     FindClose(find);
 }
 
-// Runs one job to its end; returns its seconds.
+// Runs one job with SHA256 alone to its end; returns its seconds.
 double RunJob(THashJob& Job) {
+    Job.Options.Digests = TDigestChoice();
+    Job.Options.Digests[TChecksumAlgorithm::SHA256] = true;
     const auto start = TClock::now();
     ITask task = TTask::Run([&Job](TTask& Self) { Job.Execute(Self); });
     task->Wait();

@@ -6,12 +6,17 @@ wchar_t LowerHexDigit(wchar_t C) {
     return (C >= L'A' && C <= L'F') ? static_cast<wchar_t>(C - L'A' + L'a') : C;
 }
 
+wchar_t UpperHexDigit(wchar_t C) {
+    return (C >= L'a' && C <= L'f') ? static_cast<wchar_t>(C - L'a' + L'A') : C;
+}
+
 } // namespace
 
-std::wstring LowerHex(std::wstring Hex) {
-    for (wchar_t& c : Hex)
-        c = LowerHexDigit(c);
-    return Hex;
+std::wstring DigestInCase(std::wstring_view Hex, bool Upper) {
+    std::wstring text(Hex);
+    for (wchar_t& c : text)
+        c = Upper ? UpperHexDigit(c) : LowerHexDigit(c);
+    return text;
 }
 
 bool SameDigest(std::wstring_view A, std::wstring_view B) {

@@ -10,7 +10,7 @@
 namespace {
 
 bool Holds(const TFileRecord& Record, TChecksumAlgorithm Algorithm) {
-    return !Record.Failed && !Record.Digest(Algorithm).empty();
+    return !Record.Failed() && !Record.Digest(Algorithm).empty();
 }
 
 void AppendFilter(std::wstring& Filter, std::wstring_view Name, std::wstring_view Pattern) {
@@ -47,13 +47,6 @@ std::wstring EscapedName(std::wstring_view Path) {
             out.push_back(c);
     }
     return out;
-}
-
-std::wstring UpperHex(std::wstring Hex) {
-    for (auto& c : Hex)
-        if (c >= L'a' && c <= L'f')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    return Hex;
 }
 
 } // namespace
@@ -102,11 +95,11 @@ TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat For
         if (sfv) {
             if (NeedsEscape(path))
                 continue;
-            lines += path + L" " + UpperHex(record.Digest(Format)) + L"\n";
+            lines += path + L" " + DigestInCase(record.Digest(Format), true) + L"\n";
         } else if (NeedsEscape(path)) {
-            lines += L"\\" + LowerHex(record.Digest(Format)) + L"  " + EscapedName(path) + L"\n";
+            lines += L"\\" + DigestInCase(record.Digest(Format), false) + L"  " + EscapedName(path) + L"\n";
         } else {
-            lines += LowerHex(record.Digest(Format)) + L"  " + path + L"\n";
+            lines += DigestInCase(record.Digest(Format), false) + L"  " + path + L"\n";
         }
         ++text.Files;
     }

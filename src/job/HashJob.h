@@ -14,19 +14,29 @@
 // the job waits for each together with its task's cancel event (see ReadAt). A path is looked at
 // before it is opened (OpenFileForHashing): what leads to a device, a pipe or a folder is never
 // opened, so no open or read of it can hold the job.
+//
+// Files in flight: small files (InlineBlockLimit) are opened, read and digested on pool tasks up
+// to FilesInFlight files ahead of the one being reported, and their records and blocks wait in
+// their places until their turn; a large file is read by the job's own thread, alone, when its
+// turn comes. What reaches the host is the same, call for call, as when the files are taken one
+// after the other: the blocks in the list's order, each file's progress values computed when it
+// is reported, and a file read ahead whose turn comes after the cancel mark was set gets no
+// block, as it would not have been read.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ChecksumParser.h"
 #include "ChecksumTypes.h"
+#include "FileBlock.h"
 #include "VerifyReport.h"
 #include "HashLib.h"
 #include "CriticalSection.h"
@@ -34,25 +44,18 @@
 #include "Tasks.h"
 #include "ScopedHandle.h"
 
-// The option check boxes as the job sees them: one per digest, and the six line options.
-struct THashOptions {
-    TDigestChoice Digests = DesignedDigests();
-    bool Path = true, Size = true, Ver = true, Time = true, CalcTime = false, Upcase = false;
-};
-
-// What the job needs from the window. Every call except ReadOptions is carried out on the main
-// thread; a call made on the main thread runs at once. SynchronizeResult and SynchronizeProgress
-// may return before the window has acted on them (the window may queue them), so the job keeps
+// What the job needs from the window. Every call is carried out on the main thread; a call made on
+// the main thread runs at once. SynchronizeResult, SynchronizeFile and SynchronizeProgress may
+// return before the window has acted on them (the window may queue them), so the job keeps
 // nothing that they are handed and relies on nothing they do; it only calls them in order.
 class IHashJobHost {
 public:
     virtual ~IHashJobHost() = default;
-    // The option states; the job copies the algorithms once and reads the line options per file.
-    virtual THashOptions ReadOptions() = 0;
+    // A block that belongs to no one file: the missing files and the summary of a verification,
+    // the problem of a checksum file.
     virtual void SynchronizeResult(const std::wstring& Result) = 0;
-    // The record of the file whose block the next SynchronizeResult hands over; queued like the
-    // blocks, so that the records stay in the order of the view's blocks.
-    virtual void SynchronizeRecord(const TFileRecord& Record) { (void)Record; }
+    // One file: its record and the block rendered from it (FileBlock), in the list's order.
+    virtual void SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) = 0;
     virtual void SynchronizeProgress(int Position) = 0;
     // A verification's verdict, once it has ended (also when its checksum file gave nothing to
     // verify). May be called on the job's thread; the host shows it once the job has ended.
@@ -61,8 +64,9 @@ public:
     // cancelled nor failed) and FileList has grown beyond FileCountSeen, the host returns true
     // and the job takes the new paths up. While more paths are on their way (a walk still feeds
     // the job) the host may hold the call until they come. Otherwise the host runs
-    // EnableControls, clears HashTask and returns false; the job then ends. A job let go on that then finds its cancel
-    // mark set (Stop came just before this step) calls it once more with MayContinue false.
+    // EnableControls, clears HashTask and returns false; the job then ends. A job let go on that
+    // then finds its cancel mark set (Stop came just before this step) calls it once more with
+    // MayContinue false.
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
 };
 
@@ -75,10 +79,17 @@ constexpr DWORD HashBlockSize = 6553600;
 // mode prints the time for other sizes.
 constexpr int DefaultRingSlots = 3;
 
-// Blocks of at most this many bytes are fed to the digests one after the other on the job's own
-// thread: for them starting four pool tasks costs more than running the quicker digests after the
-// slowest. bench_job's "inline" mode prints where the two cost the same (about 45 KB under Wine).
+// Files of at most this many bytes are small: read in one block and fed to the digests one after
+// the other on the thread that read them, several files at once (see DefaultFilesInFlight). For
+// them starting four pool tasks costs more than running the quicker digests after the slowest.
+// A larger file is read by the job's own thread alone, its digests on lanes of their own.
+// bench_job's "inline" mode prints where the two cost the same (about 45 KB under Wine).
 constexpr DWORD DefaultInlineBlockLimit = 32768;
+
+// Small files prepared on pool tasks ahead of the one being reported: while one waits for the
+// system, another processor digests the next. Their blocks still reach the window in the list's
+// order. bench_job's "tree" mode prints the job with one file in flight and with these.
+constexpr int DefaultFilesInFlight = 8;
 
 // Progress values, the share of the whole list that is done, computed in double precision left
 // to right and rounded to the nearest integer, halves to even. Outside the range of int the
@@ -94,7 +105,7 @@ int BlockProgress(int FileCount, int iCount, int64_t nFileSize, int64_t nProgres
 constexpr DWORD CancelledReadGraceMs = 250;
 
 // The platform calls whose failure or stall a test cannot bring about with a real file: reading
-// a block, cancelling a read and committing the read buffer. The real ones unless a test swapped
+// a block, cancelling a read and committing a read buffer. The real ones unless a test swapped
 // them. ReadFile is always given an OVERLAPPED with a manual-reset event and the offset; the job
 // opens its files for overlapped reads.
 struct THashJobIo {
@@ -104,10 +115,11 @@ struct THashJobIo {
 };
 
 // One job: one report block per path of FileList, taken by index from 0 (the list is only read,
-// never changed). Owns a digest context per row of DigestTable and its read buffer, committed at
-// the first file that needs it and released before the job's end step (or, when a cancelled read
-// has not ended, handed over to be released once it does); for the file being processed it owns
-// the file handle, closed on every way out of that file.
+// never changed), each block rendered from the file's record. A file in flight owns its digest
+// contexts and, until its record is made, its file handle, closed on every way out of that file.
+// The job owns the ring of its large files' blocks and each pool task its small files' buffer:
+// committed at the first file that needs them and released before the job's end step (or, when a
+// cancelled read has not ended, handed over to be released once it does).
 class THashJob {
 public:
     THashJob(IHashJobHost& Host, TStringList& FileList, TCriticalSection& FileListLock);
@@ -124,14 +136,19 @@ public:
     // Execute.
     void VerifyChecksumFile(std::wstring ChecksumPath);
 
+    // The option boxes as the window had them when it started the job; read once, at the start
+    // of Execute, and the same for every file from then on.
+    THashOptions Options;
     THashJobIo Io;
     // See DefaultInlineBlockLimit; a benchmark or a test may change it before Execute.
     DWORD InlineBlockLimit = DefaultInlineBlockLimit;
     // See DefaultRingSlots; at least 1.
     int RingSlots = DefaultRingSlots;
     // The processors the digests of a file may be spread over, each on a lane of its own
-    // (see PlanLanes); 0 for the machine's count.
+    // (see PlanLanes), and the pool tasks that prepare small files; 0 for the machine's count.
     unsigned Processors = 0;
+    // See DefaultFilesInFlight; 1 or less: every file on the job's own thread, one at a time.
+    int FilesInFlight = DefaultFilesInFlight;
 
 private:
     // Done: the file's block was handed over; Failed: its error block was; Missing: a file of a
@@ -144,50 +161,80 @@ private:
         const TDigestInfo* Digest = nullptr;
         DWORD Code = ERROR_SUCCESS;
     };
-    // The job's read in flight: the OVERLAPPED and its event, made at the first read. Pending
-    // while the system may still write into the read buffer.
+    // A read in flight: the OVERLAPPED and its event, made at the first read. Pending while the
+    // system may still write into the buffer.
     struct TReadRequest {
         OVERLAPPED Overlapped{};
         TEventHandle Event;
         bool Pending = false;
     };
+    // Memory that files are read into, and the read that writes into it.
+    struct TReadBuffer {
+        BYTE* Memory = nullptr;
+        std::unique_ptr<TReadRequest> Request;
+    };
+    struct TFileWork;
     struct TLeftRead;
     class TDigestLanes;
     class TFileDigests;
+    class TFileWorkers;
     static void CALLBACK ReleaseLeftRead(PTP_CALLBACK_INSTANCE Instance, void* Context, PTP_WAIT Wait,
                                          TP_WAIT_RESULT Result);
 
     int ReadFileCount();
-    // Expected, when given, is the entry of a checksum file that the file is checked against.
-    TFileOutcome HashFile(TTask& Task, const std::wstring& Path, const TChecksumEntry* Expected = nullptr);
-    // Lines 1-4 of the file's block, as the options ask; Size is what the size line shows.
-    std::wstring DescribeFile(const std::wstring& OpenPath, HANDLE File, const std::wstring& Path, int64_t Size,
-                              const THashOptions& Options);
-    // Reads the file block by block into the digests, to the end of the data it holds now (which
-    // nProgressPos then counts). Done also when a digest failed on the way: the reading stops
-    // there, and the digests tell why. Failed with the read's code in ReadError.
-    TReadResult ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError);
-    // One read of Size bytes at Offset into Into; Done with Read 0 at the end of the file. The
-    // read is waited for together with the task's cancel event; a cancel asks the system to end
-    // the read and waits CancelledReadGraceMs for it, and a read still pending after that stays
-    // with the read buffer (see ReleaseBuffer).
-    TReadResult ReadAt(TTask& Task, HANDLE File, BYTE* Into, DWORD Size, int64_t Offset, DWORD& Read, DWORD& Error);
-    // Commits the read buffer if it is not yet; false with the system's code in Error.
-    bool CommitBuffer(DWORD& Error);
-    // Releases the read buffer; with a read still pending, the buffer and the request go to a
+    // The path, its listing error or its entry, and the digests of item Index of the list or,
+    // while verifying, of the checksum file.
+    void FillWork(int32_t Index, TFileWork& Work);
+    // Reports the items from Next on, in order, while Next < FileCount, with up to
+    // FilesInFlight of them prepared ahead on pool tasks; OnReported sees each item reported.
+    // False when the job was cancelled.
+    bool ReportItems(TTask& Task, int32_t& Next, const std::function<void(const TFileWork&, TFileOutcome)>& OnReported);
+    // Any thread: the file opened and sized; a small file read in one read into Buffer, digested,
+    // and its record and block made; a large one left open for HashLargeFile. Touches nothing of
+    // the job but its settings.
+    void PrepareFile(TTask& Task, TFileWork& Work, TReadBuffer& Buffer);
+    // What one read of a small file asks for: the largest small file and one byte more, so that a
+    // read that fills it tells of a file that grew since it was sized.
+    DWORD SmallReadSize() const;
+    // The job's thread: a prepared large file read block by block into the ring, its digests on
+    // lanes, its progress handed over as it goes.
+    void HashLargeFile(TTask& Task, TFileWork& Work);
+    // The job's thread: what the item came to, handed to the host.
+    TFileOutcome Report(TTask& Task, TFileWork& Work);
+    // The file's digests begun and Buffer committed (BufferSize bytes); false when the file ended
+    // with its error block.
+    bool BeginDigests(TFileWork& Work, TFileDigests& Digests, TReadBuffer& Buffer, SIZE_T BufferSize);
+    // True when the reading's Result ended the file: cancelled, or with its error block.
+    bool ReadEndsFile(TFileWork& Work, TFileDigests& Digests, TReadResult Result, DWORD Error);
+    // The digests finished into the record and FinishRecord, or the digest's error block; StartTick
+    // when the reading began.
+    void FinishDigests(TFileWork& Work, TFileDigests& Digests, DWORD StartTick, int64_t Size, const BYTE* Head);
+    // Ends the file with its error block.
+    void Fail(TFileWork& Work, TFileFailure Failure, std::wstring Error);
+    void FailDigest(TFileWork& Work, const TDigestFailure& Failure);
+    // The file's record from what was read (Size bytes) and the block rendered from it; Head holds
+    // those bytes when the file was read whole in one read.
+    void FinishRecord(TFileWork& Work, int64_t Size, const BYTE* Head = nullptr);
+    // Reads the large file block by block into the digests, to the end of the data it holds now
+    // (which nProgressPos then counts). Done also when a digest failed on the way: the reading
+    // stops there, and the digests tell why. Failed with the read's code in ReadError.
+    TReadResult ReadBlocks(TTask& Task, TFileWork& Work, TFileDigests& Digests, DWORD& ReadError);
+    // One read of Size bytes at Offset into Into, Buffer's memory; Done with Read 0 at the end of
+    // the file. The read is waited for together with the task's cancel event; a cancel asks the
+    // system to end the read and waits CancelledReadGraceMs for it, and a read still pending after
+    // that stays with the buffer (see ReleaseBuffer).
+    TReadResult ReadAt(TTask& Task, HANDLE File, TReadBuffer& Buffer, BYTE* Into, DWORD Size, int64_t Offset,
+                       DWORD& Read, DWORD& Error);
+    // Commits Size bytes to Buffer if it has none yet; false with the system's code in Error.
+    bool CommitBuffer(TReadBuffer& Buffer, SIZE_T Size, DWORD& Error);
+    // Releases Buffer's memory; with a read still pending, the memory and the request go to a
     // pool wait that releases them once the system is done with them.
-    void ReleaseBuffer();
-    // The digest lines, the time line and the verification line appended to Block, the record
-    // made and both handed over. Lines holds the digest lines.
-    void FinishBlock(std::wstring& Block, const std::wstring& Lines, TFileRecord& Record, const THashOptions& Options,
-                     DWORD ElapsedMs, int64_t Size, const TChecksumEntry* Expected);
-    // The digests fed one after the other on the job's thread; false when one failed.
-    bool FeedInline(const void* Data, DWORD Length);
+    static void ReleaseBuffer(TReadBuffer& Buffer);
     // The selected digests' contexts split into lanes for this machine.
-    std::vector<std::vector<THashContext*>> LaneContexts();
-    void ReportError(const wchar_t* Label, const std::wstring& Path, DWORD Code);
-    // The error block of a file whose digest failed.
-    void ReportDigestError(const std::wstring& Path, const TDigestFailure& Failure);
+    std::vector<std::vector<THashContext*>> LaneContexts(TFileWork& Work);
+    unsigned ProcessorCount() const;
+    // An error block for Path at once, with its record and progress.
+    void ReportError(TFileFailure Failure, const std::wstring& Path, DWORD Code);
     // The verification before the list; false when the job was cancelled in it.
     bool RunVerification(TTask& Task);
     // The checksum file's bytes: Done, or Failed with an error block handed over, or Canceled.
@@ -197,17 +244,16 @@ private:
     TStringList& FileList;
     TCriticalSection& FileListLock;
 
-    // Indexed by TChecksumAlgorithm, like DigestTable.
-    std::array<THashContext, ChecksumAlgorithmCount> Contexts{};
-    TDigestChoice Calc;       // the digests of this job, or of the entry being verified
-    std::wstring VerifyPath;  // the checksum file of a verification, empty for a hash job
-    bool Verifying = false;   // while the entries of the checksum file are worked through
-    bool LastMatched = false; // the outcome of the last file checked against an entry
+    THashOptions options_;   // Options as Execute found them
+    TDigestChoice calc_{};   // the digests the options ask for
+    std::wstring VerifyPath; // the checksum file of a verification, empty for a hash job
+    // While the entries of the checksum file are worked through: they are the items.
+    bool Verifying = false;
+    const std::vector<TChecksumEntry>* VerifyEntries = nullptr;
     int32_t iCount = 0;
     int32_t FileCount = 0;
     int64_t nFileSize = 0;
     int64_t nProgressPos = 0;
-    void* BufferMemory = nullptr; // the read buffer's ring of blocks
-    std::unique_ptr<TReadRequest> Request;
-    DWORD BytesRead = 0;
+    TReadBuffer Ring;  // the large files' blocks, RingSlots of them; the checksum file's bytes
+    TReadBuffer Small; // the small files' reads on the job's own thread (one file in flight)
 };

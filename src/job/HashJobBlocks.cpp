@@ -1,7 +1,7 @@
 // The hash job's block loop: a file read block by block into the ring of the read buffer, its
 // blocks fed to the digests on the job's own thread or on lanes of their own; the job's reads,
 // each of which a cancel can end.
-#include "HashJob.h"
+#include "HashJobWork.h"
 
 #include <algorithm>
 #include <memory>
@@ -101,35 +101,37 @@ private:
     int64_t published_ = 0;
 };
 
-THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& ReadError) {
+THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, TFileWork& Work, TFileDigests& Digests, DWORD& ReadError) {
     // Every way out aborts the lanes and waits for them before the caller's guards finish the
     // digests and close the file.
-    TDigestLanes lanes(static_cast<BYTE*>(BufferMemory), RingSlots);
+    TDigestLanes lanes(Ring.Memory, RingSlots);
+    const HANDLE file = Work.File.Get();
 
     // The job looks at the cancel mark before each read; a read under way ends when the mark is
     // set. A cancelled file gets no block.
     if (Task.Status() == TTaskStatus::Canceled)
         return TReadResult::Canceled;
     BYTE* block = lanes.NextBlock();
-    TReadResult read = ReadAt(Task, File, block, HashBlockSize, nProgressPos, BytesRead, ReadError);
-    while (read == TReadResult::Done && BytesRead > 0) {
+    DWORD bytesRead = 0;
+    TReadResult read = ReadAt(Task, file, Ring, block, HashBlockSize, nProgressPos, bytesRead, ReadError);
+    while (read == TReadResult::Done && bytesRead > 0) {
         // Once lanes run, every later block goes to them too, so that each digest takes its
         // blocks in order.
-        if (!lanes.Started() && BytesRead <= InlineBlockLimit) {
-            if (!FeedInline(block, BytesRead))
+        if (!lanes.Started() && bytesRead <= InlineBlockLimit) {
+            if (!Digests.Feed(block, bytesRead))
                 break; // a digest failed: the digests tell why
         } else {
             if (!lanes.Started())
-                lanes.Start(LaneContexts());
-            lanes.Publish(BytesRead);
+                lanes.Start(LaneContexts(Work));
+            lanes.Publish(bytesRead);
         }
-        nProgressPos += BytesRead;
+        nProgressPos += bytesRead;
         // A verification's count is that of its checksum file's entries, which does not grow.
         if (!Verifying)
             FileCount = ReadFileCount();
         // Handed over once the block is in the digests' hands; its value depends on nothing they do.
         Host.SynchronizeProgress(BlockProgress(FileCount, iCount, nFileSize, nProgressPos));
-        if (BytesRead < HashBlockSize)
+        if (bytesRead < HashBlockSize)
             break;
         if (Task.Status() == TTaskStatus::Canceled)
             return TReadResult::Canceled;
@@ -138,7 +140,7 @@ THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& Read
         if (lanes.Started() && !lanes.WaitForFreeSlot())
             break;
         block = lanes.NextBlock();
-        read = ReadAt(Task, File, block, HashBlockSize, nProgressPos, BytesRead, ReadError);
+        read = ReadAt(Task, file, Ring, block, HashBlockSize, nProgressPos, bytesRead, ReadError);
     }
     if (read != TReadResult::Done) {
         lanes.Abort();
@@ -148,8 +150,9 @@ THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, HANDLE File, DWORD& Read
     return TReadResult::Done;
 }
 
-THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, BYTE* Into, DWORD Size, int64_t Offset, DWORD& Read,
-                                       DWORD& Error) {
+THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Buffer, BYTE* Into, DWORD Size,
+                                       int64_t Offset, DWORD& Read, DWORD& Error) {
+    std::unique_ptr<TReadRequest>& Request = Buffer.Request;
     Read = 0;
     if (Request && Request->Pending) {
         // The last read never ended: its buffer cannot be read into again.
@@ -209,11 +212,11 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, BYTE* Into, DWO
     return TReadResult::Done;
 }
 
-bool THashJob::CommitBuffer(DWORD& Error) {
-    if (BufferMemory)
+bool THashJob::CommitBuffer(TReadBuffer& Buffer, SIZE_T Size, DWORD& Error) {
+    if (Buffer.Memory)
         return true;
-    BufferMemory = Io.VirtualAlloc(nullptr, std::max(RingSlots, 1) * SIZE_T(HashBlockSize), MEM_COMMIT, PAGE_READWRITE);
-    if (BufferMemory)
+    Buffer.Memory = static_cast<BYTE*>(Io.VirtualAlloc(nullptr, Size, MEM_COMMIT, PAGE_READWRITE));
+    if (Buffer.Memory)
         return true;
     Error = GetLastError();
     return false;
@@ -232,10 +235,10 @@ void CALLBACK THashJob::ReleaseLeftRead(PTP_CALLBACK_INSTANCE, void* Context, PT
     CloseThreadpoolWait(Wait);
 }
 
-void THashJob::ReleaseBuffer() {
-    if (Request && Request->Pending && BufferMemory) {
-        auto left = std::make_unique<TLeftRead>(TLeftRead{BufferMemory, std::move(Request)});
-        BufferMemory = nullptr;
+void THashJob::ReleaseBuffer(TReadBuffer& Buffer) {
+    if (Buffer.Request && Buffer.Request->Pending && Buffer.Memory) {
+        auto left = std::make_unique<TLeftRead>(TLeftRead{Buffer.Memory, std::move(Buffer.Request)});
+        Buffer.Memory = nullptr;
         const HANDLE event = left->Request->Event.Get();
         if (PTP_WAIT wait = CreateThreadpoolWait(&THashJob::ReleaseLeftRead, left.get(), nullptr)) {
             SetThreadpoolWait(wait, event, nullptr);
@@ -247,34 +250,21 @@ void THashJob::ReleaseBuffer() {
         }
         return;
     }
-    if (BufferMemory)
-        VirtualFree(BufferMemory, 0, MEM_RELEASE);
-    BufferMemory = nullptr;
+    if (Buffer.Memory)
+        VirtualFree(Buffer.Memory, 0, MEM_RELEASE);
+    Buffer.Memory = nullptr;
 }
 
-bool THashJob::FeedInline(const void* Data, DWORD Length) {
-    for (const TDigestInfo& digest : DigestTable)
-        if (Calc[digest.Algorithm] && !HashUpdate(Contexts[static_cast<size_t>(digest.Algorithm)], Data, Length))
-            return false;
-    return true;
-}
-
-std::vector<std::vector<THashContext*>> THashJob::LaneContexts() {
+std::vector<std::vector<THashContext*>> THashJob::LaneContexts(TFileWork& Work) {
     std::vector<THashContext*> selected;
     std::vector<double> costs;
-    for (const TDigestInfo& digest : DigestTable)
-        if (Calc[digest.Algorithm]) {
-            selected.push_back(&Contexts[static_cast<size_t>(digest.Algorithm)]);
-            costs.push_back(digest.Cost);
+    for (const TDigestInfo& info : DigestTable)
+        if (Work.Calc[info.Algorithm]) {
+            selected.push_back(&Work.Contexts[static_cast<size_t>(info.Algorithm)]);
+            costs.push_back(info.Cost);
         }
-    unsigned processors = Processors;
-    if (processors == 0) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        processors = info.dwNumberOfProcessors;
-    }
     std::vector<std::vector<THashContext*>> lanes;
-    for (const std::vector<int>& plan : PlanLanes(costs, processors)) {
+    for (const std::vector<int>& plan : PlanLanes(costs, ProcessorCount())) {
         std::vector<THashContext*>& lane = lanes.emplace_back();
         for (int index : plan)
             lane.push_back(selected[static_cast<size_t>(index)]);

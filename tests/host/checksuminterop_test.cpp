@@ -228,7 +228,7 @@ TFileRecords RecordsOf(const fs::path& Folder, const std::vector<std::string>& N
     }
     TFileRecord failed;
     failed.Path = FromUtf8(Utf8(Folder / "gone.txt")).value_or(L"");
-    failed.Failed = true;
+    failed.Failure = TFileFailure::Open;
     records.push_back(failed);
     return records;
 }

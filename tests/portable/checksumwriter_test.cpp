@@ -28,7 +28,7 @@ TFileRecord Record(std::wstring Path, std::wstring Md5, std::wstring Sha1, std::
 TFileRecord ErrorRecord(std::wstring Path) {
     TFileRecord r;
     r.Path = std::move(Path);
-    r.Failed = true;
+    r.Failure = TFileFailure::Open;
     r.Error = L"系统找不到指定的文件。";
     return r;
 }
@@ -190,7 +190,7 @@ TEST(WriteChecksumText, ReadsBackAsWritten) {
         EXPECT_TRUE(file.BadLines.empty());
         std::vector<std::wstring> written, read;
         for (const auto& r : records)
-            if (!r.Failed && !r.Digest(info.Algorithm).empty() &&
+            if (!r.Failed() && !r.Digest(info.Algorithm).empty() &&
                 (info.Style != TChecksumStyle::Sfv || r.Path.find(L'\r') == std::wstring::npos))
                 written.push_back(r.Path + L"=" + r.Digest(info.Algorithm));
         for (const auto& e : file.Entries) {

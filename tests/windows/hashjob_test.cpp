@@ -40,14 +40,9 @@ class TFakeHost : public IHashJobHost {
 public:
     TFakeHost(TStringList& List, TCriticalSection& Lock) : list_(List), lock_(Lock) {}
 
-    THashOptions Options;
     std::function<void()> OnResult, OnProgress, OnJobEnd;
     std::atomic<TTask*> Task{nullptr};
 
-    THashOptions ReadOptions() override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return Options;
-    }
     void SynchronizeResult(const std::wstring& Result) override {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -56,9 +51,12 @@ public:
         if (OnResult)
             OnResult();
     }
-    void SynchronizeRecord(const TFileRecord& Record) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        records_.push_back(Record);
+    void SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) override {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            records_.push_back(Record);
+        }
+        SynchronizeResult(Block);
     }
     void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -139,11 +137,18 @@ struct TJobRig {
 // ---- Seams and counters ---------------------------------------------------------------------
 
 std::atomic<int> gReads{0};
-std::atomic<int> gFailingRead{0}; // number of the read that fails, 0 for none
+std::atomic<int> gReadsPastStart{0}; // reads at an offset other than 0: the second block on
+// The offset whose read fails, -1 for none: one block of one file, whatever other files are read
+// meanwhile.
+std::atomic<int64_t> gFailingOffset{-1};
 std::atomic<void*> gLastBuffer{nullptr};
 
 BOOL WINAPI CountingReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD Read, LPOVERLAPPED Overlapped) {
-    if (++gReads == gFailingRead) {
+    ++gReads;
+    const int64_t offset = (int64_t(Overlapped->OffsetHigh) << 32) | Overlapped->Offset;
+    if (offset != 0)
+        ++gReadsPastStart;
+    if (offset == gFailingOffset) {
         if (Read)
             *Read = 0;
         SetLastError(ERROR_CRC); // what a failing disk sector reports
@@ -267,7 +272,8 @@ class HashJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gReads = 0;
-        gFailingRead = 0;
+        gReadsPastStart = 0;
+        gFailingOffset = -1;
         gLastBuffer = nullptr;
         gProvidersAcquired = 0;
         gProvidersReleased = 0;
@@ -334,7 +340,7 @@ TEST_F(HashJobTest, WritesOneBlockPerFileInListOrder) {
     const std::wstring abc = Write("abc.txt", "abc");
     const std::wstring empty = Write("empty.txt", "");
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
+    rig.Job.Options = PlainOptions();
     rig.Add(abc);
     rig.Add(empty);
     rig.Add(abc); // duplicates are hashed again
@@ -387,28 +393,37 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
         GetFileSizeLine(3 * HashBlockSize + 12345) + DigestLines(BigDigests, o) + L"\r\n" + NameLine(L"late.txt") +
         GetFileSizeLine(4) + DigestLines(LateDigests, o) + L"\r\n";
 
+    // Small files are prepared on pool tasks ahead of the one reported, large ones read by the
+    // job's thread alone; with one file in flight everything is done on the job's thread.
+    const int inFlight = DefaultFilesInFlight;
     const struct {
         const char* Name;
         DWORD InlineBlockLimit;
         int RingSlots;
         unsigned Processors;
+        int FilesInFlight;
     } cases[] = {
-        {"small blocks on the job's thread", DefaultInlineBlockLimit, DefaultRingSlots, 0},
-        {"every block on the job's thread", HashBlockSize, DefaultRingSlots, 0},
-        {"every block on lanes, one lane", 0, DefaultRingSlots, 1},
-        {"every block on lanes, two lanes", 0, DefaultRingSlots, 2},
-        {"every block on lanes, four lanes", 0, DefaultRingSlots, 4},
-        {"every block on lanes, a lane per digest", 0, DefaultRingSlots, 5},
-        {"a ring of one block", 0, 1, 4},
-        {"a ring of two blocks", 0, 2, 2},
+        {"small files in flight, large ones on lanes", DefaultInlineBlockLimit, DefaultRingSlots, 0, inFlight},
+        {"one file in flight", DefaultInlineBlockLimit, DefaultRingSlots, 0, 1},
+        {"two in flight: each place taken again", DefaultInlineBlockLimit, DefaultRingSlots, 0, 2},
+        {"three in flight, one pool task", DefaultInlineBlockLimit, DefaultRingSlots, 1, 3},
+        {"every block on the job's thread", HashBlockSize, DefaultRingSlots, 0, inFlight},
+        {"every block on the job's thread, one file in flight", HashBlockSize, DefaultRingSlots, 0, 1},
+        {"every block on lanes, one lane", 0, DefaultRingSlots, 1, inFlight},
+        {"every block on lanes, two lanes", 0, DefaultRingSlots, 2, inFlight},
+        {"every block on lanes, four lanes", 0, DefaultRingSlots, 4, inFlight},
+        {"every block on lanes, a lane per digest", 0, DefaultRingSlots, 5, inFlight},
+        {"a ring of one block", 0, 1, 4, inFlight},
+        {"a ring of two blocks", 0, 2, 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TJobRig rig;
-        rig.Host.Options = o;
+        rig.Job.Options = o;
         rig.Job.InlineBlockLimit = c.InlineBlockLimit;
         rig.Job.RingSlots = c.RingSlots;
         rig.Job.Processors = c.Processors;
+        rig.Job.FilesInFlight = c.FilesInFlight;
         for (const std::wstring& path : {big, abc, missing, empty, folder, big})
             rig.Add(path);
         // Queued while the first file is being read: hashed last, by the same job.
@@ -429,6 +444,8 @@ TEST_F(HashJobTest, MixedListGivesTheSameTextWhereverTheDigestsRun) {
         EXPECT_EQ((std::vector<int>{6, 10, 14, 14, 29, 43, 71, 76, 81, 86, 86, 100}), rig.Host.Progress());
         EXPECT_EQ((TEnds{{7, true}}), rig.Host.Ends());
         EXPECT_TRUE(FileIsClosed(big));
+        EXPECT_TRUE(FileIsClosed(abc));
+        EXPECT_TRUE(FileIsClosed(late));
     }
 }
 
@@ -468,7 +485,7 @@ TEST_F(HashJobTest, LineOptionsAndAlgorithmsShapeTheBlock) {
         o.Digests[A::CRC32] = c.CRC32, o.Digests[A::SHA512] = c.SHA512;
         o.Path = c.Path, o.Size = c.Size, o.Ver = c.Ver, o.Time = c.Time, o.CalcTime = false, o.Upcase = c.Upcase;
         TJobRig rig;
-        rig.Host.Options = o;
+        rig.Job.Options = o;
         rig.Add(abc);
         rig.Run();
 
@@ -490,7 +507,7 @@ TEST_F(HashJobTest, VersionLineFollowsNameLine) {
     o.Ver = true;
     o.Digests[A::MD5] = o.Digests[A::SHA1] = o.Digests[A::SHA256] =
         false; // the test program is large; one digest is enough here
-    rig.Host.Options = o;
+    rig.Job.Options = o;
     rig.Add(self);
     rig.Run();
     const std::vector<std::wstring> results = rig.Host.Results();
@@ -510,7 +527,7 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
     THashOptions o = PlainOptions();
     o.CalcTime = true;
     o.Digests[A::SHA1] = o.Digests[A::SHA256] = false;
-    rig.Host.Options = o;
+    rig.Job.Options = o;
     rig.Add(abc);
     rig.Add(empty);
     rig.Run();
@@ -518,7 +535,7 @@ TEST_F(HashJobTest, CalcTimeLineUsesLocaleDecimalSeparatorAndNeedsAnAlgorithm) {
     TJobRig none;
     THashOptions noAlgorithm = o;
     noAlgorithm.Digests = TDigestChoice();
-    none.Host.Options = noAlgorithm;
+    none.Job.Options = noAlgorithm;
     none.Add(abc);
     none.Run();
     FormatSettings() = saved;
@@ -544,7 +561,7 @@ TEST_F(HashJobTest, NoAlgorithmGivesDescriptiveLinesOnlyAndNoProgress) {
     THashOptions o = PlainOptions();
     o.Digests = TDigestChoice();
     o.Size = o.CalcTime = true;
-    rig.Host.Options = o;
+    rig.Job.Options = o;
     rig.Job.Io.ReadFile = &CountingReadFile;
     rig.Add(abc);
     rig.Add(big);
@@ -561,7 +578,7 @@ TEST_F(HashJobTest, FilesAroundOneBlockAreReadToTheEnd) {
     const std::wstring exact = Write("exact.bin", Pattern(HashBlockSize));
     const std::wstring overBy1 = Write("over.bin", Pattern(HashBlockSize + 1));
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
+    rig.Job.Options = PlainOptions();
     rig.Job.Io.ReadFile = &CountingReadFile;
     rig.Add(exact);
     rig.Add(overBy1);
@@ -594,7 +611,7 @@ TEST_F(HashJobTest, UnopenableAndUnsizablePathsGetErrorBlocks) {
     CloseHandle(probe);
 
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
+    rig.Job.Options = PlainOptions();
     for (const std::wstring& path : {missing, folder, pipe, abc})
         rig.Add(path);
     rig.Run();
@@ -617,7 +634,7 @@ TEST_F(HashJobTest, EntryCarryingAListingErrorIsReportedWithoutOpeningAnything) 
     // A readable file under the code: a job that opened it would hash it.
     const std::wstring abc = Write("abc.txt", "abc");
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
+    rig.Job.Options = PlainOptions();
     {
         TLockGuard guard(rig.Lock);
         rig.List.Add(abc, ERROR_ACCESS_DENIED);
@@ -653,7 +670,7 @@ TEST_F(HashJobTest, PathsAppendedWhileRunningAreHashedBySameJob) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TJobRig rig;
-        rig.Host.Options = PlainOptions();
+        rig.Job.Options = PlainOptions();
         rig.Add(abc);
         bool appended = false;
         const auto appendOnce = [&] {
@@ -673,29 +690,43 @@ TEST_F(HashJobTest, PathsAppendedWhileRunningAreHashedBySameJob) {
 
 // ---- Cancellation and failures --------------------------------------------------------------
 
+// With several files in flight the files after the one being reported may have been read already;
+// what reaches the window must not change.
+const int InFlightCases[] = {1, DefaultFilesInFlight};
+
 TEST_F(HashJobTest, CancelBetweenBlocksEndsJobWithoutBlockForThatFile) {
     const std::wstring big = Write("big.bin", Pattern(HashBlockSize + 1));
     const std::wstring abc = Write("abc.txt", "abc");
-    TJobRig rig;
-    rig.Host.Options = PlainOptions();
-    rig.Job.Io.ReadFile = &CountingReadFile;
-    rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
-    rig.Add(big);
-    rig.Add(abc);
-    rig.Host.OnProgress = [&] {
-        rig.Host.Task.load()->Cancel();
-    };
-    ITask task = rig.Start();
-    task->Wait();
+    for (int inFlight : InFlightCases) {
+        SCOPED_TRACE(testing::Message() << inFlight << " in flight");
+        gReads = gReadsPastStart = 0;
+        gLastBuffer = nullptr;
+        TJobRig rig;
+        rig.Job.Options = PlainOptions();
+        rig.Job.FilesInFlight = inFlight;
+        rig.Job.Io.ReadFile = &CountingReadFile;
+        rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
+        rig.Add(big);
+        rig.Add(abc);
+        rig.Host.OnProgress = [&] {
+            rig.Host.Task.load()->Cancel();
+        };
+        ITask task = rig.Start();
+        task->Wait();
 
-    EXPECT_TRUE(rig.Host.Results().empty());
-    EXPECT_EQ((std::vector<int>{50}), rig.Host.Progress());
-    EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
-    EXPECT_EQ(1, gReads.load()); // the mark is seen before the second read
-    EXPECT_EQ(TTaskStatus::Canceled, task->Status());
-    EXPECT_TRUE(FileIsClosed(big));
-    ASSERT_NE(nullptr, gLastBuffer.load());
-    EXPECT_TRUE(RegionIsFree(gLastBuffer.load()));
+        EXPECT_TRUE(rig.Host.Results().empty());
+        EXPECT_EQ((std::vector<int>{50}), rig.Host.Progress());
+        EXPECT_EQ((TEnds{{2, false}}), rig.Host.Ends());
+        EXPECT_EQ(0, gReadsPastStart.load()); // the mark is seen before the second block's read
+        if (inFlight == 1) {
+            EXPECT_EQ(1, gReads.load());
+        }
+        EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+        EXPECT_TRUE(FileIsClosed(big));
+        EXPECT_TRUE(FileIsClosed(abc));
+        ASSERT_NE(nullptr, gLastBuffer.load());
+        EXPECT_TRUE(RegionIsFree(gLastBuffer.load()));
+    }
 }
 
 TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
@@ -704,7 +735,7 @@ TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
     TJobRig rig;
     THashOptions o = PlainOptions();
     o.Digests = TDigestChoice();
-    rig.Host.Options = o;
+    rig.Job.Options = o;
     rig.Add(abc);
     rig.Add(L"Z:\\no\\such\\file");
     // Cancelled and then handed a path: a job that never reads cannot see the mark, finishes its
@@ -725,26 +756,34 @@ TEST_F(HashJobTest, CancelMarkUnseenBeforeReadingStillEndsWithoutContinuing) {
 TEST_F(HashJobTest, CancelDuringLastBlockKeepsThatBlockAndStopsBeforeNextRead) {
     const std::wstring abc = Write("abc.txt", "abc");
     const std::wstring next = Write("next.txt", "abc");
-    TJobRig rig;
-    rig.Host.Options = PlainOptions();
-    rig.Job.Io.ReadFile = &CountingReadFile;
     const std::wstring missing = (dir_.Path() / L"gone" / L"x.txt").wstring();
-    rig.Add(abc);
-    rig.Add(missing); // ends before any read: its block is still written
-    rig.Add(next);    // opened and sized, then the mark is seen before its read
-    rig.Add(abc);
-    rig.Host.OnProgress = [&] {
-        rig.Host.Task.load()->Cancel();
-    };
-    rig.Run();
+    for (int inFlight : InFlightCases) {
+        SCOPED_TRACE(testing::Message() << inFlight << " in flight");
+        gReads = 0;
+        TJobRig rig;
+        rig.Job.Options = PlainOptions();
+        rig.Job.FilesInFlight = inFlight;
+        rig.Job.Io.ReadFile = &CountingReadFile;
+        rig.Add(abc);
+        rig.Add(missing); // ends before any read: its block is still written
+        rig.Add(next);    // opened and sized, then the mark is seen before its read (or its report)
+        rig.Add(abc);
+        rig.Host.OnProgress = [&] {
+            rig.Host.Task.load()->Cancel();
+        };
+        rig.Run();
 
-    const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
-                                                ErrorBlock(Texts::OpenFailedLabel, missing, ERROR_PATH_NOT_FOUND)};
-    EXPECT_EQ(expected, rig.Host.Results());
-    EXPECT_EQ((std::vector<int>{25, 50}), rig.Host.Progress());
-    EXPECT_EQ((TEnds{{4, false}}), rig.Host.Ends());
-    EXPECT_EQ(1, gReads.load());
-    EXPECT_TRUE(FileIsClosed(next));
+        const std::vector<std::wstring> expected = {NameLine(L"abc.txt") + DigestLines(AbcDigests, PlainOptions()),
+                                                    ErrorBlock(Texts::OpenFailedLabel, missing, ERROR_PATH_NOT_FOUND)};
+        EXPECT_EQ(expected, rig.Host.Results());
+        EXPECT_EQ((std::vector<int>{25, 50}), rig.Host.Progress());
+        EXPECT_EQ((TEnds{{4, false}}), rig.Host.Ends());
+        if (inFlight == 1) {
+            EXPECT_EQ(1, gReads.load());
+        }
+        EXPECT_TRUE(FileIsClosed(next));
+        EXPECT_TRUE(FileIsClosed(abc));
+    }
 }
 
 TEST_F(HashJobTest, StopBeforeTheEndStepKeepsTheJobFromTakingUpNewPaths) {
@@ -753,7 +792,7 @@ TEST_F(HashJobTest, StopBeforeTheEndStepKeepsTheJobFromTakingUpNewPaths) {
     TJobRig rig;
     THashOptions o = PlainOptions();
     o.Digests = TDigestChoice(); // a job that never reads never sees the mark itself
-    rig.Host.Options = o;
+    rig.Job.Options = o;
     rig.Add(abc);
     // The job has looked at the mark and the count; then an intake appends and Stop is pressed,
     // both on the main thread before the end step runs there.
@@ -781,14 +820,15 @@ TEST_F(HashJobTest, EmptyListEndsAtOnceWithoutOutput) {
 
 TEST_F(HashJobTest, ExceptionInDigestEndsJobAndReleasesEverything) {
     const std::wstring empty = Write("empty.txt", "");
-    // A small file is digested on the job's thread; a large one on lanes while the job reads
-    // ahead, until the ring is full and the reader waits for the failed lane.
+    // A small file is digested on the pool task that reads it, and what it threw waits for the
+    // file's turn; a large one on lanes while the job reads ahead, until the ring is full and the
+    // reader waits for the failed lane.
     const struct {
         const char* Name;
         std::wstring Path;
     } cases[] = {
-        {"on the job's thread", Write("abc.txt", "abc")},
-        {"on a lane", Write("big.bin", Pattern(5 * HashBlockSize + 1))},
+        {"a small file on a pool task", Write("abc.txt", "abc")},
+        {"a large file on a lane", Write("big.bin", Pattern(5 * HashBlockSize + 1))},
     };
     CryptoApi().HashData = &ThrowingHashData;
     for (const auto& c : cases) {
@@ -797,7 +837,7 @@ TEST_F(HashJobTest, ExceptionInDigestEndsJobAndReleasesEverything) {
         TJobRig rig;
         THashOptions o = PlainOptions();
         o.Digests[A::SHA1] = o.Digests[A::SHA256] = false; // MD5 throws, CRC32 runs beside it
-        rig.Host.Options = o;
+        rig.Job.Options = o;
         rig.Job.Processors = 2;
         rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
         rig.Add(c.Path);
@@ -818,10 +858,10 @@ TEST_F(HashJobTest, ReadFailingPartWayGivesErrorBlockInsteadOfPartialDigests) {
     const std::wstring big = Write("big.bin", Pattern(2 * HashBlockSize + 1));
     const std::wstring abc = Write("abc.txt", "abc");
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
+    rig.Job.Options = PlainOptions();
     rig.Job.Io.ReadFile = &CountingReadFile;
     rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
-    gFailingRead = 2;
+    gFailingOffset = HashBlockSize; // the second block
     rig.Add(big);
     rig.Add(abc);
     rig.Run();
@@ -839,7 +879,7 @@ TEST_F(HashJobTest, ReadFailingPartWayGivesErrorBlockInsteadOfPartialDigests) {
 TEST_F(HashJobTest, BufferThatCannotBeCommittedGivesErrorBlock) {
     const std::wstring abc = Write("abc.txt", "abc");
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
+    rig.Job.Options = PlainOptions();
     rig.Job.Io.ReadFile = &CountingReadFile;
     rig.Job.Io.VirtualAlloc = &FailingVirtualAlloc;
     rig.Add(abc);
@@ -859,9 +899,9 @@ namespace {
 
 TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
-    rig.Host.Options.Upcase = true;
-    rig.Host.Options.Digests[A::SHA1] = false;
+    rig.Job.Options = PlainOptions();
+    rig.Job.Options.Upcase = true;
+    rig.Job.Options.Digests[A::SHA1] = false;
     const std::wstring abc = Write("abc.txt", "abc");
     const std::wstring missing = (dir_.Path() / L"missing.txt").wstring();
     rig.Add(abc);
@@ -870,7 +910,7 @@ TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
     const TFileRecords records = rig.Host.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Path, abc);
-    EXPECT_FALSE(records[0].Failed);
+    EXPECT_FALSE(records[0].Failed());
     EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::MD5), AbcDigests.Md5);
     EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::SHA1), L"");
     EXPECT_EQ(records[0].Digest(TChecksumAlgorithm::SHA256), AbcDigests.Sha256);
@@ -878,7 +918,7 @@ TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
     // The view's lines keep the upper case the option asks for.
     EXPECT_NE(rig.Host.Results()[0].find(Upper(AbcDigests.Sha256)), std::wstring::npos);
     EXPECT_EQ(records[1].Path, missing);
-    EXPECT_TRUE(records[1].Failed);
+    EXPECT_TRUE(records[1].Failed());
     EXPECT_EQ(records[1].Error, SysErrorMessage(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(records[1].Digest(TChecksumAlgorithm::MD5), L"");
 }
@@ -898,7 +938,7 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
                              "00000000  folder\n";      // there, but no file to read
     const std::wstring sumsPath = Write("sums.txt", sums);
     TJobRig rig;
-    rig.Host.Options = PlainOptions(); // four boxes on: each entry still gets only its own
+    rig.Job.Options = PlainOptions(); // four boxes on: each entry still gets only its own
     rig.Job.VerifyChecksumFile(sumsPath);
     rig.Run();
     const std::wstring folder = dir_.Path().wstring();
@@ -934,8 +974,8 @@ TEST_F(HashJobTest, EntriesOutsideTheChecksumFilesFolderAreVerifiedAndCounted) {
     const std::wstring sumsPath =
         Write("list/sums.md5", md5 + "in.txt\n" + md5 + "../abc.txt\n" + md5 + absolute + "\n");
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
-    rig.Host.Options.Path = true; // the whole path shows which file was checked
+    rig.Job.Options = PlainOptions();
+    rig.Job.Options.Path = true; // the whole path shows which file was checked
     rig.Job.VerifyChecksumFile(sumsPath);
     rig.Run();
     TVerifySummary summary;
@@ -971,7 +1011,7 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         TJobRig rig;
-        rig.Host.Options = PlainOptions();
+        rig.Job.Options = PlainOptions();
         rig.Job.VerifyChecksumFile(c.Path);
         rig.Run();
         EXPECT_EQ(rig.Host.Results(), std::vector<std::wstring>{c.Block});
@@ -1027,39 +1067,55 @@ TEST_F(HashJobTest, EachStepOfEachDigestFailingGivesAnErrorBlockAndTheJobGoesOn)
     const std::wstring abc = Write("abc.txt", "abc");
     const DWORD code = ERROR_NOT_ENOUGH_MEMORY;
     ASSERT_FALSE(SysErrorMessage(code).empty());
+    // The fault counts a digest's calls over all files. The large file fails with one file in
+    // flight, so that its calls come first; the small one fails first in the list, and the large
+    // file after it is begun only once the small one is reported.
     const struct {
         const char* What;
         DWORD InlineBlockLimit;
         unsigned Processors;
-    } modes[] = {{"on the job's thread", HashBlockSize, 0}, {"on a lane per digest", 0, 5}};
+        int FilesInFlight;
+        bool SmallFails;
+    } modes[] = {
+        {"a large file, its blocks on the job's thread", HashBlockSize, 0, 1, false},
+        {"a large file on a lane per digest", 0, 5, 1, false},
+        {"a small file on a pool task", DefaultInlineBlockLimit, 0, DefaultFilesInFlight, true},
+    };
+    THashOptions all = PlainOptions();
+    all.Digests[A::SHA512] = true;
+    const std::wstring abcBlock = NameLine(L"abc.txt") + DigestLines(AbcDigests, all);
+    const std::wstring bigBlock = NameLine(L"big.bin") + DigestLines(Pattern6553601, all);
     for (const TDigestCase& d : DigestCases)
         for (const TStepCase& step : StepCases)
             for (const auto& mode : modes) {
                 SCOPED_TRACE(Narrow(d.Label) + step.What + ", " + mode.What);
                 TJobRig rig;
-                THashOptions all = PlainOptions();
-                all.Digests[A::SHA512] = true;
-                rig.Host.Options = all;
+                rig.Job.Options = all;
                 rig.Job.InlineBlockLimit = mode.InlineBlockLimit;
                 rig.Job.Processors = mode.Processors;
-                rig.Add(big);
-                rig.Add(abc);
-                SetHashFault({d.AlgId, step.Step, step.Call, code});
+                rig.Job.FilesInFlight = mode.FilesInFlight;
+                rig.Add(mode.SmallFails ? abc : big);
+                rig.Add(mode.SmallFails ? big : abc);
+                // A small file has one block: its only update fails.
+                const int call = mode.SmallFails && step.Step == THashStep::Update ? 1 : step.Call;
+                SetHashFault({d.AlgId, step.Step, call, code});
                 rig.Run();
                 SetHashFault({});
 
-                const std::vector<std::wstring> expected = {DigestErrorBlock(big, d.Label, code),
-                                                            NameLine(L"abc.txt") + DigestLines(AbcDigests, all)};
+                const std::vector<std::wstring> expected =
+                    mode.SmallFails ? std::vector<std::wstring>{DigestErrorBlock(abc, d.Label, code), bigBlock}
+                                    : std::vector<std::wstring>{DigestErrorBlock(big, d.Label, code), abcBlock};
                 EXPECT_EQ(expected, rig.Host.Results());
                 const TFileRecords records = rig.Host.Records();
                 ASSERT_EQ(2u, records.size());
-                EXPECT_TRUE(records[0].Failed);
+                EXPECT_TRUE(records[0].Failed());
                 EXPECT_EQ(std::wstring(d.Label) + SysErrorMessage(code), records[0].Error);
                 for (const std::wstring& digest : records[0].Digests)
                     EXPECT_EQ(L"", digest);
-                EXPECT_FALSE(records[1].Failed);
+                EXPECT_FALSE(records[1].Failed());
                 EXPECT_EQ((TEnds{{2, true}}), rig.Host.Ends());
                 EXPECT_TRUE(FileIsClosed(big));
+                EXPECT_TRUE(FileIsClosed(abc));
             }
 }
 
@@ -1075,7 +1131,9 @@ TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
             const std::wstring sumsPath =
                 Write("sums.txt", Narrow(d.BigDigest) + "  big.bin\n" + Narrow(AbcDigests.Sha256) + "  abc.txt\n");
             TJobRig rig;
-            rig.Host.Options = PlainOptions();
+            rig.Job.Options = PlainOptions();
+            // The fault counts calls over all files: abc.txt must not be begun before big.bin.
+            rig.Job.FilesInFlight = 1;
             rig.Job.VerifyChecksumFile(sumsPath);
             SetHashFault({d.AlgId, step.Step, step.Call, code});
             rig.Run();
@@ -1126,7 +1184,7 @@ TEST_F(HashJobTest, StopEndsAReadThatNeverEndsWithinASecond) {
         gLastBuffer = nullptr;
         TStalledRead stall(c.Cancel, c.FirstStalled);
         TJobRig rig;
-        rig.Host.Options = PlainOptions();
+        rig.Job.Options = PlainOptions();
         rig.Job.InlineBlockLimit = 0;
         rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
         stall.Install(rig.Job.Io);
@@ -1227,7 +1285,7 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         // The extended prefix is taken off by the parser: what is left is a relative name.
         {"\\\\?\\GLOBALROOT\\Device\\Null", folder + L"\\GLOBALROOT\\Device\\Null", true},
         {"sub", Texts::OpenFailedLabel + folder + L"\\sub" + notADiskFile},
-        // Deleted while the entry before it was verified.
+        // Deleted while the job verifies the first entries.
         {"gone.txt", folder + L"\\gone.txt", true},
         // Its own digest cannot be in it.
         {"sums.txt", NameLine(L"sums.txt") + L"SHA256: "},
@@ -1241,16 +1299,16 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     const std::wstring sumsPath = Write("sums.txt", sums);
 
     TJobRig rig;
-    rig.Host.Options = PlainOptions();
+    rig.Job.Options = PlainOptions();
+    // Four entries in flight: when the first is reported, gone.txt, the twelfth, is not yet taken.
+    rig.Job.FilesInFlight = 4;
     rig.Job.VerifyChecksumFile(sumsPath);
     const std::wstring gone = folder + L"\\gone.txt";
     std::vector<TRow> shown, missing;
     for (const TRow& row : rows)
         (row.Missing ? missing : shown).push_back(row);
-    // The blocks before gone.txt's turn: it is deleted once the last of them is handed over.
-    const size_t beforeGone = shown.size() - 2;
     rig.Host.OnResult = [&] {
-        if (rig.Host.Results().size() == beforeGone)
+        if (rig.Host.Results().size() == 1)
             DeleteFileW(gone.c_str());
     };
     ITask task = rig.Start();
@@ -1311,7 +1369,7 @@ TEST_F(HashJobTest, AFileThatShrinksOrGrowsWhileReadShowsTheSizeThatWasRead) {
         replace("{file}", path);
         replace("{next}", next);
         TJobRig rig;
-        rig.Host.Options = o;
+        rig.Job.Options = o;
         rig.Job.InlineBlockLimit = 0;
         rig.Add(path);
         bool changed = false;

@@ -53,7 +53,7 @@ std::vector<unsigned char> RandomBytes(size_t Count, uint32_t Seed) {
 
 // Feeds Data in pieces of the given sizes, cycling through them, and returns the text.
 std::wstring DigestInPieces(uint32_t AlgId, const unsigned char* Data, size_t Len,
-                            const std::vector<size_t>& PieceSizes, bool Upper = false) {
+                            const std::vector<size_t>& PieceSizes) {
     THashContext ctx{};
     HashInit(ctx, AlgId);
     size_t pos = 0;
@@ -62,12 +62,11 @@ std::wstring DigestInPieces(uint32_t AlgId, const unsigned char* Data, size_t Le
         HashUpdate(ctx, Data + pos, static_cast<uint32_t>(piece));
         pos += piece;
     }
-    return HashFinal(ctx, Upper);
+    return HashFinal(ctx);
 }
 
-std::wstring Digest(uint32_t AlgId, const std::string& Text, bool Upper = false) {
-    return DigestInPieces(AlgId, reinterpret_cast<const unsigned char*>(Text.data()), Text.size(), {Text.size() + 1},
-                          Upper);
+std::wstring Digest(uint32_t AlgId, const std::string& Text) {
+    return DigestInPieces(AlgId, reinterpret_cast<const unsigned char*>(Text.data()), Text.size(), {Text.size() + 1});
 }
 
 // ---- Known answers through the real service --------------------------------------------------
@@ -120,13 +119,10 @@ const KnownAnswer KnownAnswers[] = {
     {HashTypeCrc32, "33", "0a6216d9"},
 };
 
-TEST(HashLibKnownAnswers, LowerAndUpperCase) {
+TEST(HashLibKnownAnswers, InLowerCaseHex) {
     for (const KnownAnswer& k : KnownAnswers) {
         SCOPED_TRACE(AlgName(k.alg) + " of \"" + k.input + "\"");
-        const std::wstring lower = Digest(k.alg, k.input, false);
-        const std::wstring upper = Digest(k.alg, k.input, true);
-        EXPECT_EQ(lower, Widen(k.digest));
-        EXPECT_EQ(upper, Upper(Widen(k.digest)));
+        EXPECT_EQ(Digest(k.alg, k.input), Widen(k.digest));
     }
 }
 
@@ -136,7 +132,7 @@ TEST(HashLibKnownAnswers, StartedAndFinishedWithoutAnyUpdate) {
             continue;
         THashContext ctx{};
         HashInit(ctx, k.alg);
-        EXPECT_EQ(HashFinal(ctx, false), Widen(k.digest)) << AlgName(k.alg);
+        EXPECT_EQ(HashFinal(ctx), Widen(k.digest)) << AlgName(k.alg);
     }
 }
 
@@ -164,7 +160,7 @@ TEST(HashLibKnownAnswers, EveryStepSaysItSucceeded) {
         THashContext ctx{};
         EXPECT_TRUE(HashInit(ctx, alg)) << AlgName(alg);
         EXPECT_TRUE(HashUpdate(ctx, "abc", 3)) << AlgName(alg);
-        EXPECT_EQ(HashFinal(ctx, false), Digest(alg, "abc")) << AlgName(alg);
+        EXPECT_EQ(HashFinal(ctx), Digest(alg, "abc")) << AlgName(alg);
         EXPECT_EQ(ctx.Error, DWORD(ERROR_SUCCESS)) << AlgName(alg);
         EXPECT_EQ(ctx.hProv, HCRYPTPROV(0));
         EXPECT_EQ(ctx.hHash, HCRYPTHASH(0));
@@ -197,9 +193,9 @@ TEST(HashLibFeeding, FinishingTwice) {
         THashContext ctx{};
         HashInit(ctx, alg);
         HashUpdate(ctx, "abc", 3);
-        const std::wstring first = HashFinal(ctx, true);
+        const std::wstring first = HashFinal(ctx);
         EXPECT_FALSE(first.empty()) << AlgName(alg);
-        EXPECT_EQ(HashFinal(ctx, true), alg == HashTypeCrc32 ? first : L"") << AlgName(alg);
+        EXPECT_EQ(HashFinal(ctx), alg == HashTypeCrc32 ? first : L"") << AlgName(alg);
         EXPECT_EQ(ctx.Error, alg == HashTypeCrc32 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_INVALID_HANDLE)) << AlgName(alg);
     }
 }
@@ -209,10 +205,10 @@ TEST(HashLibFeeding, ContextIsReusableForTheNextFile) {
         THashContext ctx{};
         HashInit(ctx, alg);
         HashUpdate(ctx, "first file", 10);
-        HashFinal(ctx, false);
+        HashFinal(ctx);
         HashInit(ctx, alg);
         HashUpdate(ctx, "abc", 3);
-        EXPECT_EQ(HashFinal(ctx, false), Digest(alg, "abc")) << AlgName(alg);
+        EXPECT_EQ(HashFinal(ctx), Digest(alg, "abc")) << AlgName(alg);
     }
 }
 
@@ -236,8 +232,7 @@ TEST(HashLibFeeding, ContextsInParallelOnOneBufferMatchEachAlone) {
     }
     for (size_t i = 0; i < count; ++i) {
         const uint32_t alg = AllAlgorithms[i];
-        EXPECT_EQ(HashFinal(contexts[i], false), DigestInPieces(alg, data.data(), data.size(), {block}))
-            << AlgName(alg);
+        EXPECT_EQ(HashFinal(contexts[i]), DigestInPieces(alg, data.data(), data.size(), {block})) << AlgName(alg);
     }
 }
 
@@ -515,12 +510,12 @@ TEST_F(HashLibHandles, EachCallFailingInTurn) {
             EXPECT_NE(ctx.hProv, HCRYPTPROV(Junk));
             EXPECT_EQ(HashUpdate(ctx, "abc", 3), c.update1);
             EXPECT_EQ(HashUpdate(ctx, "def", 3), c.update2);
-            EXPECT_EQ(HashFinal(ctx, false), c.text);
+            EXPECT_EQ(HashFinal(ctx), c.text);
             EXPECT_EQ(ctx.Error, c.error);
             EXPECT_EQ(ctx.hProv, HCRYPTPROV(0));
             EXPECT_EQ(ctx.hHash, HCRYPTHASH(0));
             // Finishing again passes nothing to the service.
-            EXPECT_EQ(HashFinal(ctx, true), L"");
+            EXPECT_EQ(HashFinal(ctx), L"");
             // The finish destroys only the hash object; the provider goes back with the process.
             EXPECT_EQ(TraceText().find("Release"), std::string::npos) << "a finish released the provider";
             HashReleaseProvider();
@@ -557,7 +552,7 @@ TEST_F(HashLibHandles, AChosenCallOfAChosenDigestFails) {
             EXPECT_EQ(HashInit(ctx, alg), c.Init);
             EXPECT_EQ(HashUpdate(ctx, "abc", 3), c.Update1);
             EXPECT_EQ(HashUpdate(ctx, "def", 3), c.Update2);
-            EXPECT_EQ(HashFinal(ctx, false), L"");
+            EXPECT_EQ(HashFinal(ctx), L"");
             EXPECT_EQ(ctx.Error, Code);
             SetHashFault({});
             HashReleaseProvider();
@@ -577,23 +572,15 @@ TEST_F(HashLibHandles, AFaultOfOneDigestLeavesTheOthersAndLaterCallsAlone) {
     HashInit(crc, HashTypeCrc32);
     for (THashContext* ctx : {&md5, &sha1, &crc})
         HashUpdate(*ctx, "abc", 3);
-    EXPECT_EQ(HashFinal(md5, false), L"");
-    EXPECT_EQ(HashFinal(sha1, false), L"000a5fe1");
-    EXPECT_EQ(HashFinal(crc, false), L"352441c2");
+    EXPECT_EQ(HashFinal(md5), L"");
+    EXPECT_EQ(HashFinal(sha1), L"000a5fe1");
+    EXPECT_EQ(HashFinal(crc), L"352441c2");
     // The fault was the first update's; the next MD5 digest is whole.
     Script.ExpectedAlg = CALG_MD5;
     HashInit(md5, CALG_MD5);
     EXPECT_TRUE(HashUpdate(md5, "abc", 3));
-    EXPECT_EQ(HashFinal(md5, false), L"000a5fe1");
+    EXPECT_EQ(HashFinal(md5), L"000a5fe1");
     SetHashFault({});
-    ExpectNoHandleMisuseOrLeak();
-}
-
-TEST_F(HashLibHandles, UpperCaseDigestFromTheService) {
-    THashContext ctx{};
-    Script.ExpectedAlg = CALG_SHA1;
-    HashInit(ctx, CALG_SHA1);
-    EXPECT_EQ(HashFinal(ctx, true), L"000A5FE1");
     ExpectNoHandleMisuseOrLeak();
 }
 
@@ -605,11 +592,11 @@ TEST_F(HashLibHandles, DigestsShareOneProviderAcquiredOnce) {
     HashInit(sha1, CALG_SHA1);
     EXPECT_EQ(md5.hProv, sha1.hProv);
     EXPECT_NE(md5.hHash, sha1.hHash);
-    HashFinal(md5, false);
-    HashFinal(sha1, false);
+    HashFinal(md5);
+    HashFinal(sha1);
     // The next file's digest takes the same provider again.
     HashInit(again, CALG_SHA1);
-    HashFinal(again, false);
+    HashFinal(again);
     HashReleaseProvider();
     EXPECT_EQ(TraceText(),
               "Acquire Create Create Param Param Destroy Param Param Destroy Create Param Param Destroy Release");
@@ -622,9 +609,9 @@ TEST_F(HashLibHandles, ProviderRefusedOnceIsAskedForAgainByTheNextDigest) {
     Script.ExpectedAlg = CALG_MD5;
     THashContext first{}, second{};
     EXPECT_FALSE(HashInit(first, CALG_MD5));
-    EXPECT_EQ(HashFinal(first, false), L"");
+    EXPECT_EQ(HashFinal(first), L"");
     EXPECT_TRUE(HashInit(second, CALG_MD5));
-    EXPECT_EQ(HashFinal(second, false), L"000a5fe1");
+    EXPECT_EQ(HashFinal(second), L"000a5fe1");
     HashReleaseProvider();
     EXPECT_EQ(TraceText(), "Acquire-fail Acquire Create Param Param Destroy Release");
     ExpectNoHandleMisuseOrLeak();
@@ -636,13 +623,13 @@ TEST_F(HashLibHandles, UnknownIdsNeverReachTheService) {
         THashContext ctx{};
         EXPECT_FALSE(HashInit(ctx, id)) << AlgName(id);
         EXPECT_FALSE(HashUpdate(ctx, "abc", 3)) << AlgName(id);
-        EXPECT_EQ(HashFinal(ctx, true), L"") << AlgName(id);
+        EXPECT_EQ(HashFinal(ctx), L"") << AlgName(id);
         EXPECT_EQ(ctx.Error, DWORD(NTE_BAD_ALGID)) << AlgName(id);
     }
     // A zero-filled context that was never started.
     THashContext idle{};
     EXPECT_FALSE(HashUpdate(idle, "abc", 3));
-    EXPECT_EQ(HashFinal(idle, false), L"");
+    EXPECT_EQ(HashFinal(idle), L"");
     EXPECT_EQ(TraceText(), "");
     ExpectNoHandleMisuseOrLeak();
 }
@@ -651,7 +638,7 @@ TEST_F(HashLibHandles, CrcDigestNeverReachesTheService) {
     THashContext ctx{};
     HashInit(ctx, HashTypeCrc32);
     HashUpdate(ctx, "abc", 3);
-    EXPECT_EQ(HashFinal(ctx, true), L"352441C2");
+    EXPECT_EQ(HashFinal(ctx), L"352441c2");
     EXPECT_EQ(TraceText(), "");
 }
 
@@ -661,13 +648,13 @@ TEST_F(HashLibHandles, FailedStartAfterCrcDoesNotRenderTheOldChecksum) {
     THashContext ctx{};
     HashInit(ctx, HashTypeCrc32);
     HashUpdate(ctx, "abc", 3);
-    HashFinal(ctx, false);
+    HashFinal(ctx);
 
     Script.FailCalls = {1, 2};
     Script.AcquireError = static_cast<DWORD>(NTE_BAD_KEYSET);
     EXPECT_FALSE(HashInit(ctx, CALG_MD5));
     EXPECT_FALSE(HashUpdate(ctx, "more", 4));
-    EXPECT_EQ(HashFinal(ctx, false), L"");
+    EXPECT_EQ(HashFinal(ctx), L"");
     EXPECT_EQ(TraceText(), "Acquire-fail");
     ExpectNoHandleMisuseOrLeak();
 }

@@ -14,6 +14,7 @@
 
 #include "FileAccess.h"
 #include "FileDialogs.h"
+#include "ScopedHandle.h"
 #include "CommandLine.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
@@ -368,10 +369,16 @@ TEST(Walk, NamesThatThePlainFormWouldCutAreHashedAsFound) {
         ExpectBlocksInOrder(h, expected, AbcBlock);
     }
     {
+        // The job takes the option boxes as it starts, here with the window: the block has the
+        // lines the boxes show by design.
         SCOPED_TRACE("given on the command line");
         TFormHarness h({expected[3], expected[1]});
-        UseShortBlocks(h.Form());
-        ExpectBlocksInOrder(h, {expected[3], expected[1]}, AbcBlock);
+        ExpectBlocksInOrder(h, {expected[3], expected[1]}, [](const std::wstring& Path) {
+            TFileHandle file(CreateFileW(ExtendedLengthPath(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+            return Texts::FileNameLabel + Path + L"\r\n" + GetFileSizeLine(3) + GetFileTimeLine(file.Get()) +
+                   AllDigestLines(AbcDigests);
+        });
     }
 }
 

@@ -353,7 +353,7 @@ TEST(MainWindow, StopCancelsAtOnceAndStartRunsTheListAgain) {
     TFormHarness h;
     TFormMain& form = h.Form();
     UseShortBlocks(form);
-    THeldRead read;
+    THeldRead read(L"held.txt");
     read.Install(TFormMainProbe(form).JobIo());
     Queue(form, {held, small});
     form.Jobs().StartHash();
@@ -381,12 +381,12 @@ TEST(MainWindow, CommandLineStartShowsTheRunningJob) {
     auto a = dir.WriteFile("a.txt", "abc").wstring();
     TFormHarness h({a});
     TFormMain& form = h.Form();
-    // Shown with the job started: hint gone, controls running, nothing written yet.
+    // Shown with the job started: hint gone, controls running. The job took its options as it
+    // started and may have hashed the file already; its end step waits for this thread.
     EXPECT_TRUE(form.JobRunning());
     EXPECT_TRUE(IsWindowVisible(form.Handle()));
     ExpectJobControls(form, true);
     ExpectResultsShown(form);
-    EXPECT_EQ(h.Text(), L"");
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_NE(h.Text().find(Texts::FileNameLabel + a + L"\r\n"), std::wstring::npos);
     EXPECT_NE(h.Text().find(AbcDigestLines), std::wstring::npos);
@@ -418,12 +418,16 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     TViewAtClose view{&h.Form(), L"", false};
     ASSERT_TRUE(SetWindowSubclass(Controls(h.Form()).RichEdit1.Handle(), &KeepTextAtDestroy, 1,
                                   reinterpret_cast<DWORD_PTR>(&view)));
-    // The job reads each file at once; it is held at the second.
-    THeldRead read(2);
+    // The job reads each file at once; it is held at the second. The first file's block is in
+    // the view before the close: the files after the one being read may have been read ahead,
+    // and they get no block.
+    THeldRead read(L"file1.txt");
     read.Install(TFormMainProbe(h.Form()).JobIo());
     Queue(h.Form(), paths);
     h.Form().Jobs().StartHash();
     ASSERT_TRUE(read.WaitUntilHeld());
+    const std::wstring first = Texts::FileNameLabel + paths[0] + L"\r\n" + AbcDigestLines + L"\r\n";
+    ASSERT_TRUE(h.WaitUntil([&] { return h.Text() == first; })) << Narrow(h.Text());
     ULONGLONG start = GetTickCount64();
     h.Close();
     EXPECT_TRUE(h.Closed());
@@ -432,7 +436,7 @@ TEST(MainWindow, ClosingDuringAJobWaitsForItAndReturns) {
     // The close cancelled the read under way and waited for the job: the view, as the close
     // left it, holds the file read before, and nothing of the file being read or of the next.
     EXPECT_TRUE(read.Cancelled());
-    EXPECT_EQ(view.Text, Texts::FileNameLabel + paths[0] + L"\r\n" + AbcDigestLines + L"\r\n") << Narrow(view.Text);
+    EXPECT_EQ(view.Text, first) << Narrow(view.Text);
 }
 
 // A read that never ends by itself (a stalled share or device) must not hold the window: Stop

@@ -20,6 +20,7 @@
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "Texts.h"
+#include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/ClipboardText.h"
@@ -449,6 +450,103 @@ TEST_F(ResultView, ASaveThatFailsAnywhereLeavesTheFolderAsItWas) {
     const auto after = FolderContents(folder.Path());
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].second, std::string(4000, 'n') + "\r\nnew text\r\n");
+}
+
+// --- Checksum files follow the view ------------------------------------------------------------------
+
+// The 1-based index of the save dialog's filter whose pattern is Pattern, 0 when there is none.
+DWORD FilterIndexOf(const std::wstring& Filter, const std::wstring& Pattern) {
+    // The filter's text as DoubleNulListText gives it: name|pattern|name|pattern|...
+    DWORD index = 0;
+    size_t at = 0;
+    for (bool pattern = false; at < Filter.size(); pattern = !pattern) {
+        const size_t end = Filter.find(L'|', at);
+        if (pattern && Filter.compare(at, end - at, Pattern) == 0)
+            return index;
+        if (!pattern)
+            ++index;
+        at = end + 1;
+    }
+    return 0;
+}
+
+// Saves the view as a checksum file of the format whose pattern is Pattern ("*.sha256") through
+// the save button, and returns the file's bytes.
+std::string SaveAs(TFormMain& Form, const std::wstring& Path, const std::wstring& Pattern) {
+    TFakeSaveDialog fake;
+    fake.Choose = Path;
+    TFormMainProbe(Form).Dialogs().Save = [&fake, &Pattern](OPENFILENAMEW& Ofn, DWORD& Error) {
+        Ofn.nFilterIndex = FilterIndexOf(DoubleNulListText(Ofn.lpstrFilter), Pattern);
+        return FakeSave(fake, Ofn, Error);
+    };
+    TFormMainProbe(Form).Command(IDC_Btn_Save);
+    return ReadBytes(Path);
+}
+
+// The view's text as its positions count it: every line break one character.
+std::wstring PositionText(const std::wstring& Text) {
+    std::wstring out;
+    for (wchar_t c : Text)
+        if (c != L'\r')
+            out += c;
+    return out;
+}
+
+// What the view's "删除" takes from a block takes the file out of the checksum files saved
+// afterwards: the whole block out of every one, a digest line out of that digest's.
+TEST(ResultViewRecords, SavedChecksumFilesListTheFilesWhoseBlocksTheViewShows) {
+    const std::string sha256 = Narrow(AbcDigests.Sha256), md5 = Narrow(AbcDigests.Md5);
+    const struct {
+        const char* What;
+        std::wstring From, To; // the deletion: from the first of From to the first of To after it
+        std::string Sha256File, Md5File;
+    } cases[] = {
+        {"b's whole block", Texts::FileNameLabel, Texts::FileNameLabel, // (b's name, and c's)
+         sha256 + "  a.txt\n" + sha256 + "  c.txt\n", md5 + "  a.txt\n" + md5 + "  c.txt\n"},
+        {"b's SHA256 line", L"SHA256: ", L"CRC32: ", sha256 + "  a.txt\n" + sha256 + "  c.txt\n",
+         md5 + "  a.txt\n" + md5 + "  b.txt\n" + md5 + "  c.txt\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir dir;
+        std::vector<std::wstring> paths;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            paths.push_back(dir.WriteFile(name, "abc").wstring());
+        TFormHarness h;
+        UseShortBlocks(h.Form());
+        TFormMainProbe(h.Form()).Queue(paths);
+        h.Form().Jobs().StartHash();
+        ASSERT_TRUE(h.WaitForJobEnd());
+
+        // Selected in b's block as the user would, and deleted with the view's menu.
+        const std::wstring text = PositionText(h.Text());
+        const size_t b = text.find(Texts::FileNameLabel + paths[1]);
+        const size_t from = text.find(c.From, b), to = text.find(c.To, from + 1);
+        ASSERT_NE(b, std::wstring::npos);
+        ASSERT_NE(to, std::wstring::npos);
+        Controls(h.Form()).RichEdit1.Select(CHARRANGE{LONG(from), LONG(to)});
+        TFormMainProbe(h.Form()).Command(IDM_Pop_Clear);
+        ASSERT_EQ(PositionText(h.Text()), text.substr(0, from) + text.substr(to));
+
+        EXPECT_EQ(SaveAs(h.Form(), (dir.Path() / L"sums.sha256").wstring(), L"*.sha256"), c.Sha256File);
+        EXPECT_EQ(SaveAs(h.Form(), (dir.Path() / L"sums.md5").wstring(), L"*.md5"), c.Md5File);
+    }
+}
+
+// Clear and a new job keep the records in step with the view: after Clear only the new job's file
+// is saved.
+TEST(ResultViewRecords, ClearTakesTheRecordsWithTheView) {
+    TempDir dir;
+    const std::wstring a = dir.WriteFile("a.txt", "abc").wstring(), b = dir.WriteFile("b.txt", "abc").wstring();
+    TFormHarness h;
+    UseShortBlocks(h.Form());
+    SendDrop(h.Form().Handle(), {a});
+    ASSERT_TRUE(h.WaitForJobEnd());
+    TFormMainProbe(h.Form()).Command(IDC_Btn_Clear);
+    SendDrop(h.Form().Handle(), {b});
+    ASSERT_TRUE(h.WaitForJobEnd());
+    EXPECT_EQ(SaveAs(h.Form(), (dir.Path() / L"sums.sha256").wstring(), L"*.sha256"),
+              Narrow(AbcDigests.Sha256) + "  b.txt\n");
 }
 
 // --- Clear ------------------------------------------------------------------------------------------

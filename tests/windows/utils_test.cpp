@@ -232,6 +232,15 @@ TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetFileVersionLine(c.Path, file), GetFileVersionLine(c.Path));
         CloseHandle(file);
+        // A small file read whole: its head tells, without a read of its own.
+        std::string head(16, '\0');
+        file = CreateFileW(c.Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(ReadFile(file, head.data(), DWORD(head.size()), &got, nullptr));
+        CloseHandle(file);
+        TFileVersion version{};
+        const bool found = GetFileVersion(c.Path, head.data(), got, version);
+        EXPECT_EQ(found ? FileVersionLine(version) : L"", GetFileVersionLine(c.Path));
     }
     EXPECT_EQ(GetFileVersionLine(BuiltProgram()),
               Texts::FileVersionLabel + std::wstring(VESKAR_VERSION_TEXT_W) + L"\r\n");

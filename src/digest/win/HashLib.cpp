@@ -20,9 +20,9 @@ bool IsServiceAlgorithm(uint32_t AlgId) {
     return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256 || AlgId == CALG_SHA_512;
 }
 
-// Upper-case digits; HashFinal lowers the whole text afterwards when asked.
+// Lower-case digits, the form records keep; the report chooses its case where it renders them.
 void AppendHex(std::wstring& Text, uint32_t Value, int Digits) {
-    static constexpr wchar_t HexDigits[] = L"0123456789ABCDEF";
+    static constexpr wchar_t HexDigits[] = L"0123456789abcdef";
     for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4)
         Text += HexDigits[(Value >> shift) & 0xF];
 }
@@ -113,7 +113,7 @@ TFaultInjection& FaultInjection() {
     return injection;
 }
 
-// The digest bytes as upper-case hex; empty text, with the service's code in Error, when the
+// The digest bytes as hex; empty text, with the service's code in Error, when the
 // service does not give them.
 std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash, DWORD& Error) {
     DWORD len = 0;
@@ -222,7 +222,7 @@ void HashReleaseProvider() {
     SharedProvider().Release();
 }
 
-std::wstring HashFinal(THashContext& Ctx, bool Upper) {
+std::wstring HashFinal(THashContext& Ctx) {
     std::wstring text;
     DWORD code = ERROR_SUCCESS;
     if (Ctx.Error == ERROR_SUCCESS && FaultInjection().Fails(Ctx.HashType, THashStep::Final, code))
@@ -248,9 +248,5 @@ std::wstring HashFinal(THashContext& Ctx, bool Upper) {
     Ctx.hProv = 0;
     if (Ctx.Error != ERROR_SUCCESS)
         return {};
-
-    if (!Upper)
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](wchar_t c) { return (c >= L'A' && c <= L'F') ? wchar_t(c - L'A' + L'a') : c; });
     return text;
 }

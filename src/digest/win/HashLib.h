@@ -39,12 +39,12 @@ bool HashInit(THashContext& Ctx, uint32_t AlgId);
 // Feeds Len bytes; false, with Ctx.Error set, when they were not taken: this call failed, or an
 // earlier step did and the digest takes nothing more.
 bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len);
-// The hexadecimal digest (upper case when Upper), or empty text with Ctx.Error set when a step
+// The digest in lower-case hexadecimal, or empty text with Ctx.Error set when a step
 // failed (ERROR_INVALID_HANDLE for a service digest finished already, NTE_BAD_ALGID for a
 // context never started). Always leaves the context without handles; Ctx.Error stays for the
 // caller to read. Destroys only the hash object: the provider stays with the process for the
 // next digest.
-std::wstring HashFinal(THashContext& Ctx, bool Upper);
+std::wstring HashFinal(THashContext& Ctx);
 
 // For tests: makes one chosen call of one chosen digest fail as if its service had failed it,
 // with Code. The Call-th call of Step for AlgId, counted over all contexts from the moment the

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "PlatformError.h"
-#include "Texts.h"
-#include "VisibleName.h"
 #include "ScopedHandle.h"
 
 namespace {
@@ -20,6 +18,11 @@ void ReadLocaleItem(LCTYPE Item, std::wstring& Target) {
     const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, Item, buffer, 16);
     if (length > 0)
         Target.assign(buffer, static_cast<size_t>(length - 1));
+}
+
+// An executable image begins with "MZ".
+bool IsImageHead(const char* Head, size_t Size) {
+    return Size >= 2 && Head[0] == 'M' && Head[1] == 'Z';
 }
 
 // False only when the file surely is no executable image: it is shorter than the signature or
@@ -42,75 +45,75 @@ bool MayBeExecutableImage(HANDLE File) {
     SetFilePointerEx(File, position, nullptr, FILE_BEGIN);
     if (!read)
         return true;
-    return got == sizeof head && head[0] == 'M' && head[1] == 'Z';
+    return IsImageHead(head, got);
 }
 
 } // namespace
 
-std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath) {
-    std::wstring name = Path;
-    if (!ShowPath) {
-        // "C:a.txt" names a file relative to drive C's current folder: the colon ends the drive.
-        const size_t last = Path.find_last_of(L"\\:");
-        if (last != std::wstring::npos)
-            name = Path.substr(last + 1);
-    }
-    return Texts::FileNameLabel + VisibleName(name) + LineBreak;
-}
-
-std::wstring GetFileSizeLine(int64_t Size) {
+std::wstring ShortSizeText(int64_t Size) {
     wchar_t shortSize[ShortSizeCapacity] = {};
     // On failure the buffer stays empty; the line still carries the exact byte count.
     StrFormatByteSizeW(Size, shortSize, ShortSizeCapacity);
-    return Texts::FileSizeLabel + Texts::FileSizeText(shortSize, FormatGrouped(Size)) + LineBreak;
+    return shortSize;
 }
 
-std::wstring GetFileVersionLine(const std::wstring& Path) {
+bool GetFileVersion(const std::wstring& Path, TFileVersion& Version) {
     DWORD unused = 0;
     const DWORD size = GetFileVersionInfoSizeW(Path.c_str(), &unused);
     if (size == 0)
-        return {};
+        return false;
 
     std::vector<BYTE> info(size);
     if (!GetFileVersionInfoW(Path.c_str(), 0, size, info.data()))
-        return {};
+        return false;
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixedLength = 0;
     if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength) || fixed == nullptr ||
         fixedLength < sizeof(VS_FIXEDFILEINFO))
-        return {};
+        return false;
 
-    // The file version, not the product version; each part is an unsigned 16-bit number.
-    return Texts::FileVersionLabel + std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
-           std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) +
-           L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS)) + LineBreak;
+    // The file version, not the product version.
+    Version = {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+               LOWORD(fixed->dwFileVersionLS)};
+    return true;
 }
 
-std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle) {
-    if (!MayBeExecutableImage(FileHandle))
-        return {};
-    return GetFileVersionLine(Path);
+bool GetFileVersion(const std::wstring& Path, HANDLE FileHandle, TFileVersion& Version) {
+    return MayBeExecutableImage(FileHandle) && GetFileVersion(Path, Version);
 }
 
-std::wstring GetFileTimeLine(HANDLE FileHandle) {
+bool GetFileVersion(const std::wstring& Path, const void* Head, size_t HeadSize, TFileVersion& Version) {
+    return IsImageHead(static_cast<const char*>(Head), HeadSize) && GetFileVersion(Path, Version);
+}
+
+bool GetFileModified(HANDLE FileHandle, TLocalTime& Time) {
     FILETIME creation, lastAccess, lastWrite, localWrite;
     SYSTEMTIME fields;
     if (!GetFileTime(FileHandle, &creation, &lastAccess, &lastWrite) ||
         !FileTimeToLocalFileTime(&lastWrite, &localWrite) || !FileTimeToSystemTime(&localWrite, &fields))
-        return {};
-    return Texts::FileTimeLabel +
-           FormatReportDateTime(fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute,
-                                fields.wSecond) +
-           LineBreak;
+        return false;
+    Time = {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
+    return true;
 }
 
-std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs) {
-    // A file done within a second gets no throughput.
-    if (ElapsedMs <= 1000)
-        return {};
-    const double megabytesPerSecond = static_cast<double>(Size) / static_cast<double>(ElapsedMs) / 1000.0;
-    return Texts::SpeedText(FormatFixed2(megabytesPerSecond));
+std::wstring GetFileSizeLine(int64_t Size) {
+    return FileSizeLine(Size, ShortSizeText(Size));
+}
+
+std::wstring GetFileVersionLine(const std::wstring& Path) {
+    TFileVersion version{};
+    return GetFileVersion(Path, version) ? FileVersionLine(version) : std::wstring();
+}
+
+std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle) {
+    TFileVersion version{};
+    return GetFileVersion(Path, FileHandle, version) ? FileVersionLine(version) : std::wstring();
+}
+
+std::wstring GetFileTimeLine(HANDLE FileHandle) {
+    TLocalTime time;
+    return GetFileModified(FileHandle, time) ? FileTimeLine(time) : std::wstring();
 }
 
 void LoadFormatSettings() {

@@ -1,5 +1,5 @@
-// The lines that describe a file in its report block, and the throughput text. Each routine
-// returns text and touches nothing else; what cannot be obtained gives empty text.
+// What the system tells of a file for its report block (its version, its modification time, the
+// shell's short size) and the system's error texts. Each routine only reads.
 #pragma once
 
 #include <windows.h>
@@ -7,26 +7,27 @@
 #include <cstdint>
 #include <string>
 
-#include "LocaleFormat.h"
+#include "FileBlock.h"
 
-// The end of every line of a report block and of the result view (CR LF).
-constexpr wchar_t LineBreak[] = L"\r\n";
+// The shell's short form of a size ("6.25 MB"), as the size line shows it (TShortSizeText).
+std::wstring ShortSizeText(int64_t Size);
+// The file version of the fixed version record of the file at Path; false when it has none.
+bool GetFileVersion(const std::wstring& Path, TFileVersion& Version);
+// The same for the file at Path, already open as FileHandle (with read access). Only an
+// executable image, which begins with "MZ", can carry version information: any other file gives
+// false without asking the version service, which is slow. The file's position is kept.
+bool GetFileVersion(const std::wstring& Path, HANDLE FileHandle, TFileVersion& Version);
+// The same when the file's first HeadSize bytes are at hand in Head (a small file read whole):
+// nothing more is read to tell that a file is no executable image.
+bool GetFileVersion(const std::wstring& Path, const void* Head, size_t HeadSize, TFileVersion& Version);
+// The last-write time in local time; false when it cannot be read.
+bool GetFileModified(HANDLE FileHandle, TLocalTime& Time);
 
-// "文件名称: ..." with the whole path, or only its last part when ShowPath is false; control
-// characters written out (VisibleName).
-std::wstring GetFileNameLine(const std::wstring& Path, bool ShowPath);
-// "文件大小: <short size> (<grouped bytes> 字节)".
+// The lines of FileBlock.h for a file on this system; empty text where the value cannot be had.
 std::wstring GetFileSizeLine(int64_t Size);
-// "文件版本: a.b.c.d" from the file version of the fixed version record, or empty text.
 std::wstring GetFileVersionLine(const std::wstring& Path);
-// The same line for the file at Path, already open as FileHandle (with read access). Only an
-// executable image, which begins with "MZ", can carry version information: any other file gets
-// empty text without asking the version service, which is slow. The file's position is kept.
 std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle);
-// "修改时间: ..." from the last-write time in local time, or empty text.
 std::wstring GetFileTimeLine(HANDLE FileHandle);
-// " (x.xx MB/s)" for files that took more than a second, else empty text.
-std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs);
 
 // Fills FormatSettings() from the user's regional settings; call once at start-up.
 void LoadFormatSettings();

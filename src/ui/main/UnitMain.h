@@ -116,6 +116,7 @@ private:
     void ShowJobState(bool Running) override;
     bool ReadyView() override;
     bool AppendToView(const std::wstring& Text, bool Essential) override;
+    size_t ViewLength() const override;
     void ShowViewEnd() override;
     int ShowProgress(int Position) override;
     bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error) override;

@@ -23,14 +23,35 @@ void TJobController::SynchronizeResult(const std::wstring& Result) {
             window_.ShowViewEnd();
         return;
     }
-    // The job goes on at once; the main thread appends what came in at its next flush.
+    QueueResult(Result, nullptr);
+}
+
+void TJobController::SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) {
+    if (IsMainThread()) {
+        FlushResults();
+        if (memoryStopped_)
+            return;
+        try {
+            if (AppendFile(Record, Block)) // the copy may find no memory too
+                window_.ShowViewEnd();
+        } catch (const std::bad_alloc&) {
+            StopForMemory();
+        }
+        return;
+    }
+    QueueResult(Block, &Record);
+}
+
+void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* Record) {
+    // The job goes on at once; the main thread appends what came in at its next flush, a
+    // record always with its block.
     bool ask = false;
     {
         TLockGuard guard(queueLock_);
         if (queueFailed_)
             return;
         try {
-            queued_.push_back(TQueuedItem{Result, false, {}});
+            queued_.push_back(Record ? TQueuedItem{Block, true, *Record} : TQueuedItem{Block, false, {}});
         } catch (const std::bad_alloc&) {
             queueFailed_ = true;
         }
@@ -42,34 +63,6 @@ void TJobController::SynchronizeResult(const std::wstring& Result) {
         TLockGuard guard(queueLock_);
         flushAsked_ = false;
     }
-}
-
-void TJobController::SynchronizeRecord(const TFileRecord& Record) {
-    if (IsMainThread()) {
-        FlushResults();
-        if (!memoryStopped_) {
-            try {
-                StoreRecord(Record); // the copy may find no memory too
-            } catch (const std::bad_alloc&) {
-                StopForMemory();
-            }
-        }
-        return;
-    }
-    // Flushed with the blocks; the block that follows asks for the flush, or this record when
-    // memory ran out (no block may follow then).
-    {
-        TLockGuard guard(queueLock_);
-        if (queueFailed_)
-            return;
-        try {
-            queued_.push_back(TQueuedItem{{}, true, Record});
-            return;
-        } catch (const std::bad_alloc&) {
-            queueFailed_ = true;
-        }
-    }
-    PostMessageW(window_.Handle(), MsgResultsQueued, 0, 0);
 }
 
 void TJobController::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
@@ -122,9 +115,9 @@ void TJobController::Flush(bool Bounded) {
             break;
         }
         TQueuedItem& item = flushing_[flushingAt_++];
-        if (item.IsRecord ? !StoreRecord(std::move(item.Record)) : !AppendBlock(item.Block))
+        if (item.IsRecord ? !AppendFile(std::move(item.Record), item.Block) : !AppendBlock(item.Block))
             return;
-        anyBlock = anyBlock || !item.IsRecord;
+        anyBlock = true;
     }
     // Memory ran out while queueing: everything queued before it is shown by now.
     if (queueFailed && !memoryStopped_)
@@ -135,33 +128,33 @@ void TJobController::Flush(bool Bounded) {
     window_.ShowViewEnd();
 }
 
-bool TJobController::StoreRecord(TFileRecord Record) {
+bool TJobController::AppendFile(TFileRecord Record, const std::wstring& Block) {
+    // Room for the record first: once the block is in the view, its record follows without
+    // asking for memory.
     try {
-        if (records_.size() >= recordLimit_)
+        if (Records().size() >= recordLimit_)
             throw std::bad_alloc();
-        records_.push_back(std::move(Record));
+        viewRecords_.Reserve(Records().size() + 1);
     } catch (const std::bad_alloc&) {
         StopForMemory();
         return false;
     }
-    recordAwaitsBlock_ = true;
+    if (!AppendBlock(Block))
+        return false;
+    // The block ends the view, followed by the break that the view adds.
+    viewRecords_.Add(std::move(Record), Block, window_.ViewLength() - TViewRecords::PositionsOf(Block) - 1);
     return true;
 }
 
 bool TJobController::AppendBlock(const std::wstring& Text) {
     if (!window_.AppendToView(Text, false)) {
-        // The file whose record went in has no block: its record goes too.
-        if (recordAwaitsBlock_)
-            records_.pop_back();
         StopForMemory();
         return false;
     }
-    recordAwaitsBlock_ = false;
     return true;
 }
 
 void TJobController::StopForMemory() {
-    recordAwaitsBlock_ = false;
     memoryStopped_ = true;
     flushing_.clear();
     flushingAt_ = 0;
@@ -173,9 +166,9 @@ void TJobController::StopForMemory() {
     if (HashTask)
         CancelJob();
     std::wstring notice = Texts::OutOfMemoryNoFileText;
-    if (!records_.empty()) {
+    if (!Records().empty()) {
         try {
-            notice = Texts::OutOfMemoryLabel + VisibleName(records_.back().Path);
+            notice = Texts::OutOfMemoryLabel + VisibleName(Records().back().Path);
         } catch (const std::bad_alloc&) {
         }
     }

@@ -1,5 +1,5 @@
 // The job controller's list and jobs: starting a hash or verification job, Stop and Start, the
-// job's end step, the options the job reads and the taskbar button.
+// job's end step, the options a job takes as it starts and the taskbar button.
 #include "UnitMainJob.h"
 
 #include <versionhelpers.h>
@@ -171,11 +171,12 @@ void TJobController::StartAgain() {
 
 void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
     Job->Io = jobIo_;
+    // The boxes are disabled while the job runs: what they show now holds for its every file.
+    Job->Options = window_.Options();
     if (window_.ReadyView())
-        records_.clear();
+        viewRecords_.Clear();
     verifyVerdict_ = TVerifyVerdict::Clean;
     memoryStopped_ = false;
-    recordAwaitsBlock_ = false;
     {
         TLockGuard guard(queueLock_);
         queueFailed_ = false;
@@ -218,7 +219,7 @@ void TJobController::ShowBlocks(const std::vector<std::wstring>& Blocks) {
     if (Blocks.empty())
         return;
     if (window_.ReadyView())
-        records_.clear();
+        viewRecords_.Clear();
     for (const std::wstring& block : Blocks)
         SynchronizeResult(block);
 }
@@ -279,10 +280,4 @@ void TJobController::SetTaskbarVerifyState(TBPFLAG State) {
     taskbarVerifyState_ = State;
     if (TaskbarList)
         TaskbarList->SetProgressState(window_.Handle(), State);
-}
-
-THashOptions TJobController::ReadOptions() {
-    THashOptions options;
-    Synchronize([&] { options = window_.Options(); });
-    return options;
 }

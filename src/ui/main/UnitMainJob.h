@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChecksumTypes.h"
@@ -20,6 +21,7 @@
 #include "ScopedHandle.h"
 #include "StringList.h"
 #include "Tasks.h"
+#include "ViewRecords.h"
 
 // What the job controller needs of the window it runs jobs for.
 class IJobWindow {
@@ -39,6 +41,8 @@ public:
     // Appends Text to the view as new lines; false, with the view unchanged, when memory ran
     // out. Essential lifts the view's byte limit (for the short text that says so).
     virtual bool AppendToView(const std::wstring& Text, bool Essential) = 0;
+    // The view's length in positions (every line break one).
+    virtual size_t ViewLength() const = 0;
     // Scrolls the view to its last line.
     virtual void ShowViewEnd() = 0;
     // Shows Position on the progress bar and returns the position the bar shows.
@@ -109,22 +113,25 @@ public:
     // The same while blocks come in (at most every FlushIntervalMs): a step appends for at most
     // FlushBudgetMs and leaves the rest to a step of its own, so that the window answers between.
     void FlushSomeResults();
-    // Every finished file of the view's blocks, in their order: emptied with the view by Clear
-    // and by a job that starts over the start-up hint; a rerun appends like the view.
-    const TFileRecords& Records() const { return records_; }
-    void ClearRecords() { records_.clear(); }
+    // Every finished file of the view's blocks, in their order, as the view shows them (see
+    // TViewRecords): emptied with the view by Clear and by a job that starts over the start-up
+    // hint; a rerun appends like the view. Checksum files are saved from them.
+    const TFileRecords& Records() const { return viewRecords_.Records(); }
+    void ClearRecords() { viewRecords_.Clear(); }
+    // The view's characters From..To were deleted; View is its text before, every break one L'\n'.
+    void ViewErased(size_t From, size_t To, std::wstring_view View) { viewRecords_.Erase(From, To, View); }
     // The checksum file of the last verification while Start runs it again, else empty.
     const std::wstring& VerifyPath() const { return verifyPath_; }
 
     // --- IHashJobHost ---------------------------------------------------------------------------------
-    THashOptions ReadOptions() override;
     // Called on the job's thread, both return at once: a block is queued for the next flush and
     // the latest progress value is kept for the window. Called on the main thread, the queue is
     // flushed and Result appended at once.
     void SynchronizeResult(const std::wstring& Result) override;
     void SynchronizeProgress(int Position) override;
-    // Queued and flushed with the blocks, so that Records() follows the view's blocks.
-    void SynchronizeRecord(const TFileRecord& Record) override;
+    // The same for a file's block, with its record beside it: Records() follows the view's
+    // blocks.
+    void SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) override;
     void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override;
     bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) override;
 
@@ -139,12 +146,14 @@ private:
     void WakeJob();
     // The running job waits for an intake's paths.
     bool IntakeFeedsJob() const;
+    // Queues Block, and Record with it when given, for the next flush.
+    void QueueResult(const std::wstring& Block, const TFileRecord* Record);
     void ResultsQueued();
     void ApplyQueuedProgress();
     void Flush(bool Bounded);
-    // A record into Records(), a block into the view; false when memory ran out, and then the
-    // job is stopped (StopForMemory).
-    bool StoreRecord(TFileRecord Record);
+    // A file's block into the view with its record into Records(), or a block of no file; false
+    // when memory ran out, and then the job is stopped (StopForMemory) with neither in.
+    bool AppendFile(TFileRecord Record, const std::wstring& Block);
     bool AppendBlock(const std::wstring& Text);
     // Memory ran out: cancels the job, drops what it still hands over until the next job starts
     // and says so in the view, after the last file the view holds.
@@ -168,7 +177,7 @@ private:
     TEventHandle jobWake_;
     THashJobIo jobIo_; // how the jobs read their files
     std::wstring verifyPath_;
-    TFileRecords records_;
+    TViewRecords viewRecords_;
     size_t recordLimit_ = SIZE_MAX;     // records beyond this many fail as when memory runs out (tests)
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
     // The taskbar button's state after a verification, from the job's end until the next job
@@ -179,7 +188,7 @@ private:
 
     // --- Hand-offs queued by the job ----------------------------------------------------------------
     TCriticalSection queueLock_;
-    // A block, or the record of the file whose block comes next, in the order the job handed them.
+    // A block, with its file's record when it is a file's, in the order the job handed them.
     struct TQueuedItem {
         std::wstring Block;
         bool IsRecord = false;
@@ -191,7 +200,6 @@ private:
     bool flushContinues_ = false;       // a bounded flush left items for its next step
     bool queueFailed_ = false;          // memory ran out while queueing (under queueLock_)
     bool memoryStopped_ = false;        // the job was stopped for memory; its hand-offs are dropped
-    bool recordAwaitsBlock_ = false;    // the last record stored has no block in the view yet
     bool flushAsked_ = false;           // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1

@@ -58,6 +58,10 @@ bool TFormMain::AppendToView(const std::wstring& Text, bool Essential) {
     return controls_.RichEdit1.AppendLines(Text, Essential);
 }
 
+size_t TFormMain::ViewLength() const {
+    return static_cast<size_t>(controls_.RichEdit1.Length());
+}
+
 void TFormMain::ShowViewEnd() {
     controls_.RichEdit1.ShowEnd();
 }

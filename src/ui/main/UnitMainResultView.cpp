@@ -225,7 +225,16 @@ void TFormMain::Pop_CopyClick() {
 
 void TFormMain::Pop_ClearClick() {
     jobs_.FlushResults();
-    controls_.RichEdit1.DeleteSelection();
+    TResultViewControl& view = controls_.RichEdit1;
+    const CHARRANGE selection = view.Selection();
+    if (selection.cpMax <= selection.cpMin)
+        return;
+    // The records follow the view, so that a checksum file saved later lists only what it shows.
+    // The view holds no CR of its own: each CR LF of its text is one break.
+    std::wstring before = view.AllText();
+    before.erase(std::remove(before.begin(), before.end(), L'\r'), before.end());
+    view.DeleteSelection();
+    jobs_.ViewErased(static_cast<size_t>(selection.cpMin), static_cast<size_t>(selection.cpMax), before);
 }
 
 void TFormMain::Pop_AllClick() {

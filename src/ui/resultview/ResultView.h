@@ -13,6 +13,12 @@
 //
 // Errors in the view: none are shown or thrown; a message it cannot serve answers as an edit
 // control would (0, -1 or FALSE), and a paint that cannot begin is skipped.
+//
+// The view knows nothing of files. The window keeps the records of the files whose blocks it
+// shows beside it (TViewRecords) and tells them of every deletion it makes (the context menu's
+// "删除"), so that a checksum file saved from the view lists exactly the files whose blocks are
+// in it: a block whose name line or a digest line was deleted is left out of the checksum files
+// of every digest, or of that digest.
 #pragma once
 
 #include <windows.h>

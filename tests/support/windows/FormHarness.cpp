@@ -28,6 +28,12 @@ bool TFormHarness::WaitForJobEnd(DWORD TimeoutMs) {
     return !form_->JobRunning();
 }
 
+bool TFormHarness::WaitUntil(const std::function<bool()>& Done, DWORD TimeoutMs) {
+    const ULONGLONG end = GetTickCount64() + TimeoutMs;
+    ProcessMessagesUntil([&] { return Done() || GetTickCount64() >= end; });
+    return Done();
+}
+
 void TFormHarness::Close() {
     if (!form_)
         return;

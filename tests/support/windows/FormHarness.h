@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     void Pump(DWORD Ms = 0);
     // Pumps until no job runs; false when TimeoutMs passed first.
     bool WaitForJobEnd(DWORD TimeoutMs = 60000);
+    // Pumps until Done is true; false when TimeoutMs passed first.
+    bool WaitUntil(const std::function<bool()>& Done, DWORD TimeoutMs = 20000);
     // Closes the window as the user would (WM_CLOSE) and destroys the form.
     void Close();
     bool Closed() const { return !form_; }

@@ -2,14 +2,24 @@
 
 #include "MainThread.h"
 
+#include <iterator>
+#include <string_view>
+#include <utility>
+
 namespace {
 
 std::atomic<THeldRead*> Current{nullptr};
 
 } // namespace
 
-THeldRead::THeldRead(int FirstHeld, DWORD SafetyMs)
-    : firstHeld_(FirstHeld), held_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+THeldRead::THeldRead(int FirstHeld, DWORD SafetyMs) : THeldRead(FirstHeld, std::wstring(), SafetyMs) {
+}
+
+THeldRead::THeldRead(std::wstring FileName, DWORD SafetyMs) : THeldRead(0, std::move(FileName), SafetyMs) {
+}
+
+THeldRead::THeldRead(int FirstHeld, std::wstring FileName, DWORD SafetyMs)
+    : firstHeld_(FirstHeld), fileName_(std::move(FileName)), held_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     safety_ = std::thread([this, SafetyMs] {
         const HANDLE heldOrStop[] = {held_.Get(), stop_.Get()};
@@ -56,9 +66,26 @@ bool THeldRead::Cancelled() const {
     return state_ == TState::Cancelled;
 }
 
+bool THeldRead::Holds(HANDLE File) {
+    if (fileName_.empty())
+        return ++reads_ == firstHeld_;
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = GetFinalPathNameByHandleW(File, path, DWORD(std::size(path)), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= std::size(path))
+        return false;
+    const std::wstring_view name(path, length);
+    const size_t tail = fileName_.size();
+    if (name.size() <= tail || name[name.size() - tail - 1] != L'\\' ||
+        CompareStringOrdinal(name.data() + name.size() - tail, int(tail), fileName_.data(), int(tail), TRUE) !=
+            CSTR_EQUAL)
+        return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_ == TState::Waiting;
+}
+
 BOOL WINAPI THeldRead::ReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD Read, LPOVERLAPPED Overlapped) {
     THeldRead* self = Current;
-    if (!self || ++self->reads_ != self->firstHeld_)
+    if (!self || !self->Holds(File))
         return ::ReadFile(File, Buffer, Size, Read, Overlapped);
     {
         std::lock_guard<std::mutex> guard(self->lock_);

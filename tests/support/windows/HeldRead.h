@@ -3,7 +3,9 @@
 // machine. The FirstHeld-th read after Install is not started: the stand-in reports it pending
 // and leaves its event unset. Resume starts it for real, so the job goes on as if the read had
 // only been slow; the job's own cancel (Stop, the window's close) ends it as a cancelled read.
-// Every other read, and every cancel of another read, is the platform's.
+// Every other read, and every cancel of another read, is the platform's. With several files in
+// flight the job's reads come in no fixed order: a test over several files names the file whose
+// first read is held instead of counting reads.
 // A held read that is neither resumed nor cancelled is resumed SafetyMs after it was held, so
 // that a job that never lets go of it fails its test instead of hanging it.
 #pragma once
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "HashJob.h"
@@ -20,6 +23,8 @@
 class THeldRead {
 public:
     explicit THeldRead(int FirstHeld = 1, DWORD SafetyMs = 20000);
+    // Holds the first read of the file whose name (the last part of its path) is FileName.
+    explicit THeldRead(std::wstring FileName, DWORD SafetyMs = 20000);
     ~THeldRead();
     THeldRead(const THeldRead&) = delete;
     THeldRead& operator=(const THeldRead&) = delete;
@@ -35,11 +40,16 @@ public:
     bool Cancelled() const;
 
 private:
+    THeldRead(int FirstHeld, std::wstring FileName, DWORD SafetyMs);
     enum class TState { Waiting, Held, Resumed, Cancelled };
     static BOOL WINAPI ReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD Read, LPOVERLAPPED Overlapped);
     static BOOL WINAPI CancelIoEx(HANDLE File, LPOVERLAPPED Overlapped);
 
+    // True when this read is the one to hold.
+    bool Holds(HANDLE File);
+
     const int firstHeld_;
+    const std::wstring fileName_; // empty: the firstHeld_-th read is held
     std::atomic<int> reads_{0};
     mutable std::mutex lock_;
     TState state_ = TState::Waiting; // under lock_
