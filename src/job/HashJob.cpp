@@ -174,9 +174,15 @@ void THashJob::Execute(TTask& Task) {
         }
     } catch (...) {
         // The files in flight are already released by their owners; the window still has to
-        // leave its running state. What failed stays with the task.
-        if (!endStepRun)
+        // say what ended the job and leave its running state. What failed stays with the task.
+        if (!endStepRun) {
+            try {
+                Host.SynchronizeJobFailure(std::current_exception());
+            } catch (...) {
+                // The end step below must run all the same; the failure passed on is the first.
+            }
             Host.SynchronizeJobEnd(FileCount, false);
+        }
         throw;
     }
 }

@@ -7,8 +7,9 @@
 // failure and quotes the system's text for it; its record is marked Failed, so checksum files
 // leave it out, and a verification counts it as unreadable. The job then goes on with the next
 // file. Only the cancel mark and an exception end the job early. An exception (memory, a digest
-// lane's failure passed on) ends the job after the end step; nothing more reaches the view, and
-// the task keeps the exception.
+// lane's failure passed on) goes to the host (SynchronizeJobFailure), which says so in the view,
+// then the end step runs; nothing of the job reaches the view after that, and the task keeps the
+// exception.
 //
 // The cancel mark ends a read under way too, not only the next one: reads are overlapped, and
 // the job waits for each together with its task's cancel event (see ReadAt). A path is looked at
@@ -68,6 +69,10 @@ public:
     // then finds its cancel mark set (Stop came just before this step) calls it once more with
     // MayContinue false.
     virtual bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) = 0;
+    // The job ends early because Failure was thrown (memory that ran out, a platform call that a
+    // whole job needs, a digest lane's failure). Called once on the job's thread, before the end
+    // step, so that the host can say so; the exception itself stays with the task.
+    virtual void SynchronizeJobFailure(std::exception_ptr Failure) { (void)Failure; }
 };
 
 // Bytes of one read. The job's read buffer is a ring of DefaultRingSlots such blocks: the next

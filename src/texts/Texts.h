@@ -168,6 +168,9 @@ inline constexpr wchar_t CancelText[] = L"取消操作！";
 // What ends a job that ran out of memory: after the last file in the view, or alone.
 inline constexpr wchar_t OutOfMemoryLabel[] = L"内存不足，已停止：";
 inline constexpr wchar_t OutOfMemoryNoFileText[] = L"内存不足，已停止。";
+// What ends a job that failed otherwise, before the reason line.
+inline constexpr wchar_t JobFailedText[] = L"计算出错，已停止。";
+inline constexpr wchar_t UnknownFailureReason[] = L"未知错误";
 
 // --- The command line's error blocks ------------------------------------------------------------------------
 

@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 #include <thread>
 #include <vector>
 
 #include "FileDialogs.h"
+#include "PlatformError.h"
 #include "ResultView.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
@@ -30,13 +32,17 @@
 
 namespace {
 
+// Blocks of the name line and the digest lines only.
+void NameAndDigestsOnly(TFormMainControls& Controls) {
+    for (TCheckBox* box : {&Controls.CB_Size, &Controls.CB_Ver, &Controls.CB_Time})
+        box->SetChecked(false);
+}
+
 // A window past its first job (the view enabled and left-aligned), with Text in the view.
 class ResultView : public ::testing::Test {
 protected:
     void SetUp() override {
-        TFormMainControls& c = Controls(Form());
-        for (TCheckBox* box : {&c.CB_Size, &c.CB_Ver, &c.CB_Time})
-            box->SetChecked(false);
+        NameAndDigestsOnly(Controls(Form()));
         DropFile(W(dir_.WriteFile(L"abc.txt", "abc")));
     }
     TFormMain& Form() { return harness_.Form(); }
@@ -847,8 +853,7 @@ TEST(ResultViewMemory, RunningOutStopsTheJobAndKeepsWhatTheViewHolds) {
         TFormMain& form = h.Form();
         TFormMainProbe probe(form);
         TFormMainControls& controls = Controls(form);
-        for (TCheckBox* box : {&controls.CB_Size, &controls.CB_Ver, &controls.CB_Time})
-            box->SetChecked(false);
+        NameAndDigestsOnly(controls);
         ResultViewLimitBytes(controls.RichEdit1.Handle(), c.ViewBytes);
         probe.LimitRecords(c.Records);
         SendDrop(form.Handle(), {(dir.Path() / L"tree").wstring()});
@@ -889,6 +894,52 @@ TEST(ResultViewMemory, RunningOutStopsTheJobAndKeepsWhatTheViewHolds) {
         EXPECT_EQ(static_cast<size_t>(std::count(sums.begin(), sums.end(), '\n')), records.size());
         probe.Command(IDC_Btn_Copy);
         EXPECT_EQ(ClipboardText(), text);
+    }
+}
+
+// A job that ends by throwing says so after the blocks the view holds, one block, and goes idle
+// with the taskbar button in its error state: memory as when the view finds none, any other
+// failure with its reason. The read of the file of five bytes throws here.
+std::atomic<bool> throwMemory{false};
+BOOL WINAPI ThrowingReadFile(HANDLE File, LPVOID Buffer, DWORD Bytes, LPDWORD Read, LPOVERLAPPED Overlapped) {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(File, &size) && size.QuadPart == 5) {
+        if (throwMemory)
+            throw std::bad_alloc();
+        throw EPlatformError(L"无法分配读取缓冲区", ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return ReadFile(File, Buffer, Bytes, Read, Overlapped);
+}
+
+TEST(ResultViewMemory, AJobThatThrowsSaysSoAfterWhatTheViewHolds) {
+    TempDir dir;
+    const std::wstring a = dir.WriteFile(L"a.txt", "abc").wstring();
+    const std::wstring b = dir.WriteFile(L"b.txt", "abcde").wstring();
+    const std::wstring c = dir.WriteFile(L"c.txt", "xyz").wstring();
+    for (bool memory : {true, false}) {
+        SCOPED_TRACE(memory ? "memory" : "platform");
+        throwMemory = memory;
+        TFormHarness h;
+        TFormMain& form = h.Form();
+        TFormMainProbe probe(form);
+        TFormMainControls& controls = Controls(form);
+        NameAndDigestsOnly(controls);
+        probe.JobIo().ReadFile = &ThrowingReadFile;
+        SendDrop(form.Handle(), {a, b, c});
+        ASSERT_TRUE(h.WaitForJobEnd());
+        EXPECT_EQ(probe.TaskbarVerifyState(), TBPF_ERROR);
+        EXPECT_TRUE(controls.Btn_Save.Enabled());
+
+        const std::wstring text = h.Text();
+        const TFileRecords& records = form.Jobs().Records();
+        ASSERT_EQ(records.size(), 1u) << Narrow(text);
+        EXPECT_EQ(records[0].Path, a);
+        const std::wstring notice =
+            memory ? Texts::OutOfMemoryLabel + a + L"\r\n\r\n"
+                   : std::wstring(Texts::JobFailedText) + L"\r\n" + Texts::ReasonLabel + L"无法分配读取缓冲区\r\n\r\n";
+        ASSERT_GE(text.size(), notice.size());
+        EXPECT_EQ(text.substr(text.size() - notice.size()), notice) << Narrow(text);
+        EXPECT_EQ(text.rfind(Texts::FileNameLabel), 0u) << Narrow(text); // a's block alone before it
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <versionhelpers.h>
 
+#include <exception>
+#include <new>
 #include <utility>
 
 #include "MainThread.h"
@@ -177,6 +179,7 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
         viewRecords_.Clear();
     verifyVerdict_ = TVerifyVerdict::Clean;
     memoryStopped_ = false;
+    jobFailed_ = false;
     {
         TLockGuard guard(queueLock_);
         queueFailed_ = false;
@@ -259,7 +262,7 @@ bool TJobController::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
             // of memory; files that are only missing may have been left out on purpose, and ask
             // for a look without alarm.
             const TVerifyVerdict verdict = verifyVerdict_.exchange(TVerifyVerdict::Clean);
-            switch (memoryStopped_ ? TVerifyVerdict::Fault : verdict) {
+            switch (memoryStopped_ || jobFailed_ ? TVerifyVerdict::Fault : verdict) {
             case TVerifyVerdict::Fault:
                 SetTaskbarVerifyState(TBPF_ERROR);
                 break;
@@ -274,6 +277,30 @@ bool TJobController::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
             return step == TStep::GoOn;
         WaitForSingleObject(jobWake_.Get(), INFINITE);
     }
+}
+
+void TJobController::SynchronizeJobFailure(std::exception_ptr Failure) {
+    Synchronize([&] {
+        FlushResults();
+        std::wstring reason;
+        try {
+            std::rethrow_exception(Failure);
+        } catch (const std::bad_alloc&) {
+            if (!memoryStopped_)
+                StopForMemory();
+            return;
+        } catch (const EPlatformError& error) {
+            reason = error.Message();
+        } catch (...) {
+            reason = Texts::UnknownFailureReason;
+        }
+        if (memoryStopped_)
+            return;
+        jobFailed_ = true;
+        window_.AppendToView(Texts::JobFailedText + std::wstring(L"\r\n") + Texts::ReasonLabel + reason + L"\r\n",
+                             true);
+        window_.ShowViewEnd();
+    });
 }
 
 void TJobController::SetTaskbarVerifyState(TBPFLAG State) {

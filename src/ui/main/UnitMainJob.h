@@ -134,6 +134,9 @@ public:
     void SynchronizeFile(const TFileRecord& Record, const std::wstring& Block) override;
     void SynchronizeVerifyVerdict(TVerifyVerdict Verdict) override;
     bool SynchronizeJobEnd(int FileCountSeen, bool MayContinue) override;
+    // Memory that ran out ends the job as the hand-off does when it finds none; any other
+    // failure ends it with a block that names the failure after what the view holds.
+    void SynchronizeJobFailure(std::exception_ptr Failure) override;
 
 private:
     friend class TFormMainProbe;
@@ -200,6 +203,7 @@ private:
     bool flushContinues_ = false;       // a bounded flush left items for its next step
     bool queueFailed_ = false;          // memory ran out while queueing (under queueLock_)
     bool memoryStopped_ = false;        // the job was stopped for memory; its hand-offs are dropped
+    bool jobFailed_ = false;            // the job ended by a failure that its block names
     bool flushAsked_ = false;           // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
