@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures the hash job against baselines measured in the same run: builds the 64-bit bench_job,
-# makes the fixtures (one 1 GiB file, trees of 2,000 and 10,000 files of 4 KiB, and files of a few
+# makes the fixtures (one 1 GiB file, trees of 2,000 files of 4 KiB and 10,000 of 1 KiB, and files of a few
 # sizes between 4 KiB and 1 MiB), then runs under Wine, each round in fresh processes:
 #   - the large file: the job with all five digests against the slowest digest alone on the same
 #     bytes (just before and just after the job, so that a change of the machine's speed shows),
 #     and the job's peak working set;
-#   - each tree: the bare loop (open, size, read, MD5/SHA1/SHA256 through one provider, CRC-32,
-#     version size, time, close on one thread) against the job, in files per second;
+#   - each tree: the floor (one thread doing the job's platform work per file with the default
+#     options: open, size, read, MD5/SHA1/SHA256 through one provider, CRC-32, the version only
+#     for image heads, size text, time, close) against the job, in files per second;
 # and once the comparison that picks the job's inline block limit. The digests of the large file
 # are held against rhash's, and rhash's own time is printed as a native reference.
 #
@@ -25,7 +26,6 @@ fixtures=${1:-/tmp/veskar-job-bench}
 build=${VESKAR_BENCH_BUILD:-$root/build/win64}
 rounds=${VESKAR_BENCH_ROUNDS:-2}
 big_size=$(( ${VESKAR_BENCH_BIG_MIB:-1024} * 1048576 ))
-tree_file_size=4096
 
 echo "== build ($build)"
 cmake --preset win64 -B "$build" >/dev/null
@@ -37,9 +37,9 @@ df -h "$fixtures" | tail -1
 if [ "$(stat -c %s "$fixtures/big.bin" 2>/dev/null || echo 0)" != "$big_size" ]; then
   head -c "$big_size" /dev/urandom >"$fixtures/big.bin"
 fi
-# tree COUNT: COUNT files of 4 KiB in folders of a thousand.
+# tree COUNT SIZE: COUNT files of SIZE bytes in folders of a thousand.
 make_tree() {
-  local count=$1 dir="$fixtures/tree-$1"
+  local count=$1 tree_file_size=$2 dir="$fixtures/tree-$1"
   if [ "$(find "$dir" -type f -size ${tree_file_size}c 2>/dev/null | wc -l)" != "$count" ]; then
     rm -rf "$dir"
     for d in $(seq 0 $(( (count + 999) / 1000 - 1 ))); do
@@ -49,8 +49,8 @@ make_tree() {
     done
   fi
 }
-make_tree 2000
-make_tree 10000
+make_tree 2000 4096
+make_tree 10000 1024
 # sizes/: a thousand files each of 4 to 64 KiB, fewer of 256 KiB and 1 MiB.
 for fixture_size in 0004k:4096:1000 0008k:8192:1000 0016k:16384:1000 0032k:32768:1000 0064k:65536:1000 \
   0256k:262144:200 1024k:1048576:50; do

@@ -10,16 +10,17 @@
 //                                      flight, each read and digested on one thread) and as large
 //                                      ones (one at a time, digests on lanes): picks InlineBlockLimit
 //
-// The bare loop is what the platform allows for a file on one thread: open it, read its size, read
-// it, feed every digest of DigestTable (those of CryptoAPI through ONE provider acquired once,
-// CRYPT_VERIFYCONTEXT, and our CRC-32), read the version resource's size and the modification time,
-// close it.
+// The bare loop of "tree" (BareLoop, the floor) does on one thread, per file, exactly the platform
+// work the job does for a small file with the same options: open, size, one read, the chosen
+// digests (those of CryptoAPI through ONE provider acquired once, CRYPT_VERIFYCONTEXT, and our
+// CRC-32), the version service only for a file whose head looks like an executable image, the
+// size's short text and the local modification time, close.
 //
-// "big" and "tree" run the job with every digest of DigestTable, "inline" with the digests chosen
-// as designed; all with the program's default line options. Each mode prints one line per
-// measurement and the ratios; "big" also prints the job's digest lines so that a script can hold
-// them against another tool's. Run "big" in a process of its own: the peak working set is the
-// process's.
+// "big" runs the job with every digest of DigestTable, "tree" with the program's default options
+// (the digests checked as designed and the default lines) for the job and the floor alike,
+// "inline" with the digests chosen as designed. Each mode prints one line per measurement and
+// the ratios; "big" also prints the job's digest lines so that a script can hold them against
+// another tool's. Run "big" in a process of its own: the peak working set is the process's.
 #include <windows.h>
 #include <psapi.h>
 
@@ -35,8 +36,10 @@
 
 #include "Crc32.h"
 #include "DigestTable.h"
+#include "FileAccess.h"
 #include "FolderWalk.h"
 #include "HashJob.h"
+#include "Utils.h"
 
 namespace {
 
@@ -181,43 +184,79 @@ DWORD FinishHash(HCRYPTHASH Hash) {
     return length;
 }
 
-// Returns the number of files it could open; Checksum keeps the work from being optimised away.
-int BareLoop(const std::vector<std::wstring>& Files, std::vector<BYTE>& Buffer, HCRYPTPROV Prov, uint64_t& Checksum) {
+struct TBareLoopCounts {
+    int Opened = 0;
+    int VersionAsked = 0; // files whose head looked like an executable image
+};
+
+// The floor: one thread doing for each file exactly the platform work that the job does for a
+// small file with Options, and nothing of its own (no events, no overlapped reads, no checks of
+// what a path names before it is opened: any of those the job pays for counts against it).
+// Opened by its extended form as the job opens it; size; read whole; the digests that Options
+// choose (CryptoAPI through one provider, our CRC-32); the version service asked only for a file
+// whose head IsExecutableImageHead takes for an image, as the job asks; the size's short text and
+// the modification time in local time where the block shows them; closed. Checksum keeps the work
+// from being optimised away.
+TBareLoopCounts BareLoop(const std::vector<std::wstring>& Files, const THashOptions& Options, std::vector<BYTE>& Buffer,
+                         HCRYPTPROV Prov, uint64_t& Checksum) {
     std::vector<ALG_ID> serviceAlgorithms;
-    for (const TDigestInfo& info : DigestTable)
-        if (info.AlgId != OwnCrc32AlgId)
+    bool crc32 = false;
+    for (const TDigestInfo& info : DigestTable) {
+        if (!Options.Digests[info.Algorithm])
+            continue;
+        if (info.AlgId == OwnCrc32AlgId)
+            crc32 = true;
+        else
             serviceAlgorithms.push_back(info.AlgId);
+    }
     MakeCrc32Table();
-    int opened = 0;
+    TBareLoopCounts counts;
+    std::vector<HCRYPTHASH> hashes(serviceAlgorithms.size());
     for (const std::wstring& path : Files) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        const std::wstring openPath = ExtendedLengthPath(path);
+        HANDLE file = CreateFileW(openPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             continue;
-        ++opened;
+        ++counts.Opened;
         LARGE_INTEGER size{};
         GetFileSizeEx(file, &size);
-        std::vector<HCRYPTHASH> hashes(serviceAlgorithms.size());
         for (size_t i = 0; i < hashes.size(); ++i)
             CryptCreateHash(Prov, serviceAlgorithms[i], 0, 0, &hashes[i]);
         uint32_t crc = 0;
+        BYTE head[2] = {};
+        size_t headSize = 0;
+        int64_t done = 0;
         DWORD got = 0;
-        while (ReadFile(file, Buffer.data(), DWORD(Buffer.size()), &got, nullptr) && got > 0) {
+        // A small file is read in one call, as the job reads it.
+        while (done < size.QuadPart && ReadFile(file, Buffer.data(), DWORD(Buffer.size()), &got, nullptr) && got > 0) {
+            if (done == 0) {
+                headSize = std::min<size_t>(got, sizeof head);
+                std::copy_n(Buffer.data(), headSize, head);
+            }
+            done += got;
             for (HCRYPTHASH hash : hashes)
                 CryptHashData(hash, Buffer.data(), got, 0);
-            crc = Crc32Update(crc, Buffer.data(), got);
+            if (crc32)
+                crc = Crc32Update(crc, Buffer.data(), got);
         }
         for (HCRYPTHASH hash : hashes)
             Checksum += FinishHash(hash);
-        DWORD unused = 0;
-        Checksum += GetFileVersionInfoSizeW(path.c_str(), &unused);
-        FILETIME creation, access, write;
-        if (GetFileTime(file, &creation, &access, &write))
-            Checksum += write.dwLowDateTime;
-        Checksum += crc + uint64_t(size.QuadPart);
+        if (Options.Ver && IsExecutableImageHead(head, headSize)) {
+            ++counts.VersionAsked;
+            TFileVersion version{};
+            if (GetFileVersion(openPath, version))
+                Checksum += version[0];
+        }
+        if (Options.Size)
+            Checksum += ShortSizeText(done).size();
+        TLocalTime modified{};
+        if (Options.Time && GetFileModified(file, modified))
+            Checksum += modified.Second;
+        Checksum += crc + uint64_t(done);
         CloseHandle(file);
     }
-    return opened;
+    return counts;
 }
 
 // One digest alone over the file's first Limit bytes (the whole file by default), read in the
@@ -358,7 +397,14 @@ int Tree(const std::wstring& Folder) {
     TVerifyProvider provider;
     std::vector<BYTE> buffer(HashBlockSize);
     const double n = double(files.size());
-    std::printf("tree %ls: %zu files, %lld bytes\n", Folder.c_str(), files.size(), static_cast<long long>(bytes));
+    const THashOptions options; // the program's defaults, for the floor and the job alike
+    std::printf("tree %ls: %zu files, %lld bytes; digests", Folder.c_str(), files.size(),
+                static_cast<long long>(bytes));
+    for (const TDigestInfo& digest : DigestTable)
+        if (options.Digests[digest.Algorithm])
+            std::printf(" %ls", digest.Name);
+    std::printf("; version %s, size %s, time %s\n", options.Ver ? "on" : "off", options.Size ? "on" : "off",
+                options.Time ? "on" : "off");
 
     // Rounds of the three, each round in another order, so that a burst of other work on the
     // machine does not fall on one of them only; the medians and the median of each round's
@@ -368,7 +414,7 @@ int Tree(const std::wstring& Folder) {
     std::vector<double> bareRate, aloneRate, inFlightRate, aloneRatio, inFlightRatio, gain;
     for (int round = 0; round < rounds; ++round) {
         double bare = 0, bareCpu = 0;
-        int opened = 0;
+        TBareLoopCounts counts;
         TJobRun alone, inFlight;
         for (int turn = 0; turn < 3; ++turn) {
             switch ((turn + round) % 3) {
@@ -376,24 +422,26 @@ int Tree(const std::wstring& Folder) {
                 uint64_t checksum = 0;
                 const double cpuBefore = ProcessCpuSeconds();
                 const auto start = TClock::now();
-                opened = BareLoop(files, buffer, provider.Get(), checksum);
+                counts = BareLoop(files, options, buffer, provider.Get(), checksum);
                 bare = SecondsSince(start);
                 bareCpu = ProcessCpuSeconds() - cpuBefore;
                 break;
             }
             case 1:
-                alone = RunJob(files, DefaultInlineBlockLimit, EveryDigest(), 1);
+                alone = RunJob(files, DefaultInlineBlockLimit, options, 1);
                 break;
             default:
-                inFlight = RunJob(files, DefaultInlineBlockLimit, EveryDigest(), DefaultFilesInFlight);
+                inFlight = RunJob(files, DefaultInlineBlockLimit, options, DefaultFilesInFlight);
                 break;
             }
         }
-        std::printf("  round %d: bare loop %7.1f files/s (%.2f processor s, opened %d); job, 1 in flight %7.1f files/s "
+        std::printf("  round %d: bare loop %7.1f files/s (%.2f processor s, opened %d, version asked for %d); job, 1 "
+                    "in flight %7.1f files/s "
                     "(%.2f processor s, %d blocks, %d errors); job, %d in flight %7.1f files/s (%.2f processor s, "
                     "%d blocks, %d errors)\n",
-                    round + 1, n / bare, bareCpu, opened, n / alone.Seconds, alone.Cpu, alone.Blocks, alone.Errors,
-                    DefaultFilesInFlight, n / inFlight.Seconds, inFlight.Cpu, inFlight.Blocks, inFlight.Errors);
+                    round + 1, n / bare, bareCpu, counts.Opened, counts.VersionAsked, n / alone.Seconds, alone.Cpu,
+                    alone.Blocks, alone.Errors, DefaultFilesInFlight, n / inFlight.Seconds, inFlight.Cpu,
+                    inFlight.Blocks, inFlight.Errors);
         bareRate.push_back(n / bare);
         aloneRate.push_back(n / alone.Seconds);
         inFlightRate.push_back(n / inFlight.Seconds);

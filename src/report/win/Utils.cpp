@@ -20,11 +20,6 @@ void ReadLocaleItem(LCTYPE Item, std::wstring& Target) {
         Target.assign(buffer, static_cast<size_t>(length - 1));
 }
 
-// An executable image begins with "MZ".
-bool IsImageHead(const char* Head, size_t Size) {
-    return Size >= 2 && Head[0] == 'M' && Head[1] == 'Z';
-}
-
 // False only when the file surely is no executable image: it is shorter than the signature or
 // begins with something else. A head that cannot be read leaves the question to the version
 // service.
@@ -45,10 +40,16 @@ bool MayBeExecutableImage(HANDLE File) {
     SetFilePointerEx(File, position, nullptr, FILE_BEGIN);
     if (!read)
         return true;
-    return IsImageHead(head, got);
+    return IsExecutableImageHead(head, got);
 }
 
 } // namespace
+
+bool IsExecutableImageHead(const void* Head, size_t Size) {
+    // An executable image begins with "MZ".
+    const char* head = static_cast<const char*>(Head);
+    return Size >= 2 && head[0] == 'M' && head[1] == 'Z';
+}
 
 std::wstring ShortSizeText(int64_t Size) {
     wchar_t shortSize[ShortSizeCapacity] = {};
@@ -84,7 +85,7 @@ bool GetFileVersion(const std::wstring& Path, HANDLE FileHandle, TFileVersion& V
 }
 
 bool GetFileVersion(const std::wstring& Path, const void* Head, size_t HeadSize, TFileVersion& Version) {
-    return IsImageHead(static_cast<const char*>(Head), HeadSize) && GetFileVersion(Path, Version);
+    return IsExecutableImageHead(Head, HeadSize) && GetFileVersion(Path, Version);
 }
 
 bool GetFileModified(HANDLE FileHandle, TLocalTime& Time) {

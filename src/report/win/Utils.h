@@ -13,8 +13,11 @@
 std::wstring ShortSizeText(int64_t Size);
 // The file version of the fixed version record of the file at Path; false when it has none.
 bool GetFileVersion(const std::wstring& Path, TFileVersion& Version);
+// True when a file beginning with the Size bytes at Head may be an executable image ("MZ"): only
+// such a file can carry version information.
+bool IsExecutableImageHead(const void* Head, size_t Size);
 // The same for the file at Path, already open as FileHandle (with read access). Only an
-// executable image, which begins with "MZ", can carry version information: any other file gives
+// executable image (IsExecutableImageHead) can carry version information: any other file gives
 // false without asking the version service, which is slow. The file's position is kept.
 bool GetFileVersion(const std::wstring& Path, HANDLE FileHandle, TFileVersion& Version);
 // The same when the file's first HeadSize bytes are at hand in Head (a small file read whole):
