@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "Progress.h"
 #include "ChecksumParser.h"
 #include "ChecksumTypes.h"
 #include "FileBlock.h"
@@ -95,15 +96,6 @@ constexpr DWORD DefaultInlineBlockLimit = 32768;
 // system, another processor digests the next. Their blocks still reach the window in the list's
 // order. bench_job's "tree" mode prints the job with one file in flight and with these.
 constexpr int DefaultFilesInFlight = 8;
-
-// Progress values, the share of the whole list that is done, computed in double precision left
-// to right and rounded to the nearest integer, halves to even. Outside the range of int the
-// value is held at its nearest end (a file that grew enormously after its size was read).
-int RoundProgress(double Value);
-// After an error block of the file at index iCount.
-int ErrorProgress(int FileCount, int iCount);
-// After each block of data of the file at index iCount; exactly 100 when nFileSize is 0.
-int BlockProgress(int FileCount, int iCount, int64_t nFileSize, int64_t nProgressPos);
 
 // How long a read that was asked to cancel may take to end before the job leaves it behind:
 // a driver that ignores the request must not hold up Stop or the window's close.

@@ -209,7 +209,9 @@ TEST(MainWindow, EachButtonRunsItsOwnCommand) {
          }},
         {Texts::StartCaption,
          [&] {
-             return form.JobRunning() && h.WaitForJobEnd() && h.Text() == block + block;
+             // The job over one small file may end within the pump after the click: its second
+             // block shows that it ran.
+             return h.WaitForJobEnd() && h.Text() == block + block;
          }},
         {Texts::ClearCaption,
          [&] {
