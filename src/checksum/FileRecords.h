@@ -52,6 +52,7 @@ public:
     // Writes Record after the last one without adding it yet, so that Commit adds it without
     // asking for memory; a later Prepare replaces it. Asks for memory.
     void Prepare(const TFileRecord& Record);
+    bool Prepared() const { return hasPrepared_; }
     void Commit();
     // Takes the digest of Algorithm out of the record at Index.
     void DropDigest(std::size_t Index, TChecksumAlgorithm Algorithm);

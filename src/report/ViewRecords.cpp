@@ -37,11 +37,13 @@ std::size_t TViewRecords::PositionsOf(std::wstring_view Text) {
 }
 
 void TViewRecords::Prepare(const TFileRecord& Record) {
-    records_.Prepare(Record);
     places_.ReserveOne();
+    records_.Prepare(Record);
 }
 
 void TViewRecords::Add(const TFileRecord& Record, std::wstring_view Block, std::size_t Position) {
+    if (!records_.Prepared())
+        Prepare(Record);
     TPlaces places;
     places.Digests.fill(NoLine);
     bool first = true;

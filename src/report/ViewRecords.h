@@ -27,7 +27,8 @@ public:
     // (std::bad_alloc, with nothing changed, when there is none).
     void Prepare(const TFileRecord& Record);
     // Record, the one prepared last, goes in: its block, as the view was given it (Block), now
-    // starts at Position.
+    // starts at Position. Without a Prepare before it, Add prepares Record itself and may throw
+    // std::bad_alloc.
     void Add(const TFileRecord& Record, std::wstring_view Block, std::size_t Position);
     // The characters From..To (From < To) were deleted from the view; View is its text before the
     // deletion, with every line break one L'\n'.
