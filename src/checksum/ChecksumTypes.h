@@ -23,6 +23,7 @@ using TFileVersion = std::array<std::uint16_t, 4>;
 // A moment in local time, to the second, as the report writes it.
 struct TLocalTime {
     int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+    bool operator==(const TLocalTime&) const = default;
 };
 
 // The step at which a file's processing failed: what its error block says first.
@@ -32,6 +33,7 @@ enum class TFileFailure { None, Open, Size, Read, Digest };
 struct TDigestCheck {
     std::wstring Expected; // the entry's digest exactly as the checksum file writes it
     bool Matched = false;
+    bool operator==(const TDigestCheck&) const = default;
 };
 
 // One file as the hash job leaves it: the one source of its report block and of its lines in
@@ -54,9 +56,8 @@ struct TFileRecord {
     const std::wstring& Digest(TChecksumAlgorithm Algorithm) const {
         return Digests[static_cast<std::size_t>(Algorithm)];
     }
+    bool operator==(const TFileRecord&) const = default;
 };
-
-using TFileRecords = std::vector<TFileRecord>;
 
 // Hex in the case that every text of a digest is written in: upper case when Upper, else lower.
 // Only the digits a-f change.

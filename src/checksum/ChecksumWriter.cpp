@@ -9,10 +9,6 @@
 
 namespace {
 
-bool Holds(const TFileRecord& Record, TChecksumAlgorithm Algorithm) {
-    return !Record.Failed() && !Record.Digest(Algorithm).empty();
-}
-
 void AppendFilter(std::wstring& Filter, std::wstring_view Name, std::wstring_view Pattern) {
     Filter.append(Name);
     Filter.push_back(L'\0');
@@ -54,8 +50,12 @@ std::wstring EscapedName(std::wstring_view Path) {
 std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Records) {
     std::vector<TChecksumFormat> formats;
     for (TChecksumAlgorithm algorithm : ChecksumFileOrder()) {
-        if (std::any_of(Records.begin(), Records.end(), [&](const TFileRecord& r) { return Holds(r, algorithm); }))
-            formats.push_back(algorithm);
+        for (std::size_t i = 0; i < Records.size(); ++i) {
+            if (Records.Holds(i, algorithm)) {
+                formats.push_back(algorithm);
+                break;
+            }
+        }
     }
     return formats;
 }
@@ -86,9 +86,10 @@ TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat For
     const std::wstring folder = FolderOf(ChecksumPath);
     TChecksumText text;
     std::wstring lines;
-    for (const auto& record : Records) {
-        if (!Holds(record, Format))
+    for (std::size_t i = 0; i < Records.size(); ++i) {
+        if (!Records.Holds(i, Format))
             continue;
+        const TFileRecord record = Records[i];
         std::wstring path = PathForChecksumFile(record.Path, folder, L'/');
         if (NeedsDotPrefix(path, sfv))
             path.insert(0, L"./");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ChecksumTypes.h"
+#include "FileRecords.h"
 
 // A checksum file's format is named by the one digest it holds; DigestTable gives its extension,
 // its name in the Save dialog and its style.

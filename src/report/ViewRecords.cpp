@@ -1,8 +1,6 @@
 #include "ViewRecords.h"
 
-#include <algorithm>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -38,13 +36,21 @@ std::size_t TViewRecords::PositionsOf(std::wstring_view Text) {
     return positions;
 }
 
-void TViewRecords::Add(TFileRecord Record, std::wstring_view Block, std::size_t Position) {
+void TViewRecords::Prepare(const TFileRecord& Record) {
+    places_.ReserveOne();
+    records_.Prepare(Record);
+}
+
+void TViewRecords::Add(const TFileRecord& Record, std::wstring_view Block, std::size_t Position) {
+    if (!records_.Prepared())
+        Prepare(Record);
     TPlaces places;
+    places.Digests.fill(NoLine);
     bool first = true;
     ForEachLine(Block, [&](std::size_t Start, std::wstring_view Line) {
-        const TLine line{Position + Start, Line.size()};
         if (first) {
-            places.Name = line;
+            places.Name = Position + Start;
+            places.NameLength = static_cast<std::uint32_t>(Line.size());
             first = false;
             return;
         }
@@ -54,30 +60,21 @@ void TViewRecords::Add(TFileRecord Record, std::wstring_view Block, std::size_t 
             const std::wstring& digest = Record.Digest(info.Algorithm);
             const std::wstring_view name(info.Name);
             auto& place = places.Digests[static_cast<std::size_t>(info.Algorithm)];
-            if (!digest.empty() && !place && Line.size() == name.size() + 2 + digest.size() &&
+            if (!digest.empty() && place == NoLine && Line.size() == name.size() + 2 + digest.size() &&
                 Line.substr(0, name.size()) == name && Line.substr(name.size(), 2) == L": " &&
                 SameDigest(Line.substr(name.size() + 2), digest)) {
-                place = line;
+                place = static_cast<std::uint32_t>(Start);
                 return;
             }
         }
     });
+    records_.Commit();
     // A digest the block does not show cannot be seen in the view: no checksum file gets it.
     for (const TDigestInfo& info : DigestTable)
-        if (!places.Digests[static_cast<std::size_t>(info.Algorithm)])
-            Record.Digests[static_cast<std::size_t>(info.Algorithm)].clear();
-    records_.push_back(std::move(Record));
+        if (places.Digests[static_cast<std::size_t>(info.Algorithm)] == NoLine &&
+            !Record.Digest(info.Algorithm).empty())
+            records_.DropDigest(records_.size() - 1, info.Algorithm);
     places_.push_back(places);
-}
-
-void TViewRecords::Reserve(std::size_t Count) {
-    // Grown by half at least, so that a record at a time costs no copy of all the others.
-    const auto grow = [Count](auto& Vector) {
-        if (Vector.capacity() < Count)
-            Vector.reserve(std::max(Count, Vector.capacity() + Vector.capacity() / 2));
-    };
-    grow(records_);
-    grow(places_);
 }
 
 void TViewRecords::Erase(std::size_t From, std::size_t To, std::wstring_view View) {
@@ -88,37 +85,47 @@ void TViewRecords::Erase(std::size_t From, std::size_t To, std::wstring_view Vie
     // ends there still stands on its own only when a break (or the text's start or end) is there.
     const bool breakBefore = From == 0 || IsBreakAt(View, From - 1);
     const bool breakAfter = To == View.size() || IsBreakAt(View, To);
-    // Shifts Line past the deletion; false when the deletion broke it.
-    const auto keep = [&](TLine& Line) {
-        const std::size_t end = Line.Start + Line.Length;
-        if (Line.Start < To && From < end)
+    // Shifts the line at Start, Length characters long, past the deletion; false when the deletion
+    // broke it.
+    const auto keep = [&](std::uint64_t& Start, std::size_t Length) {
+        const std::uint64_t end = Start + Length;
+        if (Start < To && From < end)
             return false;
         if (end == From && !breakAfter)
             return false;
-        if (Line.Start == To && !breakBefore)
+        if (Start == To && !breakBefore)
             return false;
-        if (Line.Start >= To)
-            Line.Start -= removed;
+        if (Start >= To)
+            Start -= removed;
         return true;
     };
     std::size_t kept = 0;
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        TPlaces& places = places_[i];
-        if (!keep(places.Name))
+        TPlaces places = places_[i];
+        const std::uint64_t name = places.Name;
+        if (!keep(places.Name, places.NameLength))
             continue;
-        for (std::size_t a = 0; a < ChecksumAlgorithmCount; ++a)
-            if (places.Digests[a] && !keep(*places.Digests[a])) {
-                places.Digests[a].reset();
-                records_[i].Digests[a].clear();
+        for (const TDigestInfo& info : DigestTable) {
+            std::uint32_t& offset = places.Digests[static_cast<std::size_t>(info.Algorithm)];
+            if (offset == NoLine)
+                continue;
+            std::uint64_t start = name + offset;
+            const std::size_t length =
+                std::wstring_view(info.Name).size() + 2 + records_.DigestLength(i, info.Algorithm);
+            if (keep(start, length)) {
+                offset = static_cast<std::uint32_t>(start - places.Name);
+            } else {
+                offset = NoLine;
+                records_.DropDigest(i, info.Algorithm);
             }
-        if (kept != i) {
-            records_[kept] = std::move(records_[i]);
-            places_[kept] = places;
         }
+        if (kept != i)
+            records_.MoveRecord(i, kept);
+        places_[kept] = places;
         ++kept;
     }
-    records_.resize(kept);
-    places_.resize(kept);
+    records_.Truncate(kept);
+    places_.Truncate(kept);
 }
 
 void TViewRecords::Clear() {

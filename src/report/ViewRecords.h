@@ -12,23 +12,24 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string_view>
-#include <vector>
 
-#include "ChecksumTypes.h"
+#include "ChunkedArray.h"
+#include "FileRecords.h"
 
 class TViewRecords {
 public:
     // The positions Text takes in the view: "\r\n", a lone "\r" and a lone "\n" each count one.
     static std::size_t PositionsOf(std::wstring_view Text);
 
-    // Room for Count records, so that the Adds up to them ask for no memory (std::bad_alloc when
-    // there is none).
-    void Reserve(std::size_t Count);
-    // Record's block, as the view was given it (Block), now starts at Position. Asks for no memory
-    // within what Reserve made room for.
-    void Add(TFileRecord Record, std::wstring_view Block, std::size_t Position);
+    // Makes Record ready to go in, so that the Add of it that follows asks for no memory
+    // (std::bad_alloc, with nothing changed, when there is none).
+    void Prepare(const TFileRecord& Record);
+    // Record, the one prepared last, goes in: its block, as the view was given it (Block), now
+    // starts at Position. Without a Prepare before it, Add prepares Record itself and may throw
+    // std::bad_alloc.
+    void Add(const TFileRecord& Record, std::wstring_view Block, std::size_t Position);
     // The characters From..To (From < To) were deleted from the view; View is its text before the
     // deletion, with every line break one L'\n'.
     void Erase(std::size_t From, std::size_t To, std::wstring_view View);
@@ -36,14 +37,16 @@ public:
     const TFileRecords& Records() const { return records_; }
 
 private:
-    struct TLine {
-        std::size_t Start = 0, Length = 0;
-    };
+    static constexpr std::uint32_t NoLine = UINT32_MAX;
+    // Where a record's lines stand: its name line, and each digest line's start counted from the
+    // name line's start (NoLine when the view does not show it). A digest line is as long as its
+    // label, ": " and the record's digest.
     struct TPlaces {
-        TLine Name;
-        std::array<std::optional<TLine>, ChecksumAlgorithmCount> Digests;
+        std::uint64_t Name = 0;
+        std::uint32_t NameLength = 0;
+        std::array<std::uint32_t, ChecksumAlgorithmCount> Digests{};
     };
 
     TFileRecords records_;
-    std::vector<TPlaces> places_; // beside records_
+    TChunkedArray<TPlaces> places_; // beside records_
 };

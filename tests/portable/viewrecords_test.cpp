@@ -49,6 +49,7 @@ struct TView {
         if (!Text.empty() && Text.back() != L'\n')
             Text += L'\n';
         const std::wstring block = Block(R, Upper);
+        Records.Prepare(R);
         Records.Add(R, block, Text.size());
         for (size_t i = 0; i < block.size(); ++i)
             if (block[i] != L'\r')

@@ -98,7 +98,7 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return ends_;
     }
-    TFileRecords Records() {
+    std::vector<TFileRecord> Records() {
         std::lock_guard<std::mutex> guard(mutex_);
         return records_;
     }
@@ -110,7 +110,7 @@ private:
     std::vector<std::wstring> results_;
     std::vector<int> progress_;
     std::vector<std::pair<int, bool>> ends_;
-    TFileRecords records_;
+    std::vector<TFileRecord> records_;
     std::vector<TVerifyVerdict> verdicts_;
 };
 
@@ -874,7 +874,7 @@ TEST_F(HashJobTest, EachBlockLeavesARecordWithFullPathAndLowerCaseDigests) {
     rig.Add(abc);
     rig.Add(missing);
     rig.Run();
-    const TFileRecords records = rig.Host.Records();
+    const std::vector<TFileRecord> records = rig.Host.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Path, abc);
     EXPECT_FALSE(records[0].Failed());
@@ -1073,7 +1073,7 @@ TEST_F(HashJobTest, EachStepOfEachDigestFailingGivesAnErrorBlockAndTheJobGoesOn)
                     mode.SmallFails ? std::vector<std::wstring>{DigestErrorBlock(abc, d.Label, code), bigBlock}
                                     : std::vector<std::wstring>{DigestErrorBlock(big, d.Label, code), abcBlock};
                 EXPECT_EQ(expected, rig.Host.Results());
-                const TFileRecords records = rig.Host.Records();
+                const std::vector<TFileRecord> records = rig.Host.Records();
                 ASSERT_EQ(2u, records.size());
                 EXPECT_TRUE(records[0].Failed());
                 EXPECT_EQ(std::wstring(d.Label) + SysErrorMessage(code), records[0].Error);

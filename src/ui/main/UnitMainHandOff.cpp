@@ -115,7 +115,7 @@ void TJobController::Flush(bool Bounded) {
             break;
         }
         TQueuedItem& item = flushing_[flushingAt_++];
-        if (item.IsRecord ? !AppendFile(std::move(item.Record), item.Block) : !AppendBlock(item.Block))
+        if (item.IsRecord ? !AppendFile(item.Record, item.Block) : !AppendBlock(item.Block))
             return;
         anyBlock = true;
     }
@@ -128,13 +128,13 @@ void TJobController::Flush(bool Bounded) {
     window_.ShowViewEnd();
 }
 
-bool TJobController::AppendFile(TFileRecord Record, const std::wstring& Block) {
-    // Room for the record first: once the block is in the view, its record follows without
+bool TJobController::AppendFile(const TFileRecord& Record, const std::wstring& Block) {
+    // The record is made ready first: once the block is in the view, its record follows without
     // asking for memory.
     try {
         if (Records().size() >= recordLimit_)
             throw std::bad_alloc();
-        viewRecords_.Reserve(Records().size() + 1);
+        viewRecords_.Prepare(Record);
     } catch (const std::bad_alloc&) {
         StopForMemory();
         return false;
@@ -142,7 +142,7 @@ bool TJobController::AppendFile(TFileRecord Record, const std::wstring& Block) {
     if (!AppendBlock(Block))
         return false;
     // The block ends the view, followed by the break that the view adds.
-    viewRecords_.Add(std::move(Record), Block, window_.ViewLength() - TViewRecords::PositionsOf(Block) - 1);
+    viewRecords_.Add(Record, Block, window_.ViewLength() - TViewRecords::PositionsOf(Block) - 1);
     return true;
 }
 

@@ -156,7 +156,7 @@ private:
     void Flush(bool Bounded);
     // A file's block into the view with its record into Records(), or a block of no file; false
     // when memory ran out, and then the job is stopped (StopForMemory) with neither in.
-    bool AppendFile(TFileRecord Record, const std::wstring& Block);
+    bool AppendFile(const TFileRecord& Record, const std::wstring& Block);
     bool AppendBlock(const std::wstring& Text);
     // Memory ran out: cancels the job, drops what it still hands over until the next job starts
     // and says so in the view, after the last file the view holds.
