@@ -179,9 +179,7 @@ void TJobController::StopForMemory() {
 void TJobController::SynchronizeProgress(int Position) {
     if (IsMainThread()) {
         queuedProgress_ = -1;
-        const int shown = window_.ShowProgress(Position);
-        if (TaskbarList)
-            TaskbarList->SetProgressValue(window_.Handle(), static_cast<ULONGLONG>(shown), 100);
+        PutProgress(Position);
         return;
     }
     // Only the latest value matters: one message is on its way while values come in.
@@ -189,8 +187,16 @@ void TJobController::SynchronizeProgress(int Position) {
         PostMessageW(window_.Handle(), MsgProgressQueued, 0, 0);
 }
 
+void TJobController::PutProgress(int Position) {
+    const int shown = window_.ShowProgress(Position);
+    if (TaskbarList)
+        TaskbarList->SetProgressValue(window_.Handle(), static_cast<ULONGLONG>(shown), 100);
+}
+
 void TJobController::ApplyQueuedProgress() {
+    // Shown without clearing the slot again: a value the job queues meanwhile stays for the
+    // message it posts (or the end step), and is not lost.
     const int position = queuedProgress_.exchange(-1);
     if (position >= 0)
-        SynchronizeProgress(position);
+        PutProgress(position);
 }

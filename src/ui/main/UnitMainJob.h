@@ -153,6 +153,8 @@ private:
     void QueueResult(const std::wstring& Block, const TFileRecord* Record);
     void ResultsQueued();
     void ApplyQueuedProgress();
+    // Puts Position on the bar and the taskbar button.
+    void PutProgress(int Position);
     void Flush(bool Bounded);
     // A file's block into the view with its record into Records(), or a block of no file; false
     // when memory ran out, and then the job is stopped (StopForMemory) with neither in.
