@@ -1,8 +1,6 @@
 #include "HashJob.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
