@@ -2,8 +2,9 @@
 // command line (walk, job, view), while another thread sends the window WM_NULL in a loop and
 // notes the longest round trip. Prints the total time, files a second, the blocks the view
 // holds, the process's own memory counters (peak working set, private bytes) beside the size of
-// the view's text and the worst round trip against the idle one. The blocks are counted through
-// the view's own search, so that the benchmark holds no copy of the text.
+// the view's text and the worst round trip against the idle one (the first, which waits for the
+// window's own start, apart). The blocks are counted through the view's own search, so that the
+// benchmark holds no copy of the text.
 //   bench_tree FOLDER [EXPECTED_FILES]
 // Needs a display (Xvfb under Wine).
 #include <windows.h>
@@ -45,10 +46,12 @@ size_t CountInView(HWND View, const wchar_t* What) {
 }
 
 // The view's line count, asked from a thread of its own twice a second: how fast blocks came in
-// early and late in the same job, whatever the machine's speed that day.
+// early and late in the same job, whatever the machine's speed that day. It looks for the view
+// from the start: the command line's walk runs inside the window's start, so the window may hold
+// most of the blocks before its start returns.
 class TLineSampler {
 public:
-    explicit TLineSampler(HWND View) : view_(View), thread_([this] { Run(); }) {}
+    TLineSampler() : thread_([this] { Run(); }) {}
     ~TLineSampler() { Stop(); }
     void Stop() {
         stop_ = true;
@@ -78,6 +81,14 @@ private:
     void Run() {
         const auto start = Clock::now();
         while (!stop_) {
+            if (!IsWindow(view_)) {
+                const HWND form = FindWindowW(FormMainClassName, nullptr);
+                view_ = form ? GetDlgItem(form, IDC_RichEdit1) : nullptr;
+                if (!view_) {
+                    Sleep(5);
+                    continue;
+                }
+            }
             DWORD_PTR lines = 0;
             if (SendMessageTimeoutW(view_, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, 60000, &lines))
                 samples_.push_back(
@@ -85,7 +96,7 @@ private:
             Sleep(500);
         }
     }
-    HWND view_;
+    HWND view_ = nullptr;
     std::atomic<bool> stop_{false};
     std::vector<TSample> samples_;
     std::thread thread_;
@@ -122,12 +133,12 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     TRoundTripProbe pinger([] { return FindWindowW(FormMainClassName, nullptr); });
+    TLineSampler sampler;
     const auto start = Clock::now();
     const double startCpu = ProcessorSeconds();
     // Starts the walk and the job as the command line does.
     auto form = TFormMain::Create({folder}, SW_SHOWNORMAL, false);
     const HWND view = GetDlgItem(form->Handle(), IDC_RichEdit1);
-    TLineSampler sampler(view);
     ProcessMessagesUntil([&] { return !form->JobRunning(); });
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpuSeconds = ProcessorSeconds() - startCpu;
@@ -145,7 +156,9 @@ int wmain(int argc, wchar_t** argv) {
     const size_t blocks = CountInView(view, Texts::FileNameLabel);
     const size_t errors = CountInView(view, Texts::OpenFailedLabel);
     // Idle round trips of the same window: the baseline. What the counting above kept waiting
-    // is not part of it.
+    // is not part of it: the round trip it held up ends once messages flow again, so the
+    // worst is reset only after that.
+    ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::milliseconds(300); });
     pinger.TakeWorst();
     pinger.TakeSlow();
     ProcessMessagesUntil([t = Clock::now()] { return Clock::now() - t > std::chrono::seconds(2); });
@@ -173,8 +186,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("private bytes         %.1f MB now, peak %.1f MB; working set now %.1f MB\n", MB(pmc.PagefileUsage),
                 MB(pmc.PeakPagefileUsage), MB(pmc.WorkingSetSize));
     std::printf("worst round trip      %.1f ms during walk and job (%lld sent, %lld over 100 ms), idle %.1f ms "
-                "(baseline), ratio %.1f (goal 100 ms)\n",
-                busyWorst, pings, busySlow, idleWorst, idleWorst > 0 ? busyWorst / idleWorst : 0.0);
+                "(baseline), ratio %.1f (goal 100 ms); the window's start answered the first after %.1f ms\n",
+                busyWorst, pings, busySlow, idleWorst, idleWorst > 0 ? busyWorst / idleWorst : 0.0, pinger.FirstMs());
     std::fflush(stdout);
     form.reset();
     OleUninitialize();
