@@ -9,7 +9,9 @@
 #   tools/run-view-bench.sh [TREE_FILES...]
 #
 # TREE_FILES: one or more tree sizes, in files of 1 KiB, 100 to a folder (default 100000);
-# files a second at each size are printed against the first size's at the end. Environment:
+# files a second at each size are printed against the first size's at the end, and the median of
+# each size given more than once (10000 10000 1000000 10000 10000 brackets a large tree with runs
+# of a small one, whose single figures move a lot with the machine). Environment:
 # VESKAR_BENCH_BUILD (build folder, default build/win64), VESKAR_BENCH_BASELINE (another build
 # folder whose bench_tree runs just before ours at every size: the figures before a change, in
 # the same run), VESKAR_BENCH_FIXTURES (where the trees go, default /tmp/veskar-view-bench),
@@ -99,5 +101,22 @@ for label in before now; do
     [ -n "$first" ] || first=$rate
     echo "$label: $files files, $rate files a second ($(awk -v a="$rate" -v b="$first" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }') x the first size)"
   done
+done
+# A size given more than once (say 10000 1000000 10000, to bracket the large tree with small
+# ones) is summed up by its median: single runs of a small tree move a lot with the machine.
+echo "== medians by tree size, against the first size's median"
+for label in before now; do
+  printf '%s\n' "${summary[@]}" | awk -v label="$label" '
+    $1 == label && $3 != "?" { if (!($2 in n)) order[++sizes] = $2; rates[$2, ++n[$2]] = $3 }
+    END {
+      for (i = 1; i <= sizes; ++i) {
+        s = order[i]; k = n[s]
+        for (a = 1; a <= k; ++a) v[a] = rates[s, a]
+        for (a = 1; a <= k; ++a) for (b = a + 1; b <= k; ++b) if (v[b] < v[a]) { t = v[a]; v[a] = v[b]; v[b] = t }
+        m = (k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
+        if (i == 1) first = m
+        printf "%s: %s files, median %.0f files a second of %d runs (%.2f x the first size)\n", label, s, m, k, m / first
+      }
+    }'
 done
 echo "load after: $(uptime) (other work on the machine skews every figure)"

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "FileBlock.h"
+#include "FolderWalk.h"
 #include "RoundTripProbe.h"
 #include "MainThread.h"
 #include "UnitMain.h"
@@ -43,6 +45,50 @@ size_t CountInView(HWND View, const wchar_t* What) {
         find.chrg.cpMin = find.chrgText.cpMax;
     }
     return n;
+}
+
+// Whether the view's blocks are the walk's paths, each once, in the walk's order: the folder is
+// walked again (the same listing the window's walk got) and each path's name line, break and all,
+// must be the next name line in the view; then no name line may follow. Returns
+// the paths checked; Mismatch gets the first path that broke the order.
+size_t CheckWalkOrder(HWND View, const std::wstring& Folder, bool ShowPath, std::wstring& Mismatch) {
+    struct TChecker : IWalkObserver {
+        HWND View;
+        bool ShowPath;
+        LONG At = 0;
+        size_t Checked = 0;
+        std::wstring Mismatch;
+        bool EntryListed() override { return Mismatch.empty(); }
+        bool GoOn() const override { return Mismatch.empty(); }
+        LONG Find(const std::wstring& What) const {
+            FINDTEXTEXW find{};
+            find.chrg = CHARRANGE{At, -1};
+            find.lpstrText = What.c_str();
+            if (SendMessageW(View, EM_FINDTEXTEXW, FR_DOWN | FR_MATCHCASE, reinterpret_cast<LPARAM>(&find)) < 0)
+                return -1;
+            return find.chrgText.cpMin;
+        }
+        void PathFound(const std::wstring& Path, uint32_t) override {
+            if (!Mismatch.empty())
+                return;
+            // The whole line with its break (the view's search takes CR LF for a break), so that
+            // a longer name that starts with this one does not pass for it.
+            const LONG next = Find(Texts::FileNameLabel);
+            if (next < 0 || Find(GetFileNameLine(Path, ShowPath)) != next) {
+                Mismatch = Path;
+                return;
+            }
+            At = next + 1;
+            ++Checked;
+        }
+    } checker;
+    checker.View = View;
+    checker.ShowPath = ShowPath;
+    WalkFolder(Folder, TWalkIo{}, checker);
+    if (checker.Mismatch.empty() && checker.Find(Texts::FileNameLabel) >= 0)
+        checker.Mismatch = L"(a name line after the walk's last path)";
+    Mismatch = checker.Mismatch;
+    return checker.Checked;
 }
 
 // The view's line count, asked from a thread of its own twice a second: how fast blocks came in
@@ -155,6 +201,11 @@ int wmain(int argc, wchar_t** argv) {
     const double textMB = static_cast<double>(SendMessageW(view, WM_GETTEXTLENGTH, 0, 0)) * 2 / 1048576.0;
     const size_t blocks = CountInView(view, Texts::FileNameLabel);
     const size_t errors = CountInView(view, Texts::OpenFailedLabel);
+    std::wstring outOfOrder;
+    const auto orderStart = Clock::now();
+    const size_t inOrder =
+        CheckWalkOrder(view, folder, IsDlgButtonChecked(form->Handle(), IDC_CB_Path) == BST_CHECKED, outOfOrder);
+    const double orderSeconds = std::chrono::duration<double>(Clock::now() - orderStart).count();
     // Idle round trips of the same window: the baseline. What the counting above kept waiting
     // is not part of it: the round trip it held up ends once messages flow again, so the
     // worst is reset only after that.
@@ -169,6 +220,12 @@ int wmain(int argc, wchar_t** argv) {
                 expected < 0                                 ? ""
                 : static_cast<long long>(blocks) == expected ? ", as many as files"
                                                              : ", NOT as many as files");
+    if (outOfOrder.empty())
+        std::printf("walk order            every one of the walk's %zu paths has the next name line, none repeated, "
+                    "nothing after (checked in %.1f s)\n",
+                    inOrder, orderSeconds);
+    else
+        std::printf("walk order            NOT KEPT: %zu paths in order, then %ls\n", inOrder, outOfOrder.c_str());
     std::printf("walk and job          %.1f s, %.0f files a second\n", seconds, static_cast<double>(blocks) / seconds);
     std::printf("processor time        %.1f s, %.3f ms a file (the process's threads; the machine's load moves it "
                 "less than the clock)\n",
