@@ -170,7 +170,10 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Bu
     }
     OVERLAPPED& overlapped = Request->Overlapped;
     overlapped = OVERLAPPED{};
-    overlapped.hEvent = Request->Event.Get();
+    // The event's low bit set: the read is posted to no completion port (the handle has none,
+    // and Wine otherwise asks its server to queue a completion for every read).
+    const HANDLE event = Request->Event.Get();
+    overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(event) | 1);
     overlapped.Offset = static_cast<DWORD>(static_cast<uint64_t>(Offset));
     overlapped.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(Offset) >> 32);
 
@@ -182,24 +185,27 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Bu
             Error = code;
             return TReadResult::Failed;
         }
-        Request->Pending = true;
-        const HANDLE waits[] = {overlapped.hEvent, Task.CancelEvent()};
-        const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-        if (waited != WAIT_OBJECT_0) {
-            const bool canceled = waited == WAIT_OBJECT_0 + 1;
-            const DWORD waitError = GetLastError();
-            // The read must end before its buffer may be used again or released. Asked to end
-            // for a cancel it is given a moment: one that outlasts it stays pending with the
-            // buffer (see ReleaseBuffer), and the job ends.
-            Io.CancelIoEx(File, &overlapped);
-            if (WaitForSingleObject(overlapped.hEvent, canceled ? CancelledReadGraceMs : INFINITE) == WAIT_OBJECT_0)
-                Request->Pending = false;
-            if (canceled)
-                return TReadResult::Canceled;
-            Error = waitError;
-            return TReadResult::Failed;
+        // A read that ended already (a small file from the cache) needs no wait.
+        if (!HasOverlappedIoCompleted(&overlapped)) {
+            Request->Pending = true;
+            const HANDLE waits[] = {event, Task.CancelEvent()};
+            const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            if (waited != WAIT_OBJECT_0) {
+                const bool canceled = waited == WAIT_OBJECT_0 + 1;
+                const DWORD waitError = GetLastError();
+                // The read must end before its buffer may be used again or released. Asked to end
+                // for a cancel it is given a moment: one that outlasts it stays pending with the
+                // buffer (see ReleaseBuffer), and the job ends.
+                Io.CancelIoEx(File, &overlapped);
+                if (WaitForSingleObject(event, canceled ? CancelledReadGraceMs : INFINITE) == WAIT_OBJECT_0)
+                    Request->Pending = false;
+                if (canceled)
+                    return TReadResult::Canceled;
+                Error = waitError;
+                return TReadResult::Failed;
+            }
+            Request->Pending = false;
         }
-        Request->Pending = false;
     }
     if (!GetOverlappedResult(File, &overlapped, &Read, FALSE)) {
         const DWORD code = GetLastError();

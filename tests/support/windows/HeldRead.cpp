@@ -10,6 +10,10 @@ namespace {
 
 std::atomic<THeldRead*> Current{nullptr};
 
+// NTSTATUS of a read that was cancelled, as the platform leaves it in OVERLAPPED::Internal
+// (ntstatus.h does not mix with windows.h).
+constexpr ULONG_PTR StatusCancelled = 0xC0000120;
+
 } // namespace
 
 THeldRead::THeldRead(int FirstHeld, DWORD SafetyMs) : THeldRead(FirstHeld, std::wstring(), SafetyMs) {
@@ -94,7 +98,8 @@ BOOL WINAPI THeldRead::ReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD 
         self->buffer_ = Buffer;
         self->size_ = Size;
         self->overlapped_ = Overlapped;
-        // What the platform does when it starts a read.
+        // What the platform does when it starts a read that does not end at once.
+        Overlapped->Internal = STATUS_PENDING;
         ResetEvent(Overlapped->hEvent);
     }
     SetEvent(self->held_.Get());
@@ -107,6 +112,7 @@ BOOL WINAPI THeldRead::CancelIoEx(HANDLE File, LPOVERLAPPED Overlapped) {
         std::lock_guard<std::mutex> guard(self->lock_);
         if (self->state_ == TState::Held && Overlapped == self->overlapped_) {
             self->state_ = TState::Cancelled;
+            Overlapped->Internal = StatusCancelled;
             SetEvent(Overlapped->hEvent);
             return TRUE;
         }
