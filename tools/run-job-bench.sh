@@ -4,7 +4,7 @@
 # sizes between 4 KiB and 1 MiB), then runs under Wine, each round in fresh processes:
 #   - the large file: the job with all five digests against the slowest digest alone on the same
 #     bytes (just before and just after the job, so that a change of the machine's speed shows),
-#     and the job's peak working set;
+#     and the job's peak working set; then the job with the program's default digests the same way;
 #   - each tree: the floor (one thread doing the job's platform work per file with the default
 #     options: open, size, read, MD5/SHA1/SHA256 through one provider, CRC-32, the version only
 #     for image heads, size text, time, close) against the job, in files per second;

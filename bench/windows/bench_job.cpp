@@ -2,7 +2,8 @@
 //
 //   bench_job big FOLDER\big.bin       every digest of one large file by the job, against the
 //                                      slowest digest alone over the same bytes just before and
-//                                      after it; the job's peak working set
+//                                      after it; the job's peak working set; then the program's
+//                                      default digests, against the slowest alone after it too
 //   bench_job tree FOLDER\tree-N       many small files: the job with one file in flight and with
 //                                      DefaultFilesInFlight against the bare loop (below), in
 //                                      VESKAR_BENCH_TREE_ROUNDS rounds (5 unless set)
@@ -317,10 +318,11 @@ int BigFile(const std::wstring& Path) {
     // times, summed and spread over the processors, are the least the job can take against the
     // slowest alone, however its lanes are planned.
     const TDigestInfo* slowest = nullptr;
+    const THashOptions defaults; // the program's default digests, a second job beside all of them
     {
         constexpr int64_t sample = int64_t(256) << 20;
         std::vector<BYTE> buffer(HashBlockSize);
-        double slowestSeconds = 0, slowestCpu = 0, sumCpu = 0;
+        double slowestSeconds = 0, slowestCpu = 0, sumCpu = 0, defaultsCpu = 0;
         std::printf("each digest alone over the first %.0f MiB (one thread):\n", MiB(SIZE_T(std::min(sample, bytes))));
         for (const TDigestInfo& digest : DigestTable) {
             const double cpuBefore = ProcessCpuSeconds();
@@ -329,6 +331,8 @@ int BigFile(const std::wstring& Path) {
             std::printf("  %-6ls MB/s %7.1f  processor seconds %6.2f\n", digest.Name,
                         double(std::min(sample, bytes)) / seconds / 1e6, cpu);
             sumCpu += cpu;
+            if (defaults.Digests[digest.Algorithm])
+                defaultsCpu += cpu;
             if (seconds > slowestSeconds) {
                 slowestSeconds = seconds;
                 slowestCpu = cpu;
@@ -338,13 +342,14 @@ int BigFile(const std::wstring& Path) {
         SYSTEM_INFO system;
         GetSystemInfo(&system);
         std::printf("  least ratio on %lu processors: %.2f (processor seconds of all, spread evenly, against the "
-                    "slowest's)\n",
+                    "slowest's); of the default digests alone %.2f\n",
                     system.dwNumberOfProcessors,
-                    std::max(1.0, sumCpu / system.dwNumberOfProcessors / std::max(slowestCpu, 1e-9)));
+                    std::max(1.0, sumCpu / system.dwNumberOfProcessors / std::max(slowestCpu, 1e-9)),
+                    std::max(1.0, defaultsCpu / system.dwNumberOfProcessors / std::max(slowestCpu, 1e-9)));
     }
     // The slowest alone just before and just after the job, so that a change of the machine's
     // speed during the run (other work, a virtual machine's neighbours) shows in the baseline too.
-    double alone[2], aloneCpu[2];
+    double alone[3], aloneCpu[3];
     const auto measureAlone = [&](int Run) {
         std::vector<BYTE> buffer(HashBlockSize);
         const double cpuBefore = ProcessCpuSeconds();
@@ -360,20 +365,34 @@ int BigFile(const std::wstring& Path) {
     const SIZE_T peak = MemoryCounters().PeakWorkingSetSize;
     measureAlone(1);
     const double baseline = (alone[0] + alone[1]) / 2;
+    // The default digests (the slowest among them, as under Wine, the same one), between the
+    // second and a third run of the slowest alone.
+    const double cpuBeforeDefaults = ProcessCpuSeconds();
+    const TJobRun defaultJob = RunJob({Path}, DefaultInlineBlockLimit, defaults);
+    const double defaultCpu = ProcessCpuSeconds() - cpuBeforeDefaults;
+    measureAlone(2);
+    const double defaultBaseline = (alone[1] + alone[2]) / 2;
+    size_t defaultCount = 0;
+    for (const TDigestInfo& digest : DigestTable)
+        defaultCount += defaults.Digests[digest.Algorithm] ? 1 : 0;
 
     // Processor seconds tell the work done; on a busy machine the wall time also tells the share
     // of the processors that the work got.
     std::printf("big file %.0f MiB, a ring of %d blocks\n", MiB(SIZE_T(bytes)),
                 std::getenv("VESKAR_BENCH_RING_SLOTS") ? std::max(1, std::atoi(std::getenv("VESKAR_BENCH_RING_SLOTS")))
                                                        : DefaultRingSlots);
-    for (int run = 0; run < 2; ++run)
-        std::printf("  %-6ls alone, %s the job (one thread)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
-                    slowest->Name, run == 0 ? "before" : "after ", alone[run], double(bytes) / alone[run] / 1e6,
-                    aloneCpu[run]);
+    for (int run = 0; run < 3; ++run)
+        std::printf("  %-6ls alone, %s (one thread)  seconds %8.3f  MB/s %7.1f  processor seconds %7.2f\n",
+                    slowest->Name, run == 0 ? "before the jobs " : run == 1 ? "between the jobs" : "after the jobs  ",
+                    alone[run], double(bytes) / alone[run] / 1e6, aloneCpu[run]);
     std::printf("  job, all %zu digests                     seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
                 "ratio to the mean of %ls alone %.3f\n",
                 DigestTable.size(), job.Seconds, double(bytes) / job.Seconds / 1e6, jobCpu, slowest->Name,
                 job.Seconds / baseline);
+    std::printf("  job, the %zu default digests             seconds %8.3f  MB/s %7.1f  processor seconds %7.2f  "
+                "ratio to the mean of %ls alone between and after %.3f\n",
+                defaultCount, defaultJob.Seconds, double(bytes) / defaultJob.Seconds / 1e6, defaultCpu, slowest->Name,
+                defaultJob.Seconds / defaultBaseline);
     std::printf("  working set before the job %.1f MiB, peak %.1f MiB, the job's share %.1f MiB\n", MiB(before),
                 MiB(peak), MiB(peak) - MiB(before));
     PrintDigestLines(job.First);
