@@ -189,7 +189,17 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Bu
         if (!HasOverlappedIoCompleted(&overlapped)) {
             Request->Pending = true;
             const HANDLE waits[] = {event, Task.CancelEvent()};
-            const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            DWORD waited;
+            for (;;) {
+                waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+                if (waited != WAIT_OBJECT_0 || HasOverlappedIoCompleted(&overlapped))
+                    break;
+                // The event was set by the end of an earlier read that was taken as ended before
+                // it was set; this one is still under way.
+                ResetEvent(event);
+                if (HasOverlappedIoCompleted(&overlapped))
+                    break;
+            }
             if (waited != WAIT_OBJECT_0) {
                 const bool canceled = waited == WAIT_OBJECT_0 + 1;
                 const DWORD waitError = GetLastError();
@@ -197,7 +207,8 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Bu
                 // for a cancel it is given a moment: one that outlasts it stays pending with the
                 // buffer (see ReleaseBuffer), and the job ends.
                 Io.CancelIoEx(File, &overlapped);
-                if (WaitForSingleObject(event, canceled ? CancelledReadGraceMs : INFINITE) == WAIT_OBJECT_0)
+                if (WaitForSingleObject(event, canceled ? CancelledReadGraceMs : INFINITE) == WAIT_OBJECT_0 &&
+                    HasOverlappedIoCompleted(&overlapped))
                     Request->Pending = false;
                 if (canceled)
                     return TReadResult::Canceled;
@@ -236,7 +247,17 @@ struct THashJob::TLeftRead {
 };
 
 void CALLBACK THashJob::ReleaseLeftRead(PTP_CALLBACK_INSTANCE, void* Context, PTP_WAIT Wait, TP_WAIT_RESULT) {
-    std::unique_ptr<TLeftRead> left(static_cast<TLeftRead*>(Context));
+    auto* read = static_cast<TLeftRead*>(Context);
+    const HANDLE event = read->Request->Event.Get();
+    if (!HasOverlappedIoCompleted(&read->Request->Overlapped)) {
+        // Set by the end of an earlier read: this one still writes into the buffer.
+        ResetEvent(event);
+        if (!HasOverlappedIoCompleted(&read->Request->Overlapped)) {
+            SetThreadpoolWait(Wait, event, nullptr);
+            return;
+        }
+    }
+    std::unique_ptr<TLeftRead> left(read);
     VirtualFree(left->Buffer, 0, MEM_RELEASE);
     CloseThreadpoolWait(Wait);
 }

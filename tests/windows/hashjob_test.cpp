@@ -11,6 +11,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,60 @@ LPVOID WINAPI RecordingVirtualAlloc(LPVOID Address, SIZE_T Size, DWORD Type, DWO
     void* buffer = VirtualAlloc(Address, Size, Type, Protect);
     gLastBuffer = buffer;
     return buffer;
+}
+
+// Reads that end as the platform may end them: every other one has ended by the time ReadFile
+// returns pending, its event set only during the next read, which itself ends a moment later
+// on another thread. The job must neither wait for the first kind nor take the late event for
+// the end of the second. Reads one file at a time (one file in flight).
+struct TLateEventReads {
+    std::mutex Lock;
+    HANDLE Late = nullptr; // the event the last read that ended at once still owes
+    int LateSets = 0, Waited = 0;
+    std::vector<std::thread> Enders;
+    ~TLateEventReads() {
+        for (std::thread& ender : Enders)
+            ender.join();
+    }
+};
+TLateEventReads* gLateEventReads = nullptr;
+
+BOOL WINAPI LateEventReadFile(HANDLE File, LPVOID Buffer, DWORD Size, LPDWORD, LPOVERLAPPED Overlapped) {
+    TLateEventReads& reads = *gLateEventReads;
+    // The read itself, done here and now.
+    OVERLAPPED own{};
+    own.Offset = Overlapped->Offset;
+    own.OffsetHigh = Overlapped->OffsetHigh;
+    TEventHandle ownEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    own.hEvent = ownEvent.Get();
+    DWORD n = 0;
+    if (!ReadFile(File, Buffer, Size, nullptr, &own) && GetLastError() != ERROR_IO_PENDING)
+        return FALSE; // the end of the file, as the platform says it
+    if (!GetOverlappedResult(File, &own, &n, TRUE))
+        return FALSE;
+
+    const auto event = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(Overlapped->hEvent) & ~ULONG_PTR(3));
+    std::lock_guard<std::mutex> guard(reads.Lock);
+    if (!reads.Late) {
+        Overlapped->InternalHigh = n;
+        Overlapped->Internal = 0; // ended; its event comes late
+        reads.Late = event;
+    } else {
+        Overlapped->Internal = STATUS_PENDING;
+        ResetEvent(event);
+        SetEvent(reads.Late); // the last read's end, only now
+        ++reads.LateSets;
+        reads.Late = nullptr;
+        ++reads.Waited;
+        reads.Enders.emplace_back([Overlapped, n, event] {
+            Sleep(30);
+            Overlapped->InternalHigh = n;
+            Overlapped->Internal = 0;
+            SetEvent(event);
+        });
+    }
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
 }
 
 LPVOID WINAPI FailingVirtualAlloc(LPVOID, SIZE_T, DWORD, DWORD) {
@@ -539,6 +594,35 @@ TEST_F(HashJobTest, NoAlgorithmGivesDescriptiveLinesOnlyAndNoProgress) {
     EXPECT_TRUE(rig.Host.Progress().empty());
     EXPECT_EQ(0, gReads.load());
     EXPECT_EQ((TEnds{{2, true}}), rig.Host.Ends());
+}
+
+TEST_F(HashJobTest, ReadsThatEndBeforeTheirEventOrGetItLateGiveTheSameBlocks) {
+    const std::wstring small = Write("small.bin", Pattern(3000));
+    const std::wstring big = Write("big.bin", Pattern(3 * HashBlockSize + 5));
+    auto run = [&](bool LateEvents) {
+        TJobRig rig;
+        rig.Job.Options = PlainOptions();
+        rig.Job.FilesInFlight = 1;
+        if (LateEvents)
+            rig.Job.Io.ReadFile = &LateEventReadFile;
+        rig.Add(small);
+        rig.Add(big);
+        rig.Add(small);
+        rig.Run();
+        return rig.Host.Results();
+    };
+    const std::vector<std::wstring> expected = run(false);
+    TLateEventReads reads;
+    gLateEventReads = &reads;
+    const std::vector<std::wstring> results = run(true);
+    gLateEventReads = nullptr;
+    EXPECT_EQ(expected, results);
+    ASSERT_EQ(3u, results.size());
+    for (const std::wstring& block : results)
+        EXPECT_EQ(std::wstring::npos, block.find(Texts::ReadFailedLabel)) << block;
+    // Both kinds happened: the test shows nothing otherwise.
+    EXPECT_GE(reads.LateSets, 2);
+    EXPECT_GE(reads.Waited, 2);
 }
 
 TEST_F(HashJobTest, FilesAroundOneBlockAreReadToTheEnd) {
