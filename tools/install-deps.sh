@@ -6,6 +6,8 @@ packages=(
   cmake ninja-build g++ git googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 xvfb xauth x11-utils fonts-wqy-microhei imagemagick rhash gnupg zip
+  libgcrypt20-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev librust-blake3-dev libxxhash-dev
+  b3sum xxhash minisign signify-openbsd
 )
 
 missing=()
