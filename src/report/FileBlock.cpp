@@ -25,10 +25,8 @@ const wchar_t* FailureLabel(TFileFailure Failure) {
 }
 
 std::wstring ErrorBlock(const TFileRecord& Record) {
-    // The digest's error block has always shown the name as listed, not through VisibleName.
-    const std::wstring name =
-        Record.Failure == TFileFailure::Digest ? Record.ListedPath : VisibleName(Record.ListedPath);
-    return FailureLabel(Record.Failure) + name + LineBreak + Texts::ReasonLabel + Record.Error + LineBreak;
+    return FailureLabel(Record.Failure) + VisibleName(Record.ListedPath) + LineBreak + Texts::ReasonLabel +
+           Record.Error + LineBreak;
 }
 
 } // namespace

@@ -156,15 +156,8 @@ std::vector<TCase> Cases() {
         L"获取文件大小失败：C:\\d\\a\\tb.txt\r\n错误原因：Access denied\r\n");
     add("read failed", failed(TFileFailure::Read, L"Data error (cyclic redundancy check)"), everyLine,
         L"读取失败：C:\\d\\a\\tb.txt\r\n错误原因：Data error (cyclic redundancy check)\r\n");
-    add(
-        "a digest failed: its name before the reason",
-        [](TFileRecord& r) {
-            r = TFileRecord{};
-            r.Path = r.ListedPath = L"C:\\d\\big.bin";
-            r.Failure = TFileFailure::Digest;
-            r.Error = L"SHA256: 0x80090008";
-        },
-        everyLine, L"计算校验值失败：C:\\d\\big.bin\r\n错误原因：SHA256: 0x80090008\r\n");
+    add("a digest failed: its name before the reason", failed(TFileFailure::Digest, L"SHA256: 0x80090008"), everyLine,
+        L"计算校验值失败：C:\\d\\a\\tb.txt\r\n错误原因：SHA256: 0x80090008\r\n");
     return cases;
 }
 
