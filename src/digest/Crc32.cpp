@@ -4,7 +4,9 @@
 
 uint32_t Crc32Table[8][256];
 
-void MakeCrc32Table() {
+namespace {
+
+void BuildTables() {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int bit = 0; bit < 8; ++bit)
@@ -18,6 +20,15 @@ void MakeCrc32Table() {
             Crc32Table[j][i] = c;
         }
     }
+}
+
+} // namespace
+
+void MakeCrc32Table() {
+    // The first caller builds the tables; a caller that comes meanwhile waits until they are
+    // complete, and every later one finds them built (a local static is initialised once).
+    static const bool built = (BuildTables(), true);
+    (void)built;
 }
 
 namespace {

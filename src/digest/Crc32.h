@@ -14,7 +14,8 @@ constexpr uint32_t Crc32Polynomial = 0xEDB88320u;
 // Crc32Table[j][i] that value after j further zero bytes. Written only by MakeCrc32Table.
 extern uint32_t Crc32Table[8][256];
 
-// Builds all eight tables. Must have run before the first Crc32Update.
+// Builds all eight tables, once: any thread may call it at any time, also while others hash.
+// Must have run before the first Crc32Update.
 void MakeCrc32Table();
 
 // Crc is the running value in its finished (inverted) form: 0 for no bytes at all. Returns the

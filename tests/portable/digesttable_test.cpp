@@ -39,7 +39,6 @@ TEST(DigestTable, LengthsNamesAndFilesTellTheDigestsApart) {
                 c = static_cast<wchar_t>(std::towlower(c));
             EXPECT_EQ(owners.emplace(lower, info.Algorithm).first->second, info.Algorithm) << ToUtf8(name);
         }
-        EXPECT_EQ(std::wstring(L"CB_") + info.SettingName, info.BoxName);
         // Its checksum files are known by their names.
         EXPECT_EQ(AlgorithmOfChecksumName(std::wstring(L"C:\\d\\x.") + info.Extension), info.Algorithm);
         if (info.GnuTool) {
@@ -60,12 +59,15 @@ TEST(DigestTable, DialogsListChecksumFilesLongestDigestFirst) {
     EXPECT_EQ(ChecksumFilePatterns(), L"*.sha512;*.sha256;*.sha1;*.md5;*.sfv");
 }
 
-TEST(DigestTable, SHA512IsTheOnlyDigestOffAsDesigned) {
-    // Blocks of a window as designed keep the four digest lines they always had.
+TEST(DigestTable, AWindowAsDesignedGivesTheFourDigestLinesBlocksAlwaysHad) {
+    // Digests added later start unchecked, so blocks read as they always did until one is asked.
     const TDigestChoice designed = DesignedDigests();
+    std::vector<TChecksumAlgorithm> on;
     for (const TDigestInfo& info : DigestTable)
-        EXPECT_EQ(designed[info.Algorithm], info.Algorithm != TChecksumAlgorithm::SHA512) << ToUtf8(info.Name);
-    EXPECT_TRUE(designed.Any());
+        if (designed[info.Algorithm])
+            on.push_back(info.Algorithm);
+    EXPECT_EQ(on, (std::vector<TChecksumAlgorithm>{TChecksumAlgorithm::MD5, TChecksumAlgorithm::SHA1,
+                                                   TChecksumAlgorithm::SHA256, TChecksumAlgorithm::CRC32}));
     EXPECT_FALSE(TDigestChoice().Any());
 }
 

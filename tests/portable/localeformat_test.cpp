@@ -146,20 +146,33 @@ TEST(FormatReportDateTime, LongerTimeSeparatorIsKeptWhole) {
     EXPECT_EQ(FormatReportDateTime(2024, 3, 7, 9, 5, 3, Settings(L",", L".", L" h ")), L"2024年03月07日，09 h 05 h 03");
 }
 
-// The defaults are what the usual regional settings give, and every formatter uses the
-// process-wide settings when none are passed.
+// A default TFormatSettings holds what the usual regional settings give, and every formatter
+// uses the process-wide settings when none are passed. The test sets the process-wide settings
+// itself and puts back what it found, whatever the process did before.
 TEST(FormatSettings, DefaultsAndProcessWideUse) {
-    TFormatSettings& global = FormatSettings();
-    const TFormatSettings saved = global;
-    EXPECT_EQ(saved.ThousandSeparator, L",");
-    EXPECT_EQ(saved.DecimalSeparator, L".");
-    EXPECT_EQ(saved.TimeSeparator, L":");
+    const TFormatSettings defaults;
+    EXPECT_EQ(defaults.ThousandSeparator, L",");
+    EXPECT_EQ(defaults.DecimalSeparator, L".");
+    EXPECT_EQ(defaults.TimeSeparator, L":");
 
-    global = German;
-    EXPECT_EQ(FormatGrouped(1234567), L"1.234.567");
-    EXPECT_EQ(FormatFixed2(5.0), L"5,00");
-    EXPECT_EQ(FormatReportDateTime(2024, 3, 7, 9, 5, 3), L"2024年03月07日，09.05.03");
-    global = saved;
+    struct TRestore {
+        const TFormatSettings Saved = FormatSettings();
+        ~TRestore() { FormatSettings() = Saved; }
+    } restore;
+    struct TCase {
+        const TFormatSettings* Fmt;
+        const wchar_t *Grouped, *Fixed, *Time;
+    } const cases[] = {
+        {&German, L"1.234.567", L"5,00", L"2024年03月07日，09.05.03"},
+        {&English, L"1,234,567", L"5.00", L"2024年03月07日，09:05:03"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grouped by \"" << (c.Fmt == &German ? "." : ",") << "\"");
+        FormatSettings() = *c.Fmt;
+        EXPECT_EQ(FormatGrouped(1234567), c.Grouped);
+        EXPECT_EQ(FormatFixed2(5.0), c.Fixed);
+        EXPECT_EQ(FormatReportDateTime(2024, 3, 7, 9, 5, 3), c.Time);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// The texts that the table puts together from values, written out byte for byte: users' scripts
-// and other programs read these lines, and the other tests take them from the table, so a change
-// of their wording, order or separators shows here first.
+// The texts that the table puts together from values. Those that reach the result view, the saved
+// text and the checksum files are a contract: users' scripts and other programs read these lines,
+// and the other tests take them from the table, so their bytes are written out here, as a reader
+// outside the program sees them. Every text made from a value, those of message boxes too, holds
+// the value as given, on one line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,13 +11,12 @@
 
 namespace {
 
-TEST(Texts, TextsPutTogetherFromValuesKeepTheirBytes) {
+TEST(Texts, LinesThatReachTheViewAndTheFilesKeepTheirBytes) {
     struct TCase {
         const char* Name;
         std::wstring Made;
         const wchar_t* Expected;
     } const cases[] = {
-        {"window caption", Texts::WindowCaption(L"1.4.2"), L"Hash校验工具 1.4.2"},
         {"size line", Texts::FileSizeText(L"1.5 KB", L"1,536"), L"1.5 KB (1,536 字节)"},
         {"seconds", Texts::SecondsText(L"0.25"), L"0.25s"},
         {"speed", Texts::SpeedText(L"512.00"), L" (512.00 MB/s)"},
@@ -33,20 +34,48 @@ TEST(Texts, TextsPutTogetherFromValuesKeepTheirBytes) {
         {"unhandled argument", Texts::UnhandledArgumentText(L"C:\\x"), L"未处理的参数：C:\\x"},
         {"one checksum file", Texts::OneChecksumFileReason(L"/verify"),
          L"验证校验文件时只接受 /verify 之后的一个校验文件"},
-        {"verify filter", Texts::ChecksumFilesFilterName(L"*.md5;*.sfv"), L"校验文件 (*.md5;*.sfv)"},
-        {"nothing to save", Texts::NothingToSaveText(L"MD5 校验文件"), L"结果中没有可保存为“MD5 校验文件”的校验值。"},
-        {"no control", Texts::NoControlText(L"Btn_Save"), L"无法创建控件 Btn_Save"},
-        {"create file", Texts::CreateFileFailedText(L"C:\\a.txt"), L"无法创建文件 \"C:\\a.txt\""},
-        {"write file", Texts::WriteFileFailedText(L"C:\\a.txt"), L"无法写入文件 \"C:\\a.txt\""},
-        {"write INI file", Texts::WriteIniFailedText(L"C:\\v.ini"), L"无法写入文件 C:\\v.ini"},
-        {"no open key", Texts::NoOpenRegistryKeyText(L"Top"), L"没有打开的注册表项，无法访问值 \"Top\""},
-        {"registry read", Texts::RegistryReadFailedText(L"Top"), L"无法读取注册表值 \"Top\""},
-        {"registry type", Texts::RegistryWrongTypeText(L"Top"), L"注册表值 \"Top\" 的类型不正确"},
-        {"registry write", Texts::RegistryWriteFailedText(L"Top"), L"无法写入注册表值 \"Top\""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(c.Made, c.Expected);
+    }
+}
+
+TEST(Texts, EveryTextMadeFromAValueHoldsItAsGivenOnOneLine) {
+    // A value with blanks, quotes and a backslash, as paths and names bring them.
+    const std::wstring value = L"C:\\My \"odd\" 名称.txt";
+    struct TCase {
+        const char* Name;
+        std::wstring Made;
+    } const cases[] = {
+        {"window caption", Texts::WindowCaption(value)},
+        {"size line", Texts::FileSizeText(value, L"1")},
+        {"seconds", Texts::SecondsText(value)},
+        {"speed", Texts::SpeedText(value)},
+        {"mismatch", Texts::MismatchExpectedText(value)},
+        {"bad lines", Texts::BadLinesText(1, value, false)},
+        {"switch", Texts::SwitchErrorText(value)},
+        {"unhandled argument", Texts::UnhandledArgumentText(value)},
+        {"one checksum file", Texts::OneChecksumFileReason(value)},
+        {"verify filter", Texts::ChecksumFilesFilterName(value)},
+        {"nothing to save", Texts::NothingToSaveText(value)},
+        {"no control", Texts::NoControlText(value)},
+        {"file dialog", Texts::FileDialogFailedText(value)},
+        {"create file", Texts::CreateFileFailedText(value)},
+        {"write file", Texts::WriteFileFailedText(value)},
+        {"write INI file", Texts::WriteIniFailedText(value)},
+        {"no open key", Texts::NoOpenRegistryKeyText(value)},
+        {"registry read", Texts::RegistryReadFailedText(value)},
+        {"registry type", Texts::RegistryWrongTypeText(value)},
+        {"registry write", Texts::RegistryWriteFailedText(value)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const size_t at = c.Made.find(value);
+        ASSERT_NE(at, std::wstring::npos);
+        EXPECT_EQ(c.Made.find(value, at + 1), std::wstring::npos);
+        EXPECT_GT(c.Made.size(), value.size()); // the value comes with words of its own
+        EXPECT_EQ(c.Made.find_first_of(L"\r\n"), std::wstring::npos);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -213,42 +214,6 @@ TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommandWithTheVerifyV
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
 }
 
-TEST_F(SystemMenuTest, VerbThatCannotBeWrittenShowsTheAddFailure) {
-    // Below a volatile key no lasting key can be created: the verb on all files, or the verify
-    // verb on one kind of checksum file, cannot be made.
-    const wchar_t* const volatileKeys[] = {VerbParent, L"Software\\Classes\\SystemFileAssociations\\.md5\\shell"};
-    for (const wchar_t* key : volatileKeys) {
-        SCOPED_TRACE(std::filesystem::path(key).string());
-        SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes");
-        HKEY parent = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                  &parent, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(parent);
-        form = sandbox.OpenForm();
-        Command(*form, IDM_CONTEXTMENU);
-        ExpectOneErrorBox(Texts::AddVerbFailed);
-        EXPECT_FALSE(TFormMainProbe(*form).ContextMenuFlag());
-        EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
-        if (key == VerbParent) {
-            EXPECT_FALSE(TestRegKeyExists(Verb));
-        }
-        CloseForm(form);
-    }
-}
-
-TEST_F(SystemMenuTest, VerbRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
-    TestRegSetString(Verb, L"MUIVerb", Texts::VerbCaption);
-    form = sandbox.OpenForm();
-    ASSERT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
-    SHDeleteKeyW(HKEY_CURRENT_USER, Verb); // noticed only at the next start
-    Command(*form, IDM_CONTEXTMENU);
-    ExpectOneErrorBox(Texts::RemoveVerbFailed);
-    EXPECT_TRUE(TFormMainProbe(*form).ContextMenuFlag());
-    EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
-    EXPECT_FALSE(TestRegKeyExists(Verb)) << "a failed removal writes nothing back";
-}
-
 // --- the Send To shortcut ---------------------------------------------------------------------
 
 TEST_F(SystemMenuTest, SendToItemWritesAndDeletesTheShortcutInTheSendToFolder) {
@@ -266,39 +231,73 @@ TEST_F(SystemMenuTest, SendToItemWritesAndDeletesTheShortcutInTheSendToFolder) {
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
 }
 
-TEST_F(SystemMenuTest, ShortcutThatCannotBeWrittenShowsTheAddFailure) {
-    struct Case {
-        const char* What;
-        std::wstring Folder;
-    } cases[] = {
-        {"the Send To folder does not exist", (sandbox.SendToFolder() / L"missing").wstring()},
-        {"the shell cannot name the Send To folder", L""},
+// --- failures of either -----------------------------------------------------------------------
+
+// A verb or a shortcut that cannot be added, or was removed by someone else meanwhile, gets the
+// command's own error box; the item keeps the check mark that tells what exists, and nothing is
+// left behind or written back.
+TEST_F(SystemMenuTest, AnAddOrARemoveThatFailsShowsItsBoxAndKeepsTheCheckMark) {
+    // Below a volatile key no lasting key can be created.
+    const auto volatileKey = [](const wchar_t* Key) {
+        return [Key] {
+            HKEY parent = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Key, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                      &parent, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(parent);
+        };
     };
+    const auto nothing = [] {};
     const std::filesystem::path besideCurrent = std::filesystem::current_path() / Texts::SendToLinkName;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        sandbox.SetSendToFolder(c.Folder);
-        form = sandbox.OpenForm();
-        Command(*form, IDM_SENDTO);
-        ExpectOneErrorBox(Texts::AddSendToFailed);
-        EXPECT_FALSE(TFormMainProbe(*form).SendToFlag());
-        EXPECT_FALSE(IsItemChecked(*form, IDM_SENDTO));
+    const auto noShortcutAnywhere = [&] {
+        EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
         EXPECT_FALSE(std::filesystem::exists(besideCurrent));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(L"\\") / Texts::SendToLinkName));
+    };
+    const auto noVerb = [] { EXPECT_FALSE(TestRegKeyExists(Verb)); };
+    struct TCase {
+        const char* What;
+        WPARAM Command;
+        std::function<void()> Before;    // before the window opens and looks what exists
+        std::function<void()> AfterOpen; // once it has looked
+        const wchar_t* Box;
+        bool CheckedAfter;
+        std::function<void()> NothingLeft;
+    } const cases[] = {
+        // The volatile keys come last: a lasting key cannot be made below them again.
+        {"verb, remove: removed outside since the start", IDM_CONTEXTMENU,
+         [] { TestRegSetString(Verb, L"MUIVerb", Texts::VerbCaption); },
+         [] { SHDeleteKeyW(HKEY_CURRENT_USER, Verb); }, Texts::RemoveVerbFailed, true, noVerb},
+        {"shortcut, add: the Send To folder does not exist", IDM_SENDTO,
+         [&] { sandbox.SetSendToFolder((sandbox.SendToFolder() / L"missing").wstring()); }, nothing,
+         Texts::AddSendToFailed, false, noShortcutAnywhere},
+        {"shortcut, add: the shell cannot name the Send To folder", IDM_SENDTO, [&] { sandbox.SetSendToFolder(L""); },
+         nothing, Texts::AddSendToFailed, false, noShortcutAnywhere},
+        {"shortcut, remove: removed outside since the start", IDM_SENDTO,
+         [&] { std::ofstream(sandbox.SendToLink()) << "link"; },
+         [&] { std::filesystem::remove(sandbox.SendToLink()); }, Texts::RemoveSendToFailed, true, noShortcutAnywhere},
+        {"verb, add: the verb on all files cannot be made", IDM_CONTEXTMENU, volatileKey(VerbParent), nothing,
+         Texts::AddVerbFailed, false, noVerb},
+        {"verb, add: the verify verb on one kind of checksum file cannot be made", IDM_CONTEXTMENU,
+         volatileKey(L"Software\\Classes\\SystemFileAssociations\\.md5\\shell"), nothing, Texts::AddVerbFailed, false,
+         nothing},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes");
+        std::filesystem::remove(sandbox.SendToLink());
+        sandbox.SetSendToFolder(sandbox.SendToFolder().wstring());
+        c.Before();
+        form = sandbox.OpenForm();
+        c.AfterOpen();
+        Command(*form, c.Command);
+        ExpectOneErrorBox(c.Box);
+        const TFormMainProbe probe(*form);
+        EXPECT_EQ(c.Command == IDM_CONTEXTMENU ? probe.ContextMenuFlag() : probe.SendToFlag(), c.CheckedAfter);
+        EXPECT_EQ(IsItemChecked(*form, static_cast<UINT>(c.Command)), c.CheckedAfter);
+        c.NothingLeft();
         CloseForm(form);
     }
-}
-
-TEST_F(SystemMenuTest, ShortcutRemovedOutsideShowsTheRemoveFailureAndStaysChecked) {
-    std::ofstream(sandbox.SendToLink()) << "link";
-    form = sandbox.OpenForm();
-    ASSERT_TRUE(IsItemChecked(*form, IDM_SENDTO));
-    std::filesystem::remove(sandbox.SendToLink());
-    Command(*form, IDM_SENDTO);
-    ExpectOneErrorBox(Texts::RemoveSendToFailed);
-    EXPECT_TRUE(TFormMainProbe(*form).SendToFlag());
-    EXPECT_TRUE(IsItemChecked(*form, IDM_SENDTO));
-    EXPECT_FALSE(std::filesystem::exists(sandbox.SendToLink()));
 }
 
 // --- stay on top and About --------------------------------------------------------------------
