@@ -146,7 +146,7 @@ TJobRun RunJob(const std::vector<std::wstring>& Files, DWORD InlineBlockLimit = 
 
     const double cpuBefore = ProcessCpuSeconds();
     const auto start = TClock::now();
-    ITask task = TTask::Run([&job](TTask& Self) { job.Execute(Self); });
+    TTaskPtr task = TTask::Run([&job](TTask& Self) { job.Execute(Self); });
     task->Wait();
     TJobRun run;
     run.Seconds = SecondsSince(start);
@@ -496,7 +496,7 @@ int Inline(const std::wstring& Folder) {
         constexpr int blocks = 2000;
         const auto start = TClock::now();
         for (int i = 0; i < blocks; ++i) {
-            std::vector<ITask> tasks;
+            std::vector<TTaskPtr> tasks;
             for (int t = 0; t < 4; ++t)
                 tasks.push_back(TTask::Run([](TTask&) {}));
             TTask::WaitForAll(tasks);

@@ -80,7 +80,7 @@ double RunJob(THashJob& Job) {
     Job.Options.Digests = TDigestChoice();
     Job.Options.Digests[TChecksumAlgorithm::SHA256] = true;
     const auto start = TClock::now();
-    ITask task = TTask::Run([&Job](TTask& Self) { Job.Execute(Self); });
+    TTaskPtr task = TTask::Run([&Job](TTask& Self) { Job.Execute(Self); });
     task->Wait();
     return std::chrono::duration<double>(TClock::now() - start).count();
 }

@@ -21,13 +21,8 @@ int RunApplication(HINSTANCE, int CmdShow) {
     const std::vector<std::wstring> params = CommandLineParams(GetCommandLineW());
     int exitCode = 0;
     {
-        std::unique_ptr<TFormMain> form;
-        try {
-            form = TFormMain::Create(params, CmdShow, true);
-        } catch (const std::exception& e) {
-            ShowException(nullptr, e);
-            return 1;
-        }
+        // A window that cannot be made ends the program through wWinMain's error box.
+        const std::unique_ptr<TFormMain> form = TFormMain::Create(params, CmdShow, true);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             if (form->Handle() && IsDialogMessageW(form->Handle(), &msg))
@@ -45,5 +40,11 @@ int RunApplication(HINSTANCE, int CmdShow) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int CmdShow) {
-    return RunApplication(Instance, CmdShow);
+    // Nothing thrown may leave the program's entry: it is shown, and the program ends with 1.
+    try {
+        return RunApplication(Instance, CmdShow);
+    } catch (...) {
+        ShowException(nullptr, std::current_exception());
+        return 1;
+    }
 }

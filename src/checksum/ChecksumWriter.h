@@ -23,7 +23,7 @@ std::vector<TChecksumFormat> AvailableChecksumFormats(const TFileRecords& Record
 std::wstring SaveDialogFilter(const std::vector<TChecksumFormat>& Formats);
 
 // What the dialog's 1-based filter index chose: a format, or nullopt for the text of the view
-// (the first filter, "所有文件", or an index out of range).
+// (the first filter, "文本文件"; the last, "所有文件"; or an index out of range).
 std::optional<TChecksumFormat> FormatOfFilterIndex(const std::vector<TChecksumFormat>& Formats,
                                                    unsigned long FilterIndex);
 

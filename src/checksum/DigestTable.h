@@ -29,8 +29,8 @@ struct TDigestInfo {
     const wchar_t* Name;   // the report line's label before ": ", and the check box's caption
     uint32_t AlgId;        // CryptoAPI's ALG_ID (CALG_SHA_256 is 0x800C), or OwnCrc32AlgId
     std::size_t HexLength; // digits of the digest in hexadecimal
-    // Time per byte against the others' (bench_digest's figures under Wine, rounded): what the
-    // hash job's lanes are planned by.
+    // Time per byte against the others' (measured, rounded): what the hash job's lanes are
+    // planned by.
     double Cost;
     const wchar_t* BoxName;     // the window's check box ("CB_SHA256")
     const wchar_t* SettingName; // the check box's key in the settings ("SHA256")

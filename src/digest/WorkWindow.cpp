@@ -5,9 +5,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-// Windows' slim lock and condition variable. Under Wine they wait without asking its server,
-// which the mutex and condition of MinGW's threads do at every wait and every wake: for small
-// files, that cost more than the work the window hands out.
+// Windows' slim lock and condition variable: they wait and wake within the process, where the
+// mutex and condition of MinGW's threads call into the system at every wait and every wake, which
+// for small files cost more than the work the window hands out.
 struct TWorkWindow::TSync {
     SRWLOCK Lock = SRWLOCK_INIT;
     CONDITION_VARIABLE Changed = CONDITION_VARIABLE_INIT;

@@ -29,13 +29,13 @@ std::wstring DecodeAnsi(std::string_view Bytes) {
 
 } // namespace
 
-THashJob::THashJob(IHashJobHost& Host_, TStringList& FileList_, TCriticalSection& FileListLock_)
-    : Host(Host_), FileList(FileList_), FileListLock(FileListLock_) {
+THashJob::THashJob(IHashJobHost& Host, TStringList& FileList, TCriticalSection& FileListLock)
+    : host_(Host), fileList_(FileList), fileListLock_(FileListLock) {
 }
 
 int THashJob::ReadFileCount() {
-    TLockGuard lock(FileListLock);
-    return FileList.Count();
+    TLockGuard lock(fileListLock_);
+    return fileList_.Count();
 }
 
 // The pool tasks that prepare small files ahead of the one being reported. Each task takes the
@@ -91,7 +91,7 @@ private:
 
     void Stop() {
         window_.Close();
-        std::vector<ITask> running;
+        std::vector<TTaskPtr> running;
         running.swap(tasks_);
         try {
             TTask::WaitForAll(running);
@@ -104,7 +104,7 @@ private:
     TTask& jobTask_;
     TWorkWindow window_;
     std::vector<TFileWork> places_;
-    std::vector<ITask> tasks_;
+    std::vector<TTaskPtr> tasks_;
 };
 
 void THashJob::Execute(TTask& Task) {
@@ -113,8 +113,8 @@ void THashJob::Execute(TTask& Task) {
     struct TBufferRelease {
         THashJob& Job;
         ~TBufferRelease() {
-            Job.ReleaseBuffer(Job.Ring);
-            Job.ReleaseBuffer(Job.Small);
+            Job.ReleaseBuffer(Job.ring_);
+            Job.ReleaseBuffer(Job.small_);
         }
     } bufferRelease{*this};
     try {
@@ -122,9 +122,9 @@ void THashJob::Execute(TTask& Task) {
         calc_ = options_.Digests;
 
         // A verification comes before the paths of the list (dropped while it ran).
-        const bool verified = VerifyPath.empty() || RunVerification(Task);
+        const bool verified = verifyPath_.empty() || RunVerification(Task);
         int32_t next = 0;
-        FileCount = ReadFileCount();
+        fileCount_ = ReadFileCount();
         for (;;) {
             const bool canceled = !verified || !ReportItems(Task, next, nullptr);
             // A cancel mark that no block loop saw (the last paths all ended before reading)
@@ -132,44 +132,44 @@ void THashJob::Execute(TTask& Task) {
             const bool mayContinue = !canceled && Task.Status() != TTaskStatus::Canceled;
             // The end step and the intake both run on the main thread: the host looks at the
             // count once more there, so a path queued after our last look is not left behind.
-            ReleaseBuffer(Ring);
-            ReleaseBuffer(Small);
+            ReleaseBuffer(ring_);
+            ReleaseBuffer(small_);
             endStepRun = true;
-            if (!Host.SynchronizeJobEnd(FileCount, mayContinue))
+            if (!host_.SynchronizeJobEnd(fileCount_, mayContinue))
                 return;
             // Stop may have been pressed after our look at the mark but before the end step ran:
             // a stopped job takes up nothing more. The mark was set on the main thread before
             // the end step ran there, so it is seen here.
             if (Task.Status() == TTaskStatus::Canceled) {
-                Host.SynchronizeJobEnd(FileCount, false);
+                host_.SynchronizeJobEnd(fileCount_, false);
                 return;
             }
             endStepRun = false;
-            FileCount = ReadFileCount();
+            fileCount_ = ReadFileCount();
         }
     } catch (...) {
         // The files in flight are already released by their owners; the window still has to
         // say what ended the job and leave its running state. What failed stays with the task.
         if (!endStepRun) {
             try {
-                Host.SynchronizeJobFailure(std::current_exception());
+                host_.SynchronizeJobFailure(std::current_exception());
             } catch (...) {
                 // The end step below must run all the same; the failure passed on is the first.
             }
-            Host.SynchronizeJobEnd(FileCount, false);
+            host_.SynchronizeJobEnd(fileCount_, false);
         }
         throw;
     }
 }
 
 void THashJob::VerifyChecksumFile(std::wstring ChecksumPath) {
-    VerifyPath = std::move(ChecksumPath);
+    verifyPath_ = std::move(ChecksumPath);
 }
 
 void THashJob::FillWork(int32_t Index, TFileWork& Work) {
     Work.Index = Index;
-    if (Verifying) {
-        const TChecksumEntry& entry = (*VerifyEntries)[static_cast<size_t>(Index)];
+    if (verifying_) {
+        const TChecksumEntry& entry = (*verifyEntries_)[static_cast<size_t>(Index)];
         Work.Path = entry.Path;
         Work.Expected = &entry;
         // Each entry is checked with its own algorithm only, whatever the option boxes say.
@@ -178,11 +178,11 @@ void THashJob::FillWork(int32_t Index, TFileWork& Work) {
         return;
     }
     Work.Calc = calc_;
-    TLockGuard lock(FileListLock);
-    Work.Path = FileList[Index];
+    TLockGuard lock(fileListLock_);
+    Work.Path = fileList_[Index];
     // A folder that the intake could not list is reported like a file that cannot be opened;
     // there is nothing to open.
-    Work.ListError = FileList.Code(Index);
+    Work.ListError = fileList_.Code(Index);
 }
 
 unsigned THashJob::ProcessorCount() const {
@@ -197,23 +197,23 @@ bool THashJob::ReportItems(TTask& Task, int32_t& Next,
                            const std::function<void(const TFileWork&, TFileOutcome)>& OnReported) {
     std::unique_ptr<TFileWorkers> workers;
     TFileWork alone;
-    while (Next < FileCount) {
-        if (!Verifying) {
+    while (Next < fileCount_) {
+        if (!verifying_) {
             // The intake keeps a walk from running too far ahead of the paths taken up here.
-            TLockGuard lock(FileListLock);
-            FileList.MarkTaken(Next + 1);
+            TLockGuard lock(fileListLock_);
+            fileList_.MarkTaken(Next + 1);
         }
         TFileWork* work = &alone;
         if (FilesInFlight > 1) {
             if (!workers)
                 workers = std::make_unique<TFileWorkers>(*this, Task, FilesInFlight,
                                                          std::min<unsigned>(ProcessorCount(), unsigned(FilesInFlight)));
-            workers->Extend(FileCount);
+            workers->Extend(fileCount_);
             work = &workers->Wait(Next);
         } else {
             alone = TFileWork{};
             FillWork(Next, alone);
-            PrepareFile(Task, alone, Small);
+            PrepareFile(Task, alone, small_);
         }
         const TFileOutcome outcome = Report(Task, *work);
         if (outcome == TFileOutcome::Canceled)
@@ -224,22 +224,22 @@ bool THashJob::ReportItems(TTask& Task, int32_t& Next,
             workers->Reported();
         ++Next;
         // A verification's count is that of its checksum file's entries, which does not grow.
-        if (!Verifying)
-            FileCount = ReadFileCount();
+        if (!verifying_)
+            fileCount_ = ReadFileCount();
     }
     return true;
 }
 
 THashJob::TFileOutcome THashJob::Report(TTask& Task, TFileWork& Work) {
     using TStage = TFileWork::TStage;
-    iCount = Work.Index;
+    itemIndex_ = Work.Index;
     switch (Work.Stage) {
     case TStage::Thrown:
         std::rethrow_exception(Work.Exception);
     case TStage::Canceled:
         return TFileOutcome::Canceled;
     case TStage::Missing:
-        Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
+        host_.SynchronizeProgress(ErrorProgress(fileCount_, itemIndex_));
         return TFileOutcome::Missing;
     case TStage::Large:
         HashLargeFile(Task, Work);
@@ -251,54 +251,54 @@ THashJob::TFileOutcome THashJob::Report(TTask& Task, TFileWork& Work) {
         if (Work.ReadAhead && Task.Status() == TTaskStatus::Canceled)
             return TFileOutcome::Canceled;
         if (Work.BlockRead > 0) {
-            if (!Verifying)
-                FileCount = ReadFileCount();
-            Host.SynchronizeProgress(BlockProgress(FileCount, iCount, Work.SizeAtOpen, Work.BlockRead));
+            if (!verifying_)
+                fileCount_ = ReadFileCount();
+            host_.SynchronizeProgress(BlockProgress(fileCount_, itemIndex_, Work.SizeAtOpen, Work.BlockRead));
         }
         break;
     }
-    Host.SynchronizeFile(Work.Record, Work.Block);
+    host_.SynchronizeFile(Work.Record, Work.Block);
     if (!Work.Record.Failed())
         return TFileOutcome::Done;
-    Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
+    host_.SynchronizeProgress(ErrorProgress(fileCount_, itemIndex_));
     return TFileOutcome::Failed;
 }
 
 THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes) {
-    const std::wstring openPath = ExtendedLengthPath(VerifyPath);
+    const std::wstring openPath = ExtendedLengthPath(verifyPath_);
     DWORD openError = ERROR_SUCCESS;
     TFileHandle file(OpenFileForHashing(openPath, openError));
     if (!file.Valid()) {
-        ReportError(TFileFailure::Open, VerifyPath, openError);
+        ReportError(TFileFailure::Open, verifyPath_, openError);
         return TReadResult::Failed;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) {
-        ReportError(TFileFailure::Size, VerifyPath, GetLastError());
+        ReportError(TFileFailure::Size, verifyPath_, GetLastError());
         return TReadResult::Failed;
     }
     if (static_cast<uint64_t>(size.QuadPart) > MaxChecksumFileSize) {
-        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, TChecksumFileProblem::TooLarge));
+        host_.SynchronizeResult(ChecksumFileProblemBlock(verifyPath_, TChecksumFileProblem::TooLarge));
         return TReadResult::Failed;
     }
     // Read through the job's buffer: a read that outlives a cancel must not write into Bytes.
     DWORD error = ERROR_SUCCESS;
-    if (!CommitBuffer(Ring, std::max(RingSlots, 1) * SIZE_T(HashBlockSize), error)) {
-        ReportError(TFileFailure::Read, VerifyPath, error);
+    if (!CommitBuffer(ring_, std::max(RingSlots, 1) * SIZE_T(HashBlockSize), error)) {
+        ReportError(TFileFailure::Read, verifyPath_, error);
         return TReadResult::Failed;
     }
     Bytes.clear();
     Bytes.reserve(static_cast<size_t>(size.QuadPart));
-    BYTE* const block = Ring.Memory;
+    BYTE* const block = ring_.Memory;
     // Up to the size read above and no further: the file shrank if it ends before.
     while (Bytes.size() < static_cast<size_t>(size.QuadPart)) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size_t(size.QuadPart) - Bytes.size(), HashBlockSize));
         DWORD read = 0;
-        const TReadResult result = ReadAt(Task, file.Get(), Ring, block, chunk, int64_t(Bytes.size()), read, error);
+        const TReadResult result = ReadAt(Task, file.Get(), ring_, block, chunk, int64_t(Bytes.size()), read, error);
         if (result == TReadResult::Canceled)
             return result;
         if (result == TReadResult::Failed) {
-            ReportError(TFileFailure::Read, VerifyPath, error);
+            ReportError(TFileFailure::Read, verifyPath_, error);
             return result;
         }
         if (read == 0)
@@ -310,36 +310,36 @@ THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes
 
 bool THashJob::RunVerification(TTask& Task) {
     // Progress while the checksum file is read and understood counts as the first of one entry.
-    FileCount = 1;
-    iCount = 0;
+    fileCount_ = 1;
+    itemIndex_ = 0;
     std::string bytes;
     const TReadResult read = ReadChecksumFile(Task, bytes);
     if (read == TReadResult::Canceled)
         return false;
     if (read == TReadResult::Failed) {
-        Host.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
+        host_.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
         return true;
     }
-    const TChecksumFile parsed = ParseChecksumFile(bytes, VerifyPath, &DecodeAnsi);
+    const TChecksumFile parsed = ParseChecksumFile(bytes, verifyPath_, &DecodeAnsi);
     bytes = std::string();
     if (const TChecksumFileProblem problem = ProblemOf(parsed); problem != TChecksumFileProblem::None) {
-        Host.SynchronizeResult(ChecksumFileProblemBlock(VerifyPath, problem, parsed));
-        Host.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
+        host_.SynchronizeResult(ChecksumFileProblemBlock(verifyPath_, problem, parsed));
+        host_.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
         return true;
     }
 
     struct TVerifying {
         THashJob& Job;
         TVerifying(THashJob& Job_, const std::vector<TChecksumEntry>& Entries) : Job(Job_) {
-            Job.Verifying = true;
-            Job.VerifyEntries = &Entries;
+            Job.verifying_ = true;
+            Job.verifyEntries_ = &Entries;
         }
         ~TVerifying() {
-            Job.Verifying = false;
-            Job.VerifyEntries = nullptr;
+            Job.verifying_ = false;
+            Job.verifyEntries_ = nullptr;
         }
     } verifying(*this, parsed.Entries);
-    FileCount = static_cast<int32_t>(parsed.Entries.size());
+    fileCount_ = static_cast<int32_t>(parsed.Entries.size());
     TVerifySummary summary;
     summary.BadLines = parsed.BadLines;
     summary.Signed = parsed.Signed;
@@ -358,11 +358,11 @@ bool THashJob::RunVerification(TTask& Task) {
     if (!done)
         return false;
     if (!missing.empty())
-        Host.SynchronizeResult(MissingFilesBlock(missing));
-    Host.SynchronizeResult(VerifySummaryBlock(VerifyPath, summary));
+        host_.SynchronizeResult(MissingFilesBlock(missing));
+    host_.SynchronizeResult(VerifySummaryBlock(verifyPath_, summary));
     // Done, also when the last entries were empty files, which show no progress of their own.
-    Host.SynchronizeProgress(100);
-    Host.SynchronizeVerifyVerdict(summary.Tally.Verdict());
+    host_.SynchronizeProgress(100);
+    host_.SynchronizeVerifyVerdict(summary.Tally.Verdict());
     return true;
 }
 
@@ -370,6 +370,6 @@ void THashJob::ReportError(TFileFailure Failure, const std::wstring& Path, DWORD
     TFileWork work;
     work.Path = Path;
     Fail(work, Failure, SysErrorMessage(Code));
-    Host.SynchronizeFile(work.Record, work.Block);
-    Host.SynchronizeProgress(ErrorProgress(FileCount, iCount));
+    host_.SynchronizeFile(work.Record, work.Block);
+    host_.SynchronizeProgress(ErrorProgress(fileCount_, itemIndex_));
 }

@@ -1,5 +1,5 @@
 // The hash job: works through FileList on a pool thread and reaches the window only through
-// IHashJobHost, so that tests and benchmarks drive the real job without a window.
+// IHashJobHost, so that the job runs the same whoever hosts it, with a window or without one.
 //
 // Error policy: a file gets its whole report block or an error block, never digests of part of
 // its data. Whatever fails for one file (its open, its size, the buffer, a read, the start, an
@@ -81,29 +81,28 @@ public:
 constexpr DWORD HashBlockSize = 6553600;
 
 // Three blocks let the quicker digests run up to two blocks ahead of SHA256 (so that neither
-// waits for the other at every block) and keep the job's memory under 20 MB; bench_job's "big"
-// mode prints the time for other sizes.
+// waits for the other at every block) and keep the job's memory under 20 MB.
 constexpr int DefaultRingSlots = 3;
 
 // Files of at most this many bytes are small: read in one block and fed to the digests one after
 // the other on the thread that read them, several files at once (see DefaultFilesInFlight). For
 // them starting four pool tasks costs more than running the quicker digests after the slowest.
 // A larger file is read by the job's own thread alone, its digests on lanes of their own.
-// bench_job's "inline" mode prints where the two cost the same (about 45 KB under Wine).
 constexpr DWORD DefaultInlineBlockLimit = 32768;
 
 // Small files prepared on pool tasks ahead of the one being reported: while one waits for the
 // system, another processor digests the next. Their blocks still reach the window in the list's
-// order. bench_job's "tree" mode prints the job with one file in flight and with these.
+// order.
 constexpr int DefaultFilesInFlight = 8;
 
 // How long a read that was asked to cancel may take to end before the job leaves it behind:
 // a driver that ignores the request must not hold up Stop or the window's close.
 constexpr DWORD CancelledReadGraceMs = 250;
 
-// The platform calls whose failure or stall a test cannot bring about with a real file: reading
-// a block, cancelling a read and committing a read buffer. The real ones unless a test swapped
-// them. ReadFile is always given an OVERLAPPED with a manual-reset event and the offset; the job
+// The platform calls of a file's reading that may fail or stall where a real file seldom lets
+// them: reading a block, cancelling a read and committing a read buffer; swappable, so that each
+// such case can be run on purpose. The real ones unless swapped. ReadFile is always given an
+// OVERLAPPED with a manual-reset event and the offset; the job
 // opens its files for overlapped reads.
 struct THashJobIo {
     decltype(&::ReadFile) ReadFile = &::ReadFile;
@@ -137,7 +136,7 @@ public:
     // of Execute, and the same for every file from then on.
     THashOptions Options;
     THashJobIo Io;
-    // See DefaultInlineBlockLimit; a benchmark or a test may change it before Execute.
+    // See DefaultInlineBlockLimit; may be changed before Execute.
     DWORD InlineBlockLimit = DefaultInlineBlockLimit;
     // See DefaultRingSlots; at least 1.
     int RingSlots = DefaultRingSlots;
@@ -222,6 +221,11 @@ private:
     // that stays with the buffer (see ReleaseBuffer).
     TReadResult ReadAt(TTask& Task, HANDLE File, TReadBuffer& Buffer, BYTE* Into, DWORD Size, int64_t Offset,
                        DWORD& Read, DWORD& Error);
+    // Waits for Request's read, which the system has not ended yet, together with the task's
+    // cancel event: Done once the read has ended. Canceled, or Failed with the wait's code in
+    // Error, once the read was asked to end; it is waited for (CancelledReadGraceMs after a
+    // cancel), and one that outlasts that stays pending.
+    TReadResult WaitForRead(TTask& Task, HANDLE File, TReadRequest& Request, DWORD& Error);
     // Commits Size bytes to Buffer if it has none yet; false with the system's code in Error.
     bool CommitBuffer(TReadBuffer& Buffer, SIZE_T Size, DWORD& Error);
     // Releases Buffer's memory; with a read still pending, the memory and the request go to a
@@ -237,20 +241,20 @@ private:
     // The checksum file's bytes: Done, or Failed with an error block handed over, or Canceled.
     TReadResult ReadChecksumFile(TTask& Task, std::string& Bytes);
 
-    IHashJobHost& Host;
-    TStringList& FileList;
-    TCriticalSection& FileListLock;
+    IHashJobHost& host_;
+    TStringList& fileList_;
+    TCriticalSection& fileListLock_;
 
-    THashOptions options_;   // Options as Execute found them
-    TDigestChoice calc_{};   // the digests the options ask for
-    std::wstring VerifyPath; // the checksum file of a verification, empty for a hash job
+    THashOptions options_;    // Options as Execute found them
+    TDigestChoice calc_{};    // the digests the options ask for
+    std::wstring verifyPath_; // the checksum file of a verification, empty for a hash job
     // While the entries of the checksum file are worked through: they are the items.
-    bool Verifying = false;
-    const std::vector<TChecksumEntry>* VerifyEntries = nullptr;
-    int32_t iCount = 0;
-    int32_t FileCount = 0;
-    int64_t nFileSize = 0;
-    int64_t nProgressPos = 0;
-    TReadBuffer Ring;  // the large files' blocks, RingSlots of them; the checksum file's bytes
-    TReadBuffer Small; // the small files' reads on the job's own thread (one file in flight)
+    bool verifying_ = false;
+    const std::vector<TChecksumEntry>* verifyEntries_ = nullptr;
+    int32_t itemIndex_ = 0;  // the item being reported
+    int32_t fileCount_ = 0;  // the items, as last counted
+    int64_t fileSize_ = 0;    // the large file being read: its size when opened,
+    int64_t progressPos_ = 0; // and the bytes read of it so far
+    TReadBuffer ring_;        // the large files' blocks, RingSlots of them; the checksum file's bytes
+    TReadBuffer small_;       // the small files' reads on the job's own thread (one file in flight)
 };

@@ -89,7 +89,7 @@ private:
     }
 
     void Wait() {
-        std::vector<ITask> running;
+        std::vector<TTaskPtr> running;
         running.swap(tasks_);
         TTask::WaitForAll(running);
     }
@@ -97,14 +97,14 @@ private:
     BYTE* const buffer_;
     const int slots_;
     std::unique_ptr<TBlockRing> ring_;
-    std::vector<ITask> tasks_;
+    std::vector<TTaskPtr> tasks_;
     int64_t published_ = 0;
 };
 
 THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, TFileWork& Work, TFileDigests& Digests, DWORD& ReadError) {
     // Every way out aborts the lanes and waits for them before the caller's guards finish the
     // digests and close the file.
-    TDigestLanes lanes(Ring.Memory, RingSlots);
+    TDigestLanes lanes(ring_.Memory, RingSlots);
     const HANDLE file = Work.File.Get();
 
     // The job looks at the cancel mark before each read; a read under way ends when the mark is
@@ -113,7 +113,7 @@ THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, TFileWork& Work, TFileDi
         return TReadResult::Canceled;
     BYTE* block = lanes.NextBlock();
     DWORD bytesRead = 0;
-    TReadResult read = ReadAt(Task, file, Ring, block, HashBlockSize, nProgressPos, bytesRead, ReadError);
+    TReadResult read = ReadAt(Task, file, ring_, block, HashBlockSize, progressPos_, bytesRead, ReadError);
     while (read == TReadResult::Done && bytesRead > 0) {
         // Once lanes run, every later block goes to them too, so that each digest takes its
         // blocks in order.
@@ -125,12 +125,12 @@ THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, TFileWork& Work, TFileDi
                 lanes.Start(LaneContexts(Work));
             lanes.Publish(bytesRead);
         }
-        nProgressPos += bytesRead;
+        progressPos_ += bytesRead;
         // A verification's count is that of its checksum file's entries, which does not grow.
-        if (!Verifying)
-            FileCount = ReadFileCount();
+        if (!verifying_)
+            fileCount_ = ReadFileCount();
         // Handed over once the block is in the digests' hands; its value depends on nothing they do.
-        Host.SynchronizeProgress(BlockProgress(FileCount, iCount, nFileSize, nProgressPos));
+        host_.SynchronizeProgress(BlockProgress(fileCount_, itemIndex_, fileSize_, progressPos_));
         if (bytesRead < HashBlockSize)
             break;
         if (Task.Status() == TTaskStatus::Canceled)
@@ -140,7 +140,7 @@ THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, TFileWork& Work, TFileDi
         if (lanes.Started() && !lanes.WaitForFreeSlot())
             break;
         block = lanes.NextBlock();
-        read = ReadAt(Task, file, Ring, block, HashBlockSize, nProgressPos, bytesRead, ReadError);
+        read = ReadAt(Task, file, ring_, block, HashBlockSize, progressPos_, bytesRead, ReadError);
     }
     if (read != TReadResult::Done) {
         lanes.Abort();
@@ -170,8 +170,8 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Bu
     }
     OVERLAPPED& overlapped = Request->Overlapped;
     overlapped = OVERLAPPED{};
-    // The event's low bit set: the read is posted to no completion port (the handle has none,
-    // and Wine otherwise asks its server to queue a completion for every read).
+    // The event's low bit set: the read is posted to no completion port. The handle has none, and
+    // the bit spares the system from looking for one at every read.
     const HANDLE event = Request->Event.Get();
     overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(event) | 1);
     overlapped.Offset = static_cast<DWORD>(static_cast<uint64_t>(Offset));
@@ -187,35 +187,9 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Bu
         }
         // A read that ended already (a small file from the cache) needs no wait.
         if (!HasOverlappedIoCompleted(&overlapped)) {
-            Request->Pending = true;
-            const HANDLE waits[] = {event, Task.CancelEvent()};
-            DWORD waited;
-            for (;;) {
-                waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-                if (waited != WAIT_OBJECT_0 || HasOverlappedIoCompleted(&overlapped))
-                    break;
-                // The event was set by the end of an earlier read that was taken as ended before
-                // it was set; this one is still under way.
-                ResetEvent(event);
-                if (HasOverlappedIoCompleted(&overlapped))
-                    break;
-            }
-            if (waited != WAIT_OBJECT_0) {
-                const bool canceled = waited == WAIT_OBJECT_0 + 1;
-                const DWORD waitError = GetLastError();
-                // The read must end before its buffer may be used again or released. Asked to end
-                // for a cancel it is given a moment: one that outlasts it stays pending with the
-                // buffer (see ReleaseBuffer), and the job ends.
-                Io.CancelIoEx(File, &overlapped);
-                if (WaitForSingleObject(event, canceled ? CancelledReadGraceMs : INFINITE) == WAIT_OBJECT_0 &&
-                    HasOverlappedIoCompleted(&overlapped))
-                    Request->Pending = false;
-                if (canceled)
-                    return TReadResult::Canceled;
-                Error = waitError;
-                return TReadResult::Failed;
-            }
-            Request->Pending = false;
+            const TReadResult waited = WaitForRead(Task, File, *Request, Error);
+            if (waited != TReadResult::Done)
+                return waited;
         }
     }
     if (!GetOverlappedResult(File, &overlapped, &Read, FALSE)) {
@@ -227,6 +201,41 @@ THashJob::TReadResult THashJob::ReadAt(TTask& Task, HANDLE File, TReadBuffer& Bu
         return TReadResult::Failed;
     }
     return TReadResult::Done;
+}
+
+THashJob::TReadResult THashJob::WaitForRead(TTask& Task, HANDLE File, TReadRequest& Request, DWORD& Error) {
+    OVERLAPPED& overlapped = Request.Overlapped;
+    const HANDLE event = Request.Event.Get();
+    Request.Pending = true;
+    const HANDLE waits[] = {event, Task.CancelEvent()};
+    DWORD waited;
+    for (;;) {
+        waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        if (waited != WAIT_OBJECT_0 || HasOverlappedIoCompleted(&overlapped))
+            break;
+        // The event was set by the end of an earlier read that was taken as ended before it was
+        // set; this one is still under way.
+        ResetEvent(event);
+        if (HasOverlappedIoCompleted(&overlapped))
+            break;
+    }
+    if (waited == WAIT_OBJECT_0) {
+        Request.Pending = false;
+        return TReadResult::Done;
+    }
+    const bool canceled = waited == WAIT_OBJECT_0 + 1;
+    const DWORD waitError = GetLastError();
+    // The read must end before its buffer may be used again or released. Asked to end for a
+    // cancel it is given a moment: one that outlasts it stays pending with the buffer (see
+    // ReleaseBuffer), and the job ends.
+    Io.CancelIoEx(File, &overlapped);
+    if (WaitForSingleObject(event, canceled ? CancelledReadGraceMs : INFINITE) == WAIT_OBJECT_0 &&
+        HasOverlappedIoCompleted(&overlapped))
+        Request.Pending = false;
+    if (canceled)
+        return TReadResult::Canceled;
+    Error = waitError;
+    return TReadResult::Failed;
 }
 
 bool THashJob::CommitBuffer(TReadBuffer& Buffer, SIZE_T Size, DWORD& Error) {

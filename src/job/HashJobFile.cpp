@@ -24,21 +24,6 @@ std::wstring ReasonText(DWORD Code) {
     return number;
 }
 
-// The full path of a listed path, as the record keeps it, from Extended, the form the file was
-// opened by; not by GetFullPathNameW, which would cut a trailing dot or blank of the name and so
-// name another file in a checksum file.
-std::wstring FullPath(const std::wstring& Path, const std::wstring& Extended) {
-    constexpr std::wstring_view extended = L"\\\\?\\";
-    constexpr std::wstring_view extendedUnc = L"\\\\?\\UNC\\";
-    if (Path.rfind(extended, 0) == 0)
-        return Path; // given in that form: kept as it was given
-    if (Extended.rfind(extendedUnc, 0) == 0)
-        return L"\\\\" + Extended.substr(extendedUnc.size());
-    if (Extended.rfind(extended, 0) == 0)
-        return Extended.substr(extended.size());
-    return Path;
-}
-
 // A listed file that is not there: counted and listed apart from the files that are.
 bool IsMissingFileError(DWORD Code) {
     return Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
@@ -196,17 +181,17 @@ void THashJob::PrepareFile(TTask& Task, TFileWork& Work, TReadBuffer& Buffer) {
 }
 
 void THashJob::HashLargeFile(TTask& Task, TFileWork& Work) {
-    nFileSize = Work.SizeAtOpen;
-    nProgressPos = 0;
+    fileSize_ = Work.SizeAtOpen;
+    progressPos_ = 0;
     TFileDigests digests(Work);
-    if (!BeginDigests(Work, digests, Ring, std::max(RingSlots, 1) * SIZE_T(HashBlockSize)))
+    if (!BeginDigests(Work, digests, ring_, std::max(RingSlots, 1) * SIZE_T(HashBlockSize)))
         return;
     const DWORD startTick = GetTickCount();
     DWORD error = ERROR_SUCCESS;
     const TReadResult read = ReadBlocks(Task, Work, digests, error);
     if (ReadEndsFile(Work, digests, read, error))
         return;
-    FinishDigests(Work, digests, startTick, nProgressPos, nullptr);
+    FinishDigests(Work, digests, startTick, progressPos_, nullptr);
 }
 
 bool THashJob::BeginDigests(TFileWork& Work, TFileDigests& Digests, TReadBuffer& Buffer, SIZE_T BufferSize) {

@@ -1,6 +1,7 @@
 #include "FileAccess.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +91,20 @@ std::wstring ExtendedLengthPath(const std::wstring& Path) {
         return ExtendedLengthPath(Path, std::wstring());
     const bool driveRelative = Path.size() >= 2 && IsDriveLetter(Path[0]) && Path[1] == L':';
     return ExtendedLengthPath(Path, FullPathName(driveRelative ? Path.substr(0, 2).c_str() : L"."));
+}
+
+std::wstring FullPath(const std::wstring& Path, const std::wstring& Extended) {
+    if (StartsWith(Path, ExtendedPrefix))
+        return Path;
+    if (StartsWith(Extended, ExtendedUncPrefix))
+        return L"\\\\" + Extended.substr(std::size(ExtendedUncPrefix) - 1);
+    if (StartsWith(Extended, ExtendedPrefix))
+        return Extended.substr(std::size(ExtendedPrefix) - 1);
+    return Path;
+}
+
+std::wstring FullPath(const std::wstring& Path) {
+    return FullPath(Path, ExtendedLengthPath(Path));
 }
 
 bool IsDeviceName(const std::wstring& Path) {

@@ -27,6 +27,14 @@ std::wstring ExtendedLengthPath(const std::wstring& Path, const std::wstring& Ba
 // resolves it.
 std::wstring ExtendedLengthPath(const std::wstring& Path);
 
+// The full path the user knows for Path, from Extended, its extended-length form: the prefix
+// taken off, so that every name stays as ExtendedLengthPath kept it, a trailing dot or blank
+// included (GetFullPathNameW would cut them and so name another file). A path given in the
+// extended or the device form is returned as it was given.
+std::wstring FullPath(const std::wstring& Path, const std::wstring& Extended);
+// The same with Extended made from Path against the process's current folder.
+std::wstring FullPath(const std::wstring& Path);
+
 // The full path of the program's own file; empty when the system cannot give it.
 std::wstring ProgramFilePath();
 

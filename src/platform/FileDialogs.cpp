@@ -1,5 +1,10 @@
 #include "FileDialogs.h"
 
+#include <cwchar>
+
+#include "PlatformError.h"
+#include "Texts.h"
+
 namespace {
 
 template <BOOL(WINAPI* Show)(LPOPENFILENAMEW)>
@@ -32,4 +37,12 @@ bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
 
 bool ShowSaveDialog(OPENFILENAMEW& Ofn, DWORD& Error) {
     return ShowFileDialog<GetSaveFileNameW>(Ofn, Error);
+}
+
+void ThrowIfDialogFailed(DWORD Error) {
+    if (Error == 0)
+        return;
+    wchar_t code[16];
+    swprintf(code, 16, L"0x%04lX", static_cast<unsigned long>(Error));
+    throw EPlatformError(Texts::FileDialogFailedText(code), Error);
 }

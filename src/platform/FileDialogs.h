@@ -21,6 +21,10 @@ OPENFILENAMEW DescribeFileDialog(HWND Owner, const wchar_t* Filter, std::vector<
 bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error);
 bool ShowSaveDialog(OPENFILENAMEW& Ofn, DWORD& Error);
 
+// Error as a window shows its errors: 0 (the user cancelled) is none; any other code is a dialog
+// that failed, thrown as EPlatformError with that code.
+void ThrowIfDialogFailed(DWORD Error);
+
 // The dialogs one window shows: the platform's unless a test put its stand-ins in.
 struct TFileDialogs {
     TFileDialogProc Open = &ShowOpenDialog;

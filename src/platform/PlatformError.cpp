@@ -1,5 +1,7 @@
 #include "PlatformError.h"
 
+#include "Texts.h"
+
 EPlatformError::EPlatformError(std::wstring Message, DWORD Code)
     : std::runtime_error("platform error " + std::to_string(Code)), message_(std::move(Message)), code_(Code) {
 }
@@ -20,4 +22,23 @@ std::wstring SystemErrorText(DWORD Code) {
 EPlatformError EPlatformError::FromCode(const std::wstring& What, DWORD Code) {
     const std::wstring system = SystemErrorText(Code);
     return EPlatformError(system.empty() ? What : What + L"\r\n" + system, Code);
+}
+
+std::wstring ExceptionText(std::exception_ptr Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const EPlatformError& error) {
+        return error.Message();
+    } catch (const std::exception& error) {
+        const char* what = error.what();
+        const int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+        if (n <= 1)
+            return Texts::UnknownFailureReason;
+        std::wstring text(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
+        text.resize(static_cast<size_t>(n - 1));
+        return text;
+    } catch (...) {
+        return Texts::UnknownFailureReason;
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -34,3 +35,8 @@ private:
 // The system's text for an error code as the system words it, only the line break and blanks
 // at its end taken off; empty when the system has no text for Code.
 std::wstring SystemErrorText(DWORD Code);
+
+// What an exception says, for the user: an EPlatformError's Message(), any other
+// std::exception's what() (the run-time library words it in the ANSI code page), and a text
+// that says the failure is unknown for anything else thrown.
+std::wstring ExceptionText(std::exception_ptr Error);

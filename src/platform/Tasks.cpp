@@ -17,10 +17,10 @@ TTask::TTask(TRunKey, TBody Body)
         throw LastErrorException("CreateEventW");
 }
 
-ITask TTask::Run(TBody Body) {
-    ITask task = std::make_shared<TTask>(TRunKey{}, std::move(Body));
+TTaskPtr TTask::Run(TBody Body) {
+    TTaskPtr task = std::make_shared<TTask>(TRunKey{}, std::move(Body));
     // The pool's reference: released by Callback once the body has returned.
-    auto keepAlive = std::make_unique<ITask>(task);
+    auto keepAlive = std::make_unique<TTaskPtr>(task);
     task->stage_ = TTaskStatus::WaitingToRun;
     if (!TrySubmitThreadpoolCallback(&TTask::Callback, keepAlive.get(), nullptr)) {
         task->stage_ = TTaskStatus::Created;
@@ -31,7 +31,7 @@ ITask TTask::Run(TBody Body) {
 }
 
 void CALLBACK TTask::Callback(PTP_CALLBACK_INSTANCE Instance, void* Context) {
-    std::unique_ptr<ITask> keepAlive(static_cast<ITask*>(Context));
+    std::unique_ptr<TTaskPtr> keepAlive(static_cast<TTaskPtr*>(Context));
     TTask& self = **keepAlive;
     // A body may block waiting for other tasks of the same pool; this lets the pool start
     // further threads instead of queueing those tasks behind the waiting one.
@@ -73,10 +73,10 @@ void TTask::Wait() const {
         std::rethrow_exception(error_);
 }
 
-void TTask::WaitForAll(const std::vector<ITask>& Tasks) {
-    for (const ITask& task : Tasks)
+void TTask::WaitForAll(const std::vector<TTaskPtr>& Tasks) {
+    for (const TTaskPtr& task : Tasks)
         task->WaitDone();
-    for (const ITask& task : Tasks)
+    for (const TTaskPtr& task : Tasks)
         if (task->error_)
             std::rethrow_exception(task->error_);
 }

@@ -15,7 +15,9 @@
 enum class TTaskStatus { Created, WaitingToRun, Running, Completed, Canceled, Exception };
 
 class TTask;
-using ITask = std::shared_ptr<TTask>;
+// A task is owned together by whoever started it (to cancel it or wait for it) and by the pool
+// until its body has returned.
+using TTaskPtr = std::shared_ptr<TTask>;
 
 class TTask : public std::enable_shared_from_this<TTask> {
 public:
@@ -25,11 +27,11 @@ public:
     // its body has returned, so the caller may drop the returned handle. A body may wait for
     // other tasks: the task tells the pool it may run long, so the pool adds threads for them.
     // Throws std::system_error when the pool refuses the work.
-    static ITask Run(TBody Body);
+    static TTaskPtr Run(TBody Body);
 
     // Waits, without time limit, until every task has finished. When bodies threw, the first
     // of them in the order of Tasks is rethrown after all have finished.
-    static void WaitForAll(const std::vector<ITask>& Tasks);
+    static void WaitForAll(const std::vector<TTaskPtr>& Tasks);
 
     TTask(const TTask&) = delete;
     TTask& operator=(const TTask&) = delete;

@@ -255,6 +255,11 @@ inline std::wstring NoControlText(const std::wstring& Name) {
 inline constexpr wchar_t NoShellLink[] = L"无法创建快捷方式对象";
 inline constexpr wchar_t ClipboardNotOpened[] = L"无法打开剪贴板";
 inline constexpr wchar_t ClipboardNotSet[] = L"无法设置剪贴板";
+// An open or save dialog that failed, with the dialog's own error code (the system has no text
+// for those).
+inline std::wstring FileDialogFailedText(const std::wstring& Code) {
+    return L"无法显示文件对话框，错误代码 " + Code;
+}
 
 // A saved file (the name quoted) and the INI file of the settings (not quoted).
 inline std::wstring CreateFileFailedText(const std::wstring& Path) {

@@ -50,9 +50,10 @@ std::wstring Native(const std::filesystem::path& Path) {
     return std::filesystem::path(Path).make_preferred().wstring();
 }
 
-// Starts the program with Arguments, waits until its job has ended, reads its caption and its
-// view, and closes it as a user would; the program must then end with code 0.
-void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstring& Text) {
+// Starts the program with Arguments (in Folder, when given), waits until its job has ended, reads
+// its caption and its view, and closes it as a user would; the program must then end with code 0.
+void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstring& Text,
+                const std::wstring& Folder = {}) {
     const std::wstring exe = ProgramPath();
     ASSERT_FALSE(exe.empty()) << "VESKAR_EXE is not set";
     std::wstring commandLine = L"\"" + exe + L"\" " + Arguments;
@@ -60,7 +61,8 @@ void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstri
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(
-        CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       Folder.empty() ? nullptr : Folder.c_str(), &si, &pi));
     CloseHandle(pi.hThread);
     TProcessGuard guard{pi.hProcess};
 
@@ -113,6 +115,43 @@ TEST(EndToEnd, ProgramHashesItsCommandLineAndClosesCleanly) {
     EXPECT_LT(missingAt, otherAt);
     EXPECT_NE(text.find(AbcDigestLines, abcAt), std::wstring::npos);
     EXPECT_NE(text.find(FoxDigestLines, foxAt), std::wstring::npos);
+}
+
+// A file of "abc" made through the extended-length form, so that a name that ends in a dot or a
+// blank keeps it; removed the same way when the scope ends.
+struct TFileKeepingItsName {
+    std::wstring Extended;
+    explicit TFileKeepingItsName(const std::wstring& Path) : Extended(L"\\\\?\\" + Path) {
+        HANDLE file = CreateFileW(Extended.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+        DWORD written = 0;
+        WriteFile(file, "abc", 3, &written, nullptr);
+        CloseHandle(file);
+    }
+    ~TFileKeepingItsName() { DeleteFileW(Extended.c_str()); }
+};
+
+// Relative paths on the command line are reported with their full path, as a dropped or chosen
+// file is, against the folder the program started in; a name keeps its trailing dot or blank.
+TEST(EndToEnd, RelativePathsAreReportedFullWithEveryNameAsGiven) {
+    TempDir dir;
+    const std::wstring folder = Native(dir.MakeDir("work"));
+    dir.WriteFile("work/README.md", "abc");
+    dir.MakeDir("work/sub");
+    TFileKeepingItsName dot(folder + L"\\name.");
+    TFileKeepingItsName blank(folder + L"\\sub\\name ");
+
+    std::wstring caption, text;
+    RunProgram(L"README.md name. \"sub\\name \"", caption, text, folder);
+    if (HasFatalFailure())
+        return;
+    for (const wchar_t* name : {L"README.md", L"name.", L"sub\\name "}) {
+        const std::wstring line = Texts::FileNameLabel + folder + L"\\" + name + L"\r\n";
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::wstring::npos) << text.c_str();
+        EXPECT_EQ(text.find(AbcDigestLines, at), text.find(L"MD5: ", at)) << "not hashed";
+    }
 }
 
 // Explorer runs the verb's command with the checksum file for %1: the program verifies it.

@@ -126,7 +126,7 @@ struct TJobRig {
         TLockGuard guard(Lock);
         List.Add(Path);
     }
-    ITask Start() {
+    TTaskPtr Start() {
         return TTask::Run([this](TTask& Self) {
             Host.Task = &Self;
             Job.Execute(Self);
@@ -762,7 +762,7 @@ TEST_F(HashJobTest, CancelBetweenBlocksEndsJobWithoutBlockForThatFile) {
         rig.Host.OnProgress = [&] {
             rig.Host.Task.load()->Cancel();
         };
-        ITask task = rig.Start();
+        TTaskPtr task = rig.Start();
         task->Wait();
 
         EXPECT_TRUE(rig.Host.Results().empty());
@@ -893,7 +893,7 @@ TEST_F(HashJobTest, ExceptionInDigestEndsJobAndReleasesEverything) {
         rig.Job.Io.VirtualAlloc = &RecordingVirtualAlloc;
         rig.Add(c.Path);
         rig.Add(empty);
-        ITask task = rig.Start();
+        TTaskPtr task = rig.Start();
         EXPECT_THROW(task->Wait(), std::runtime_error);
 
         EXPECT_TRUE(rig.Host.Results().empty());
@@ -1245,7 +1245,7 @@ TEST_F(HashJobTest, StopEndsAReadThatNeverEndsWithinASecond) {
             rig.Add(big);
             rig.Add(abc);
         }
-        ITask task = rig.Start();
+        TTaskPtr task = rig.Start();
         ASSERT_TRUE(stall.WaitUntilStalled(20000));
         if (!c.Verify) {
             // Held for reading only: other readers may open it, a writer may not.
@@ -1362,7 +1362,7 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
         if (rig.Host.Results().size() == 1)
             DeleteFileW(gone.c_str());
     };
-    ITask task = rig.Start();
+    TTaskPtr task = rig.Start();
     const bool ended = WaitForEnd(rig, 20000);
     EXPECT_TRUE(ended) << "the job hangs on an entry";
     if (!ended)

@@ -178,7 +178,7 @@ TEST(Drop, DuringAJobAppendsAndStartsNothing) {
     THeldRead read;
     DropHeldJob(h.Form(), read);
 
-    const ITask job = TFormMainProbe(h.Form()).HashTask();
+    const TTaskPtr job = TFormMainProbe(h.Form()).HashTask();
     Drop(h.Form(), {a, a}); // the same file twice is hashed twice
     EXPECT_EQ(TFormMainProbe(h.Form()).HashTask(), job);
     EXPECT_EQ(Queued(h.Form()), (Paths{HeldFile(), a, a}));
@@ -880,7 +880,7 @@ TEST(Drop, RightAfterStopStartsAJobOfItsOwn) {
     UseShortBlocks(h.Form());
     THeldRead read;
     DropHeldJob(h.Form(), read);
-    const ITask cancelled = TFormMainProbe(h.Form()).HashTask();
+    const TTaskPtr cancelled = TFormMainProbe(h.Form()).HashTask();
     TFormMainProbe(h.Form()).Command(IDC_Btn_Stop);
     Drop(h.Form(), {a});
     EXPECT_NE(TFormMainProbe(h.Form()).HashTask(), cancelled);

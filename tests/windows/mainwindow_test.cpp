@@ -1,18 +1,24 @@
 // The real main window in this process: its controls as designed, the running and idle
 // states around a job, stop and start, closing during a job, the size limits and the layout.
 #include <windows.h>
+#include <cderr.h>
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MainThread.h"
+#include "ResultView.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "Texts.h"
@@ -324,6 +330,91 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
     SendMessageW(Controls(form).Btn_Stop.Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(h.WaitForJobEnd());
     EXPECT_EQ(h.Text(), blockA + blockB + blockA + blockB);
+}
+
+// A post that fails (a full message queue) must not stop the hand-offs: the next value or block
+// posts again, so the bar and the view follow the job without waiting for its end.
+std::atomic<int> failingPosts{0};
+BOOL WINAPI PostThatFails(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (failingPosts.fetch_sub(1) > 0) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    return PostMessageW(Window, Msg, WParam, LParam);
+}
+
+TEST(MainWindow, AHandOffWhosePostFailedIsPostedAgainByTheNext) {
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    SetWindowTextW(Controls(form).RichEdit1.Handle(), L"");
+    TFormMainProbe(form).HandOffPost() = &PostThatFails;
+    const HWND bar = Controls(form).ProgressBar.Handle();
+    auto onJobThread = [](const std::function<void()>& Call) { std::thread(Call).join(); };
+
+    failingPosts = 1;
+    onJobThread([&] { form.Jobs().SynchronizeProgress(30); });
+    onJobThread([&] { form.Jobs().SynchronizeProgress(60); });
+    EXPECT_TRUE(h.WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) == 60; }, 2000))
+        << SendMessageW(bar, PBM_GETPOS, 0, 0);
+
+    failingPosts = 1;
+    onJobThread([&] { form.Jobs().SynchronizeResult(L"first\r\n"); });
+    onJobThread([&] { form.Jobs().SynchronizeResult(L"second\r\n"); });
+    // Read without a flush of its own: only the posted messages bring the blocks in.
+    const HWND view = Controls(form).RichEdit1.Handle();
+    EXPECT_TRUE(h.WaitUntil([&] { return ResultViewText(view) == L"first\r\n\r\nsecond\r\n\r\n"; }, 2000))
+        << Narrow(ResultViewText(view));
+}
+
+// Errors in the window are shown to the user: an open or save dialog that fails (not one the user
+// cancelled) and whatever a message's handling throws end in the window's error box with their
+// text, and the window goes on. Each command runs as the window receives it (WM_COMMAND).
+TEST(MainWindow, FailedDialogsAndEveryExceptionEndInTheErrorBox) {
+    using TDialogProc = std::function<bool(OPENFILENAMEW&, DWORD&)>;
+    const auto failing = [](DWORD Code) -> TDialogProc {
+        return [Code](OPENFILENAMEW&, DWORD& Error) {
+            Error = Code;
+            return false;
+        };
+    };
+    const TDialogProc throwsRuntimeError = [](OPENFILENAMEW&, DWORD&) -> bool {
+        throw std::runtime_error("stand-in broke");
+    };
+    const TDialogProc throwsNoStdException = [](OPENFILENAMEW&, DWORD&) -> bool { throw 42; };
+    struct TCase {
+        const char* What;
+        int Command;
+        TDialogProc Dialog;
+        const wchar_t* Box; // the box's text; null: no box
+    } const cases[] = {
+        {"Browse's dialog fails", IDC_Btn_Browse, failing(CDERR_MEMALLOCFAILURE), L"0x0009"},
+        {"the verify command's dialog fails", IDM_Pop_Verify, failing(CDERR_INITIALIZATION), L"0x0002"},
+        {"Save's dialog fails", IDC_Btn_Save, failing(FNERR_INVALIDFILENAME), L"0x3002"},
+        {"Browse cancelled", IDC_Btn_Browse, failing(0), nullptr},
+        {"Save cancelled", IDC_Btn_Save, failing(0), nullptr},
+        {"a std::exception", IDC_Btn_Browse, throwsRuntimeError, L"stand-in broke"},
+        {"anything else thrown", IDC_Btn_Browse, throwsNoStdException, Texts::UnknownFailureReason},
+    };
+    TFormHarness h;
+    TFormMain& form = h.Form();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFormMainProbe(form).Dialogs().Open = c.Dialog;
+        TFormMainProbe(form).Dialogs().Save = c.Dialog;
+        TMessageBoxCatcher boxes;
+        SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(c.Command, BN_CLICKED), 0);
+        if (!c.Box) {
+            EXPECT_TRUE(boxes.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Caption, Texts::AppName);
+        const std::wstring code = c.Box;
+        const std::wstring expected = code.rfind(L"0x", 0) == 0 ? Texts::FileDialogFailedText(code) : code;
+        EXPECT_EQ(boxes.Boxes()[0].Text, expected) << Narrow(boxes.Boxes()[0].Text);
+        EXPECT_FALSE(form.JobRunning());
+        EXPECT_FALSE(form.Closing());
+    }
 }
 
 // SHA512 checked: its line follows CRC32's, and Find selects its digest like any other.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <thread>
@@ -899,14 +900,20 @@ TEST(ResultViewMemory, RunningOutStopsTheJobAndKeepsWhatTheViewHolds) {
 
 // A job that ends by throwing says so after the blocks the view holds, one block, and goes idle
 // with the taskbar button in its error state: memory as when the view finds none, any other
-// failure with its reason. The read of the file of five bytes throws here.
-std::atomic<bool> throwMemory{false};
+// failure with its own text. The read of the file of five bytes throws here.
+enum class TThrown { Memory, Platform, Standard };
+std::atomic<TThrown> thrown{TThrown::Memory};
 BOOL WINAPI ThrowingReadFile(HANDLE File, LPVOID Buffer, DWORD Bytes, LPDWORD Read, LPOVERLAPPED Overlapped) {
     LARGE_INTEGER size{};
     if (GetFileSizeEx(File, &size) && size.QuadPart == 5) {
-        if (throwMemory)
+        switch (thrown.load()) {
+        case TThrown::Memory:
             throw std::bad_alloc();
-        throw EPlatformError(L"无法分配读取缓冲区", ERROR_NOT_ENOUGH_MEMORY);
+        case TThrown::Platform:
+            throw EPlatformError(L"无法分配读取缓冲区", ERROR_NOT_ENOUGH_MEMORY);
+        case TThrown::Standard:
+            throw std::runtime_error("read broke off");
+        }
     }
     return ReadFile(File, Buffer, Bytes, Read, Overlapped);
 }
@@ -916,9 +923,19 @@ TEST(ResultViewMemory, AJobThatThrowsSaysSoAfterWhatTheViewHolds) {
     const std::wstring a = dir.WriteFile(L"a.txt", "abc").wstring();
     const std::wstring b = dir.WriteFile(L"b.txt", "abcde").wstring();
     const std::wstring c = dir.WriteFile(L"c.txt", "xyz").wstring();
-    for (bool memory : {true, false}) {
-        SCOPED_TRACE(memory ? "memory" : "platform");
-        throwMemory = memory;
+    const struct {
+        const char* What;
+        TThrown Thrown;
+        const wchar_t* Reason; // null: memory ran out
+    } cases[] = {
+        {"memory", TThrown::Memory, nullptr},
+        {"platform", TThrown::Platform, L"无法分配读取缓冲区"},
+        {"std::exception", TThrown::Standard, L"read broke off"},
+    };
+    for (const auto& thrownCase : cases) {
+        SCOPED_TRACE(thrownCase.What);
+        thrown = thrownCase.Thrown;
+        const bool memory = thrownCase.Reason == nullptr;
         TFormHarness h;
         TFormMain& form = h.Form();
         TFormMainProbe probe(form);
@@ -936,7 +953,7 @@ TEST(ResultViewMemory, AJobThatThrowsSaysSoAfterWhatTheViewHolds) {
         EXPECT_EQ(records[0].Path, a);
         const std::wstring notice =
             memory ? Texts::OutOfMemoryLabel + a + L"\r\n\r\n"
-                   : std::wstring(Texts::JobFailedText) + L"\r\n" + Texts::ReasonLabel + L"无法分配读取缓冲区\r\n\r\n";
+                   : std::wstring(Texts::JobFailedText) + L"\r\n" + Texts::ReasonLabel + thrownCase.Reason + L"\r\n\r\n";
         ASSERT_GE(text.size(), notice.size());
         EXPECT_EQ(text.substr(text.size() - notice.size()), notice) << Narrow(text);
         EXPECT_EQ(text.rfind(Texts::FileNameLabel), 0u) << Narrow(text); // a's block alone before it

@@ -34,7 +34,7 @@ TEST(TasksTest, RunsBodyOnPoolThreadAndWaitSeesItsWork) {
     const DWORD testThread = GetCurrentThreadId();
     std::atomic<DWORD> bodyThread{0};
     int result = 0;
-    ITask task = TTask::Run([&](TTask&) {
+    TTaskPtr task = TTask::Run([&](TTask&) {
         bodyThread = GetCurrentThreadId();
         result = 42;
     });
@@ -46,7 +46,7 @@ TEST(TasksTest, RunsBodyOnPoolThreadAndWaitSeesItsWork) {
 }
 
 TEST(TasksTest, ThrowingBodyEndsInExceptionAndWaitRethrows) {
-    ITask task = TTask::Run([](TTask&) { throw std::runtime_error("body failed"); });
+    TTaskPtr task = TTask::Run([](TTask&) { throw std::runtime_error("body failed"); });
     try {
         task->Wait();
         FAIL() << "Wait did not rethrow";
@@ -62,9 +62,9 @@ TEST(TasksTest, WaitForAllRethrowsFirstInListOnlyAfterAllFinished) {
     TEvent returned;
     std::atomic<bool> returnedWhileRunning{false};
     std::atomic<bool> lastDone{false};
-    ITask second = TTask::Run([](TTask&) { throw std::runtime_error("second"); });
+    TTaskPtr second = TTask::Run([](TTask&) { throw std::runtime_error("second"); });
     // The first task of the list throws last in time: WaitForAll must name it, not the quicker one.
-    ITask first = TTask::Run([second](TTask&) {
+    TTaskPtr first = TTask::Run([second](TTask&) {
         try {
             second->Wait();
         } catch (const std::runtime_error&) {
@@ -72,8 +72,8 @@ TEST(TasksTest, WaitForAllRethrowsFirstInListOnlyAfterAllFinished) {
         throw std::runtime_error("first");
     });
     // Runs on past both failures and watches for WaitForAll giving up before it has returned.
-    ITask last = TTask::Run([&, first, second](TTask&) {
-        for (const ITask& failing : {first, second}) {
+    TTaskPtr last = TTask::Run([&, first, second](TTask&) {
+        for (const TTaskPtr& failing : {first, second}) {
             try {
                 failing->Wait();
             } catch (const std::runtime_error&) {
@@ -82,7 +82,7 @@ TEST(TasksTest, WaitForAllRethrowsFirstInListOnlyAfterAllFinished) {
         returnedWhileRunning = returned.WaitFor(EarlyReturnWindowMs);
         lastDone = true;
     });
-    const std::vector<ITask> tasks{first, second, last};
+    const std::vector<TTaskPtr> tasks{first, second, last};
     std::string thrown;
     try {
         TTask::WaitForAll(tasks);
@@ -94,14 +94,14 @@ TEST(TasksTest, WaitForAllRethrowsFirstInListOnlyAfterAllFinished) {
     EXPECT_TRUE(lastDone.load());
     last->Wait();
     EXPECT_FALSE(returnedWhileRunning.load()) << "WaitForAll returned while a task was running";
-    for (const ITask& task : tasks)
+    for (const TTaskPtr& task : tasks)
         EXPECT_NE(TTaskStatus::Running, task->Status());
 }
 
 TEST(TasksTest, CancelOnlyMarksAndBodyEndsWhenItLooks) {
     TEvent started;
     std::atomic<int> looksAfterMark{0};
-    ITask task = TTask::Run([&](TTask& self) {
+    TTaskPtr task = TTask::Run([&](TTask& self) {
         started.Set();
         while (!self.IsCanceled())
             Sleep(1);
@@ -124,7 +124,7 @@ TEST(TasksTest, ABodyWaitingForSomethingElseIsWokenByTheCancel) {
     TEvent started;
     TEvent never; // what the body waits for: it never comes
     std::atomic<DWORD> woken{WAIT_FAILED};
-    ITask task = TTask::Run([&](TTask& self) {
+    TTaskPtr task = TTask::Run([&](TTask& self) {
         started.Set();
         const HANDLE waits[] = {never.Handle(), self.CancelEvent()};
         woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
@@ -143,11 +143,11 @@ TEST(TasksTest, TasksWaitingForTheirOwnTasksDoNotStarveThePool) {
     constexpr int Children = 4;
     std::atomic<int> childrenRun{0};
     TEvent allDone;
-    ITask root = TTask::Run([&](TTask&) {
-        std::vector<ITask> parents;
+    TTaskPtr root = TTask::Run([&](TTask&) {
+        std::vector<TTaskPtr> parents;
         for (int p = 0; p < Parents; ++p)
             parents.push_back(TTask::Run([&](TTask&) {
-                std::vector<ITask> children;
+                std::vector<TTaskPtr> children;
                 for (int c = 0; c < Children; ++c)
                     children.push_back(TTask::Run([&](TTask&) { ++childrenRun; }));
                 TTask::WaitForAll(children);

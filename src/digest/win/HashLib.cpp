@@ -80,7 +80,7 @@ TSharedProvider& SharedProvider() {
     return provider;
 }
 
-// The fault a test set, checked by every step; one relaxed load while none is set.
+// The fault SetHashFault set, checked by every step; one relaxed load while none is set.
 class TFaultInjection {
 public:
     void Set(const THashFault& Fault) {

@@ -46,8 +46,8 @@ bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len);
 // next digest.
 std::wstring HashFinal(THashContext& Ctx);
 
-// For tests: makes one chosen call of one chosen digest fail as if its service had failed it,
-// with Code. The Call-th call of Step for AlgId, counted over all contexts from the moment the
+// Makes one chosen call of one chosen digest fail as if its service had failed it, with Code, so
+// that every failure path of the digests can be run on purpose. The Call-th call of Step for AlgId, counted over all contexts from the moment the
 // fault is set, fails; the context then behaves as after any other failure of that step. Only
 // one fault is set at a time; setting another replaces it, and AlgId 0 sets none.
 enum class THashStep { Init, Update, Final };
@@ -63,11 +63,11 @@ void SetHashFault(const THashFault& Fault);
 // needs it (acquiring costs milliseconds, creating a hash object microseconds) and kept until the
 // process exits. A provider that could not be had is asked for again by the next HashInit.
 // HashReleaseProvider gives it back at once, through the service that handed it out; call it
-// only while no digest runs (tests call it before they swap the service, and after).
+// only while no digest runs (before the service is swapped, and after).
 void HashReleaseProvider();
 
-// The CryptoAPI entry points the digest calls, replaceable so that tests can make each of
-// them fail and watch which handles are passed.
+// The CryptoAPI entry points the digest calls, replaceable so that each of them can be made to
+// fail and the handles passed to them watched.
 struct TCryptoApi {
     decltype(&CryptAcquireContextA) AcquireContext;
     decltype(&CryptCreateHash) CreateHash;
@@ -77,7 +77,7 @@ struct TCryptoApi {
     decltype(&CryptReleaseContext) ReleaseContext;
 };
 
-// The entry points in use; the real CryptoAPI unless a test swapped them.
+// The entry points in use; the real CryptoAPI unless they were swapped.
 TCryptoApi& CryptoApi();
 // The real CryptoAPI entry points.
 const TCryptoApi& SystemCryptoApi();

@@ -33,12 +33,16 @@ bool MayBeExecutableImage(HANDLE File) {
     OVERLAPPED fromStart{}; // offset 0, whatever the file's position
     // Waited for here also when File was opened for overlapped reads: the read writes into
     // this frame.
+    // Without an event of its own the wait would end at any other read of the handle.
     TEventHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done.Valid())
+        return true;
     fromStart.hEvent = done.Get();
     const BOOL read = (ReadFile(File, head, sizeof head, nullptr, &fromStart) || GetLastError() == ERROR_IO_PENDING) &&
                       GetOverlappedResult(File, &fromStart, &got, TRUE);
-    SetFilePointerEx(File, position, nullptr, FILE_BEGIN);
-    if (!read)
+    // A position that cannot be put back leaves the answer to the version service, as a head that
+    // cannot be read does.
+    if (!SetFilePointerEx(File, position, nullptr, FILE_BEGIN) || !read)
         return true;
     return IsExecutableImageHead(head, got);
 }

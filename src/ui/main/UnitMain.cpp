@@ -239,12 +239,13 @@ LRESULT CALLBACK TFormMain::WindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
     }
     if (!self)
         return DefWindowProcW(Wnd, Msg, WParam, LParam);
-    // Errors must not unwind through the system's frames: they end here, shown in a box.
+    // Errors must not unwind through the system's frames: whatever was thrown ends here, shown
+    // in a box.
     try {
         return self->HandleMessage(Msg, WParam, LParam);
-    } catch (const std::exception& e) {
+    } catch (...) {
         TModalScope modal(*self);
-        ShowException(Wnd, e);
+        ShowException(Wnd, std::current_exception());
     }
     return 0;
 }
@@ -408,19 +409,11 @@ std::wstring TFormMain::ResultText() {
 
 // --- Errors ---------------------------------------------------------------------------------------
 
-void ShowException(HWND Owner, const std::exception& Error) {
-    std::wstring text;
-    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
-        text = platform->Message();
-    } else {
-        // The run-time library words its messages in the system's ANSI code page.
-        const char* what = Error.what();
-        int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
-        if (n > 0) {
-            text.resize(static_cast<size_t>(n));
-            MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
-            text.resize(static_cast<size_t>(n - 1));
-        }
+void ShowException(HWND Owner, std::exception_ptr Error) noexcept {
+    try {
+        const std::wstring text = ExceptionText(Error);
+        MessageBoxW(Owner, text.c_str(), Texts::AppName, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        // No memory even for the text: the box is left out, and the error ends where it is.
     }
-    MessageBoxW(Owner, text.c_str(), Texts::AppName, MB_OK | MB_ICONERROR);
 }

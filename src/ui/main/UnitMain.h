@@ -4,7 +4,8 @@
 // Everything here runs on the main thread.
 //
 // Errors in the window: shown to the user. An exception that reaches the handling of a message
-// ends there (WindowProc) and is shown in a message box (ShowException); the system menu's verb
+// ends there (WindowProc) and is shown in a message box (ShowException), and so is an open or
+// save dialog that fails (ThrowIfDialogFailed; a cancelled one is no error); the system menu's verb
 // and Send To failures, Find without a match and Save without a digest have boxes of their own;
 // what a job finds wrong with a file is an error block in the view (HashJob.h); the settings
 // store stays silent (SettingsStore.h).
@@ -173,5 +174,5 @@ private:
 };
 
 // What the program shows for an error that reached the top of a message's handling or of the
-// start: its text in a message box owned by Owner (none when null).
-void ShowException(HWND Owner, const std::exception& Error);
+// start: its text (ExceptionText) in a message box owned by Owner (none when null). Throws nothing.
+void ShowException(HWND Owner, std::exception_ptr Error) noexcept;

@@ -58,7 +58,7 @@ void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* R
         ask = !flushAsked_;
         flushAsked_ = true;
     }
-    if (ask && !PostMessageW(window_.Handle(), MsgResultsQueued, 0, 0)) {
+    if (ask && !postMessage_(window_.Handle(), MsgResultsQueued, 0, 0)) {
         // The queue is full: the next block asks again, and the job's end flushes anyway.
         TLockGuard guard(queueLock_);
         flushAsked_ = false;
@@ -110,7 +110,10 @@ void TJobController::Flush(bool Bounded) {
         if (Bounded && GetTickCount64() - start >= FlushBudgetMs) {
             // The rest follows in a step of its own, so that the window answers in between.
             flushContinues_ = true;
-            PostMessageW(window_.Handle(), MsgResultsQueued, 0, 0);
+            // Without the message the timer takes the rest up: nothing may wait for the next
+            // block, which may never come.
+            if (!postMessage_(window_.Handle(), MsgResultsQueued, 0, 0))
+                SetTimer(window_.Handle(), FlushTimer, USER_TIMER_MINIMUM, nullptr);
             queueFailed = false;
             break;
         }
@@ -182,9 +185,11 @@ void TJobController::SynchronizeProgress(int Position) {
         PutProgress(Position);
         return;
     }
-    // Only the latest value matters: one message is on its way while values come in.
-    if (queuedProgress_.exchange(Position) < 0)
-        PostMessageW(window_.Handle(), MsgProgressQueued, 0, 0);
+    // Only the latest value matters: one message is on its way while values come in. A post
+    // that fails leaves none on its way, so the next value posts again.
+    queuedProgress_ = Position;
+    if (!progressAsked_.exchange(true) && !postMessage_(window_.Handle(), MsgProgressQueued, 0, 0))
+        progressAsked_ = false;
 }
 
 void TJobController::PutProgress(int Position) {
@@ -194,8 +199,9 @@ void TJobController::PutProgress(int Position) {
 }
 
 void TJobController::ApplyQueuedProgress() {
-    // Shown without clearing the slot again: a value the job queues meanwhile stays for the
-    // message it posts (or the end step), and is not lost.
+    // The message is taken as arrived before the value is taken: a value the job queues
+    // meanwhile posts again, or is the one taken here, and is never left without a message.
+    progressAsked_ = false;
     const int position = queuedProgress_.exchange(-1);
     if (position >= 0)
         PutProgress(position);

@@ -58,6 +58,14 @@ bool IsAbsolutePath(const std::wstring& Path) {
     return (Path.size() > 1 && Path[1] == L':') || Path.rfind(L"\\\\", 0) == 0;
 }
 
+// A path of the command line as the job takes it: a relative one made full against the folder
+// the program started in, as a dropped or chosen file comes, so that the report shows the same
+// path whichever way a file came in; every name stays as given, a trailing dot or blank
+// included. An absolute path is taken as it was given.
+std::wstring CommandLinePath(const std::wstring& Path) {
+    return SplitPath(Path).IsAbsolute() ? Path : FullPath(Path);
+}
+
 // The files chosen in a multi-select open dialog: one full path, or the folder followed by
 // the bare names, each NUL-terminated, the list ended by a second NUL.
 std::vector<std::wstring> ChosenFiles(const std::vector<wchar_t>& Buffer) {
@@ -202,7 +210,11 @@ void TMainIntake::QueueCommandLine(const std::vector<std::wstring>& Params) {
 }
 
 void TMainIntake::StartCommandLine(const std::vector<std::wstring>& Params) {
-    const TCommandLine line = ParseCommandLine(Params);
+    TCommandLine line = ParseCommandLine(Params);
+    for (std::wstring& path : line.Paths)
+        path = CommandLinePath(path);
+    if (!line.VerifyPath.empty())
+        line.VerifyPath = CommandLinePath(line.VerifyPath);
     if (!line.Verify) {
         // The intake starts the job itself once it has paths.
         QueueCommandLine(line.Paths);
@@ -239,8 +251,7 @@ void TMainIntake::Drop(HDROP Drop) {
 void TMainIntake::Browse() {
     std::vector<wchar_t> buffer(BrowseBufferChars, L'\0');
     for (;;) {
-        // The working folder stays where it was: a relative path from the command line
-        // still names the same file when the list is run again.
+        // The working folder stays where the program started: the dialog must not move it.
         OPENFILENAMEW ofn = DescribeFileDialog(window_.Handle(), Texts::BrowseFilter, buffer,
                                                OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY |
                                                    OFN_ENABLESIZING | OFN_NOCHANGEDIR);
@@ -256,8 +267,10 @@ void TMainIntake::Browse() {
         }
         // A choice that did not fit: the dialog is shown again with room for it, never cut.
         // The size it asks for is a 16-bit count, so the buffer also grows fourfold at least.
-        if (error != FNERR_BUFFERTOOSMALL || buffer.size() >= BrowseBufferMaxChars)
+        if (error != FNERR_BUFFERTOOSMALL || buffer.size() >= BrowseBufferMaxChars) {
+            ThrowIfDialogFailed(error);
             return;
+        }
         const size_t asked = static_cast<WORD>(buffer[0]);
         const size_t next = std::min(std::max(buffer.size() * 4, asked + 1), BrowseBufferMaxChars);
         buffer.assign(next, L'\0');

@@ -289,10 +289,8 @@ void TJobController::SynchronizeJobFailure(std::exception_ptr Failure) {
             if (!memoryStopped_)
                 StopForMemory();
             return;
-        } catch (const EPlatformError& error) {
-            reason = error.Message();
         } catch (...) {
-            reason = Texts::UnknownFailureReason;
+            reason = ExceptionText(Failure);
         }
         if (memoryStopped_)
             return;

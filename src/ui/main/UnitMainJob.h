@@ -173,17 +173,20 @@ private:
     static constexpr ULONGLONG FlushBudgetMs = 40;
 
     IJobWindow& window_;
+    // How the hand-offs post their messages to the window: PostMessageW unless swapped, so that a
+    // post that fails (a full message queue) can be brought about.
+    decltype(&::PostMessageW) postMessage_ = &::PostMessageW;
     std::unique_ptr<TStringList> FileList;
     std::unique_ptr<TCriticalSection> FileListLock;
-    ITask HashTask; // the running job, or empty when none runs
-    ITask fedJob_;  // the job an intake feeds, from its first hand-over to its request's end
+    TTaskPtr HashTask; // the running job, or empty when none runs
+    TTaskPtr fedJob_;  // the job an intake feeds, from its first hand-over to its request's end
     // Auto-reset; set whenever what a job waiting at its end step waits for may have changed:
     // paths handed over, the intake ended, the job cancelled.
     TEventHandle jobWake_;
     THashJobIo jobIo_; // how the jobs read their files
     std::wstring verifyPath_;
     TViewRecords viewRecords_;
-    size_t recordLimit_ = SIZE_MAX;     // records beyond this many fail as when memory runs out (tests)
+    size_t recordLimit_ = SIZE_MAX;     // records beyond this many fail as when memory runs out
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
     // The taskbar button's state after a verification, from the job's end until the next job
     // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing, otherwise
@@ -208,5 +211,6 @@ private:
     bool jobFailed_ = false;            // the job ended by a failure that its block names
     bool flushAsked_ = false;           // a MsgResultsQueued is on its way (under queueLock_)
     ULONGLONG lastFlush_ = 0;
-    std::atomic<int> queuedProgress_{-1}; // the latest progress value not shown yet, or -1
+    std::atomic<int> queuedProgress_{-1};  // the latest progress value not shown yet, or -1
+    std::atomic<bool> progressAsked_{false}; // a MsgProgressQueued is on its way
 };

@@ -178,8 +178,12 @@ void TFormMain::Btn_SaveClick() {
         TModalScope modal(*this);
         confirmed = dialogs_.Save(ofn, error);
     }
-    if (!confirmed || Closing())
+    if (Closing())
         return;
+    if (!confirmed) {
+        ThrowIfDialogFailed(error);
+        return;
+    }
     SaveFileName = name.data();
     const std::optional<TChecksumFormat> format = FormatOfFilterIndex(formats, ofn.nFilterIndex);
     if (!format) {

@@ -146,8 +146,8 @@ int TSettingsAdapter::Height() const {
 }
 
 void TSettingsAdapter::SetWidth(int Value) {
-    // The window's minimum is scaled with its DPI, so a stored size that passed the store's own
-    // 511 x 397 floor may still be raised here.
+    // The store hands the stored size on as it is: the window's own minimum (511 x 397 at 96 DPI,
+    // scaled with its DPI) raises a smaller one here.
     int width = Value, height = Height();
     window_.FormCanResize(width, height);
     ResizeWindow(window_.Handle(), width, height);

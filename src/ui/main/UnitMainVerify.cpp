@@ -46,8 +46,14 @@ void TFormMain::VerifyChecksumFileClick() {
         TModalScope modal(*this);
         confirmed = dialogs_.Open(ofn, error);
     }
+    if (Closing())
+        return;
+    if (!confirmed) {
+        ThrowIfDialogFailed(error);
+        return;
+    }
     // A job may have started meanwhile (a drop while the dialog was open).
-    if (!confirmed || Closing() || JobRunning() || !jobs_.HasList())
+    if (JobRunning() || !jobs_.HasList())
         return;
     jobs_.StartVerify(name.data());
 }

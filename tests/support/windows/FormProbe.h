@@ -31,11 +31,13 @@ public:
     THashJobIo& JobIo() { return form_.jobs_.jobIo_; }
     TWalkIo& WalkIo() { return form_.intake_.walkIo_; }
     TWholeFileIo& SaveIo() { return form_.saveIo_; }
+    // How the job's hand-offs post their messages to the window.
+    decltype(&::PostMessageW)& HandOffPost() { return form_.jobs_.postMessage_; }
 
     // --- The job controller --------------------------------------------------------------------------
     // Replaces FileList's paths, starting nothing.
     void Queue(const std::vector<std::wstring>& Paths);
-    ITask HashTask() const { return form_.jobs_.HashTask; }
+    TTaskPtr HashTask() const { return form_.jobs_.HashTask; }
     TBPFLAG TaskbarVerifyState() const { return form_.jobs_.taskbarVerifyState_; }
     // Records beyond Count fail as when memory runs out.
     void LimitRecords(size_t Count) { form_.jobs_.recordLimit_ = Count; }
