@@ -407,7 +407,9 @@ TEST(MainWindow, FailedDialogsAndEveryExceptionEndInTheErrorBox) {
             EXPECT_TRUE(boxes.Boxes().empty());
             continue;
         }
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+        if (boxes.Boxes().size() != 1)
+            continue;
         EXPECT_EQ(boxes.Boxes()[0].Caption, Texts::AppName);
         const std::wstring code = c.Box;
         const std::wstring expected = code.rfind(L"0x", 0) == 0 ? Texts::FileDialogFailedText(code) : code;
