@@ -35,6 +35,9 @@ private:
 // The system's text for an error code as the system words it, only the line break and blanks
 // at its end taken off; empty when the system has no text for Code.
 std::wstring SystemErrorText(DWORD Code);
+// The same as a reason quoted inside a report line: control characters and the closing full stop
+// taken off its end too.
+std::wstring SysErrorMessage(DWORD Code);
 
 // What an exception says, for the user: an EPlatformError's Message(), any other
 // std::exception's what() (the run-time library words it in the ANSI code page), and a text
