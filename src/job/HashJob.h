@@ -251,6 +251,10 @@ private:
     int32_t FileCount = 0;
     int64_t nFileSize = 0;
     int64_t nProgressPos = 0;
+    // A verification's folder found missing with the last entry below it whose look-up said so:
+    // the entries after it in the same folder are missing too, without a look-up of their own.
+    TCriticalSection missingFolderLock_;
+    std::wstring missingFolder_;
     TReadBuffer Ring;  // the large files' blocks, RingSlots of them; the checksum file's bytes
     TReadBuffer Small; // the small files' reads on the job's own thread (one file in flight)
 };
