@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "ProcessFigures.h"
 #include "FileBlock.h"
 #include "FolderWalk.h"
 #include "RoundTripProbe.h"
@@ -148,21 +149,6 @@ private:
     std::thread thread_;
 };
 
-// The process's processor time so far (user and kernel, all threads), in seconds: on a machine
-// shared with other work it moves far less than the time on the clock.
-double ProcessorSeconds() {
-    FILETIME created{}, exited{}, kernel{}, user{};
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& T) {
-        return static_cast<double>((static_cast<uint64_t>(T.dwHighDateTime) << 32) | T.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
-
-double MB(SIZE_T Bytes) {
-    return static_cast<double>(Bytes) / 1048576.0;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -194,9 +180,7 @@ int wmain(int argc, wchar_t** argv) {
     const long long pings = pinger.Count();
 
     // The process's counters before anything of the benchmark's own.
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    const PROCESS_MEMORY_COUNTERS pmc = MemoryCounters();
     form->Jobs().FlushResults();
     const double textMB = static_cast<double>(SendMessageW(view, WM_GETTEXTLENGTH, 0, 0)) * 2 / 1048576.0;
     const size_t blocks = CountInView(view, Texts::FileNameLabel);

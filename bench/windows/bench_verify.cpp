@@ -1,4 +1,4 @@
-// A verification against a checksum file, against a hash job over the same files in the same run:
+// A verification against a checksum file, two ways.
 //
 //   bench_verify FOLDER [ROUNDS]
 //
@@ -8,7 +8,18 @@
 // listed files with SHA256 alone, and the verification job over the checksum file. Each run prints
 // its seconds and files per second; the end prints the best of each and the ratio
 // verification / hash job (1.00: the same speed). The default line options apply to both.
+//
+//   bench_verify window SUMS
+//
+// The real window verifies SUMS as the Explorer verb starts it ("/verify SUMS" on its command
+// line) while another thread sends it WM_NULL in a loop. Prints the time and the processor time a
+// listed entry, the process's peak working set against the view's text (goal 1.5 x text + 64 MB),
+// the worst round trip during the verification against the same window idle afterwards (goal
+// 100 ms, or 1.5 x idle), and the summary block the view ends with. Needs a display.
 #include <windows.h>
+#include <objbase.h>
+#include <psapi.h>
+#include <richedit.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,9 +29,15 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "ProcessFigures.h"
 #include "ChecksumPath.h"
 #include "ChecksumWriter.h"
 #include "HashJob.h"
+#include "MainThread.h"
+#include "RoundTripProbe.h"
+#include "Texts.h"
+#include "UnitMain.h"
+#include "Utils.h"
 
 namespace {
 
@@ -93,10 +110,91 @@ std::string Narrow(const std::wstring& Text) {
     return out;
 }
 
+// The view's text from the last occurrence of What to its end (the summary block), or empty.
+std::wstring ViewTail(HWND View, const wchar_t* What) {
+    FINDTEXTEXW find{};
+    find.chrg = CHARRANGE{0, -1};
+    find.lpstrText = What;
+    LONG last = -1;
+    while (SendMessageW(View, EM_FINDTEXTEXW, FR_DOWN | FR_MATCHCASE, reinterpret_cast<LPARAM>(&find)) >= 0) {
+        last = find.chrgText.cpMin;
+        find.chrg.cpMin = find.chrgText.cpMax;
+    }
+    if (last < 0)
+        return {};
+    const LONG length = static_cast<LONG>(SendMessageW(View, WM_GETTEXTLENGTH, 0, 0));
+    CHARRANGE range{last, -1};
+    SendMessageW(View, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    std::wstring text(static_cast<size_t>(length - last + 1), L'\0');
+    text.resize(static_cast<size_t>(SendMessageW(View, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+int VerifyThroughWindow(const std::wstring& Sums) {
+    OleInitialize(nullptr);
+    LoadFormatSettings();
+    if (!InitMainThread()) {
+        std::fprintf(stderr, "bench_verify: no main-thread hand-off window\n");
+        return 1;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA sumsData{};
+    GetFileAttributesExW(Sums.c_str(), GetFileExInfoStandard, &sumsData);
+    TRoundTripProbe pinger([] { return FindWindowW(FormMainClassName, nullptr); });
+    const auto start = TClock::now();
+    const double startCpu = ProcessorSeconds();
+    auto form = TFormMain::Create({L"/verify", Sums}, SW_SHOWNORMAL, false);
+    const HWND view = GetDlgItem(form->Handle(), IDC_RichEdit1);
+    ProcessMessagesUntil([&] { return !form->JobRunning(); });
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    const double cpuSeconds = ProcessorSeconds() - startCpu;
+    const double busyWorst = pinger.TakeWorst();
+    const long long busySlow = pinger.TakeSlow();
+    const long long pings = pinger.Count();
+
+    // The process's counters before anything of the benchmark's own.
+    const PROCESS_MEMORY_COUNTERS pmc = MemoryCounters();
+    form->Jobs().FlushResults();
+    const double textMB = static_cast<double>(SendMessageW(view, WM_GETTEXTLENGTH, 0, 0)) * 2 / 1048576.0;
+    const LRESULT lines = SendMessageW(view, EM_GETLINECOUNT, 0, 0);
+    const std::wstring summary = ViewTail(view, Texts::ChecksumFileLabel);
+    ProcessMessagesUntil([t = TClock::now()] { return TClock::now() - t > std::chrono::milliseconds(300); });
+    pinger.TakeWorst();
+    ProcessMessagesUntil([t = TClock::now()] { return TClock::now() - t > std::chrono::seconds(2); });
+    const double idleWorst = pinger.TakeWorst();
+
+    // The entries: the lines of the checksum file, as its summary counts them.
+    const size_t counts = summary.find(L"\r\n");
+    const std::wstring countLine = counts == std::wstring::npos ? L"" : summary.substr(counts + 2);
+    long long entries = 0;
+    std::swscanf(countLine.c_str() + std::min<size_t>(countLine.size(), 2), L"%lld", &entries);
+    const double sumsMB =
+        static_cast<double>((uint64_t(sumsData.nFileSizeHigh) << 32) | sumsData.nFileSizeLow) / 1048576.0;
+    std::printf("checksum file         %ls (%.1f MB)\n", Sums.c_str(), sumsMB);
+    std::printf("verification          %.2f s, %lld entries, %.2f us an entry\n", seconds, entries,
+                entries ? seconds * 1e6 / static_cast<double>(entries) : 0.0);
+    std::printf("processor time        %.2f s, %.2f us an entry\n", cpuSeconds,
+                entries ? cpuSeconds * 1e6 / static_cast<double>(entries) : 0.0);
+    const double goal = 1.5 * textMB + 64;
+    std::printf("view text             %.1f MB as UTF-16, %lld lines\n", textMB, static_cast<long long>(lines));
+    std::printf("peak working set      %.1f MB (goal 1.5 x text + 64 MB = %.1f MB, ratio %.2f)\n",
+                MB(pmc.PeakWorkingSetSize), goal, MB(pmc.PeakWorkingSetSize) / goal);
+    std::printf("private bytes         peak %.1f MB\n", MB(pmc.PeakPagefileUsage));
+    std::printf("worst round trip      %.1f ms during the verification (%lld sent, %lld over 100 ms), idle %.1f ms "
+                "(goal 100 ms or 1.5 x idle); the window's start answered the first after %.1f ms\n",
+                busyWorst, pings, busySlow, idleWorst, pinger.FirstMs());
+    std::printf("summary block\n%s", Narrow(summary).c_str());
+    std::fflush(stdout);
+    form.reset();
+    OleUninitialize();
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const auto args = FolderAndNumber(argc, argv, "bench_verify FOLDER [ROUNDS]", 3);
+    if (argc == 3 && std::wstring(argv[1]) == L"window")
+        return VerifyThroughWindow(argv[2]);
+    const auto args = FolderAndNumber(argc, argv, "bench_verify FOLDER [ROUNDS] | bench_verify window SUMS", 3);
     if (!args)
         return 2;
     const std::wstring folder = args->Folder;

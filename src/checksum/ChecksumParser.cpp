@@ -262,52 +262,141 @@ namespace {
 constexpr std::wstring_view SignedMessageBegin = L"-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr std::wstring_view SignatureBegin = L"-----BEGIN PGP SIGNATURE-----";
 constexpr std::wstring_view SignatureEnd = L"-----END PGP SIGNATURE-----";
+// The one armor header a clear-signed message's header holds (RFC 4880 and RFC 9580, section 7).
+constexpr std::wstring_view HashHeader = L"Hash:";
 
-// Where a line stands in an OpenPGP clear-signed file (RFC 4880, section 7): outside any frame,
-// in the armor headers that run to the first blank line, in the signed text, in the signature.
+// Where a line stands in an OpenPGP clear-signed file (RFC 4880 and RFC 9580, section 7): outside
+// any frame, in the header's "Hash" armor headers that end at the first empty line, in the
+// signed text, in the signature.
 enum class TSignedPart { Outside, Headers, Text, Signature };
 
+// The frame of the lines read so far.
+struct TSignedFrame {
+    TSignedPart Part = TSignedPart::Outside;
+    bool MessageBegun = false;    // a signed message whose signature has not begun yet
+    bool MessageUnsigned = false; // a signed message ended without its signature
+};
+
 // False when the line belongs to the frame of a clear-signed message; otherwise Line is the line
-// to read, its dash escape undone. Part moves on with the frame's lines.
-bool ReadThroughSignature(std::wstring_view& Line, TSignedPart& Part, bool& Signed) {
+// to read, its dash escape undone. The frame moves on with the frame's lines; a complete
+// signature block sets Signed.
+bool ReadThroughSignature(std::wstring_view& Line, TSignedFrame& Frame, bool& Signed) {
     const std::wstring_view trimmed = TrimBlanks(Line);
-    switch (Part) {
+    switch (Frame.Part) {
     case TSignedPart::Headers:
-        if (trimmed.empty())
-            Part = TSignedPart::Text;
-        return false;
-    case TSignedPart::Signature:
-        if (trimmed == SignatureEnd)
-            Part = TSignedPart::Outside;
-        return false;
-    case TSignedPart::Outside:
-        if (trimmed == SignedMessageBegin) {
-            Part = TSignedPart::Headers;
-            Signed = true;
+        if (trimmed.empty()) {
+            Frame.Part = TSignedPart::Text;
             return false;
         }
+        if (Line.substr(0, HashHeader.size()) == HashHeader)
+            return false;
+        // Not a header: the header ended without its empty line, and this line is the text's.
+        Frame.Part = TSignedPart::Text;
         break;
-    case TSignedPart::Text:
-        if (Line.substr(0, 2) == L"- ") {
-            Line.remove_prefix(2);
-            return true;
+    case TSignedPart::Signature:
+        if (trimmed == SignatureEnd) {
+            Frame.Part = TSignedPart::Outside;
+            Signed = true;
         }
+        return false;
+    case TSignedPart::Outside:
+    case TSignedPart::Text:
         break;
     }
-    if (trimmed == SignatureBegin) {
-        Part = TSignedPart::Signature;
-        Signed = true;
+    if (Frame.Part == TSignedPart::Outside && trimmed == SignedMessageBegin) {
+        if (Frame.MessageBegun)
+            Frame.MessageUnsigned = true;
+        Frame.Part = TSignedPart::Headers;
+        Frame.MessageBegun = true;
         return false;
     }
+    if (trimmed == SignatureBegin) {
+        Frame.Part = TSignedPart::Signature;
+        Frame.MessageBegun = false;
+        return false;
+    }
+    if (Frame.Part == TSignedPart::Text && Line.substr(0, 2) == L"- ")
+        Line.remove_prefix(2);
     return true;
 }
+
+// The file's lines one after the other, each decoded as DecodeChecksumText decodes the file:
+// UTF-16 by its byte order mark, else each line as UTF-8 when it is UTF-8 and in the ANSI code
+// page when not. Only one line is decoded at a time, and a line far beyond the length limit is
+// not decoded at all.
+class TLineReader {
+public:
+    TLineReader(std::string_view Bytes, TAnsiDecoder DecodeAnsi) : decodeAnsi_(DecodeAnsi ? DecodeAnsi : DecodeLatin1) {
+        if (Bytes.substr(0, 2) == "\xFF\xFE" || Bytes.substr(0, 2) == "\xFE\xFF") {
+            bigEndian_ = Bytes[0] == '\xFE';
+            encoding_ = bigEndian_ ? TChecksumEncoding::Utf16BeBom : TChecksumEncoding::Utf16LeBom;
+            utf16_ = true;
+            Bytes.remove_prefix(2);
+        } else if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+            encoding_ = TChecksumEncoding::Utf8Bom;
+            Bytes.remove_prefix(3);
+        }
+        bytes_ = Bytes;
+    }
+
+    // Where the next line starts, for reading again from there.
+    std::size_t Position() const { return at_; }
+    void Seek(std::size_t Position) { at_ = Position; }
+    TChecksumEncoding Encoding() const { return encoding_; }
+
+    // The next line without its line feed (a carriage return before it is kept) into Line;
+    // false at the end. Longer than MaxLength: Line is left empty and TooLong is true.
+    bool Next(std::wstring& Line, std::size_t MaxLength, bool& TooLong) {
+        // A last odd byte of UTF-16 is dropped, as FromUtf16 drops it.
+        if (at_ >= bytes_.size() || (utf16_ && bytes_.size() - at_ < 2))
+            return false;
+        std::size_t end = at_;
+        if (utf16_) {
+            const std::size_t low = bigEndian_ ? 1 : 0;
+            while (end + 1 < bytes_.size() && !(bytes_[end + low] == '\n' && bytes_[end + 1 - low] == 0))
+                end += 2;
+            if (end + 1 >= bytes_.size())
+                end = bytes_.size();
+        } else {
+            end = bytes_.find('\n', at_);
+            if (end == std::string_view::npos)
+                end = bytes_.size();
+        }
+        const std::string_view line = bytes_.substr(at_, end - at_);
+        const std::size_t feed = utf16_ ? 2 : 1;
+        at_ = end < bytes_.size() ? end + feed : end;
+        // Every character takes at most four bytes in any of the encodings; a carriage return
+        // may follow the longest line allowed.
+        TooLong = line.size() / 4 > MaxLength + 1;
+        Line.clear();
+        if (TooLong)
+            return true;
+        if (utf16_) {
+            Line = FromUtf16(line, bigEndian_);
+        } else if (auto decoded = FromUtf8(line)) {
+            Line = std::move(*decoded);
+        } else {
+            Line = decodeAnsi_(line);
+            if (encoding_ == TChecksumEncoding::Utf8)
+                encoding_ = TChecksumEncoding::Ansi;
+        }
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+    TAnsiDecoder decodeAnsi_;
+    TChecksumEncoding encoding_ = TChecksumEncoding::Utf8;
+    bool utf16_ = false;
+    bool bigEndian_ = false;
+    std::size_t at_ = 0;
+};
 
 } // namespace
 
 TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi,
                                 const TChecksumLimits& Limits) {
     TChecksumFile file;
-    const std::wstring text = DecodeChecksumText(Bytes, DecodeAnsi, &file.Encoding);
     const std::optional<TChecksumAlgorithm> fileAlgorithm = AlgorithmOfChecksumName(ChecksumPath);
     const std::wstring folder = FolderOf(ChecksumPath);
     auto refuse = [&file](TChecksumLimit Limit, int Line) {
@@ -317,27 +406,50 @@ TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& Chec
         file.ExceededLine = Line;
     };
 
-    TSignedPart part = TSignedPart::Outside;
-    std::size_t start = 0;
+    TLineReader reader(Bytes, DecodeAnsi);
+    TSignedFrame frame;
+    // Where the lines after a signature's start begin, should that signature have no end; once
+    // they are read again from there, no line is a frame's any more.
+    std::size_t signatureRest = 0;
+    int signatureLine = 0;
+    bool frameRead = true;
+    std::wstring decoded;
     int number = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos)
-            end = text.size();
-        std::wstring_view line(text.data() + start, end - start);
-        start = end + 1;
+    for (;;) {
+        bool tooLong = false;
+        if (!reader.Next(decoded, Limits.LineLength, tooLong)) {
+            if (frameRead && frame.Part == TSignedPart::Signature) {
+                // A signature without its end: what follows its start is read as the file's own
+                // lines, and the summary names the start.
+                file.UnendedSignatureLine = signatureLine;
+                reader.Seek(signatureRest);
+                number = signatureLine;
+                frameRead = false;
+                continue;
+            }
+            break;
+        }
         ++number;
+        std::wstring_view line(decoded);
         if (!line.empty() && line.back() == L'\r')
             line.remove_suffix(1);
-        if (line.size() > Limits.LineLength) {
+        if (tooLong || line.size() > Limits.LineLength) {
             refuse(TChecksumLimit::LineLength, number);
             return file;
         }
 
         if (!TrimBlanks(line).empty())
             file.OnlyBlankLines = false;
-        if (!ReadThroughSignature(line, part, file.Signed))
-            continue;
+        if (frameRead) {
+            const TSignedPart before = frame.Part;
+            if (!ReadThroughSignature(line, frame, file.Signed)) {
+                if (before != TSignedPart::Signature && frame.Part == TSignedPart::Signature) {
+                    signatureRest = reader.Position();
+                    signatureLine = number;
+                }
+                continue;
+            }
+        }
         const std::wstring_view trimmed = TrimBlanks(line);
         if (trimmed.empty() || trimmed.front() == L';' || trimmed.front() == L'#')
             continue;
@@ -360,5 +472,7 @@ TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& Chec
         entry->OutsideFolder = !LiesBelow(entry->Path, folder);
         file.Entries.push_back(std::move(*entry));
     }
+    file.Encoding = reader.Encoding();
+    file.MessageWithoutSignature = frame.MessageUnsigned || (frame.MessageBegun && file.UnendedSignatureLine == 0);
     return file;
 }

@@ -51,7 +51,12 @@ struct TChecksumFile {
     std::vector<TChecksumEntry> Entries;
     std::vector<int> BadLines;  // numbers of the lines that are neither entries, comments nor blank
     bool OnlyBlankLines = true; // no line holds anything but blanks: the file is empty
-    bool Signed = false;        // an OpenPGP clear-signed message or signature, never checked here
+    bool Signed = false;        // an OpenPGP signature block, whole; never checked here
+    // A clear-signed message whose signature never comes.
+    bool MessageWithoutSignature = false;
+    // The number of the line that starts a signature block without its end, or 0; the lines after
+    // it are read as the file's own lines.
+    int UnendedSignatureLine = 0;
     // A limit the file goes beyond; then Entries and BadLines are empty and ExceededLine is the
     // number of the line that went beyond it.
     TChecksumLimit Exceeded = TChecksumLimit::None;
@@ -70,6 +75,8 @@ std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi,
 // Every line of the file in order. A line's algorithm comes from its tag, else from the file's
 // name, else from its digest's length; a digest whose length does not fit that algorithm makes
 // the line bad. The frame of an OpenPGP clear-signed message (its header, its signature) is no
-// line of the file, and its dash-escaped lines are read without the "- ".
+// line of the file, and its dash-escaped lines are read without the "- ". Only one line is
+// decoded at a time: the file's text is never held whole, and a line far beyond the length limit
+// is refused without being decoded.
 TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi,
                                 const TChecksumLimits& Limits = {});

@@ -155,8 +155,16 @@ HANDLE OpenFileForHashing(const std::wstring& ExtendedPath, DWORD& Error) {
     Error = CheckPathNamesAFile(ExtendedPath);
     if (Error != ERROR_SUCCESS)
         return INVALID_HANDLE_VALUE;
-    // Attributes that cannot be read leave the question to the open.
+    // Attributes that cannot be read leave the question to the open, unless nothing is there:
+    // a path that names nothing is not asked for twice.
     const DWORD attributes = GetFileAttributesW(ExtendedPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            Error = error;
+            return INVALID_HANDLE_VALUE;
+        }
+    }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         Error = ErrorNotADiskFile;
         return INVALID_HANDLE_VALUE;

@@ -61,7 +61,8 @@ DWORD CheckPathNamesAFile(const std::wstring& Path);
 // Opens the file at ExtendedPath for reading from start to end, for overlapped reads (each read
 // gives its offset), sharing it with other readers only. Returns the handle, which the caller
 // closes; or INVALID_HANDLE_VALUE with the reason in Error. Before anything is opened, a path
-// that CheckPathNamesAFile refuses, and a folder, get ErrorNotADiskFile; then the system's code
+// that CheckPathNamesAFile refuses, and a folder, get ErrorNotADiskFile; a path that names
+// nothing gets the look-up's ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND; then the system's code
 // when the open fails, and ErrorNotADiskFile again when what opened is no disk file after all
 // (it is closed again).
 HANDLE OpenFileForHashing(const std::wstring& ExtendedPath, DWORD& Error);

@@ -5,7 +5,18 @@
 
 namespace {
 
-const std::wstring SignatureLine = std::wstring(Texts::SignatureText) + L"\r\n";
+// What the file's OpenPGP frame is, a line each: a whole signature, a signed message without
+// one, a signature without its end.
+std::wstring SignatureLines(bool Signed, bool MessageWithoutSignature, int UnendedSignatureLine) {
+    std::wstring lines;
+    if (Signed)
+        lines += std::wstring(Texts::SignatureText) + L"\r\n";
+    if (MessageWithoutSignature)
+        lines += std::wstring(Texts::MessageWithoutSignatureText) + L"\r\n";
+    if (UnendedSignatureLine != 0)
+        lines += Texts::UnendedSignatureText(UnendedSignatureLine) + L"\r\n";
+    return lines;
+}
 
 std::wstring ChecksumFileLine(const std::wstring& ChecksumPath) {
     return Texts::ChecksumFileLabel + VisibleName(ChecksumPath) + L"\r\n";
@@ -75,12 +86,33 @@ std::wstring BadLinesLine(const std::vector<int>& BadLines) {
 }
 
 std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths) {
-    if (Paths.empty())
-        return {};
-    std::wstring block = Texts::MissingFilesText(Paths.size()) + L"\r\n";
-    for (const auto& path : Paths)
-        block += VisibleName(path) + L"\r\n";
+    std::wstring block;
+    ForEachMissingFilesPart(Paths, [&](const std::wstring& Part) {
+        if (!block.empty())
+            block += L"\r\n";
+        block += Part;
+        return true;
+    });
     return block;
+}
+
+void ForEachMissingFilesPart(const std::vector<std::wstring>& Paths,
+                             const std::function<bool(const std::wstring& Part)>& Part) {
+    if (Paths.empty())
+        return;
+    std::wstring part = Texts::MissingFilesText(Paths.size());
+    for (const auto& path : Paths) {
+        const std::wstring line = VisibleName(path);
+        if (part.size() + 2 + line.size() > MissingFilesPartChars) {
+            if (!Part(part))
+                return;
+            part.clear();
+        } else {
+            part += L"\r\n";
+        }
+        part += line;
+    }
+    Part(part + L"\r\n");
 }
 
 std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifySummary& Summary) {
@@ -92,9 +124,7 @@ std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifyS
     if (Summary.OutsideFolder != 0)
         block += Texts::OutsideFolderText(Summary.OutsideFolder) + L"\r\n";
     block += BadLinesLine(Summary.BadLines);
-    if (Summary.Signed)
-        block += SignatureLine;
-    return block;
+    return block + SignatureLines(Summary.Signed, Summary.MessageWithoutSignature, Summary.UnendedSignatureLine);
 }
 
 TChecksumFileProblem ProblemOf(const TChecksumFile& File) {
@@ -117,7 +147,5 @@ std::wstring ChecksumFileProblemBlock(const std::wstring& ChecksumPath, TChecksu
                                       const TChecksumFile& File) {
     std::wstring block = ChecksumFileLine(ChecksumPath) + Texts::ReasonLabel + ProblemReason(Problem, File) + L"\r\n" +
                          BadLinesLine(File.BadLines);
-    if (File.Signed)
-        block += SignatureLine;
-    return block;
+    return block + SignatureLines(File.Signed, File.MessageWithoutSignature, File.UnendedSignatureLine);
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct TVerifySummary {
     std::vector<int> BadLines;
     int64_t OutsideFolder = 0; // entries whose file does not lie below the checksum file's folder
     bool Signed = false;
+    bool MessageWithoutSignature = false;
+    int UnendedSignatureLine = 0; // see TChecksumFile
 };
 
 // Shown at most, of the lines that could not be understood, by number.
@@ -57,6 +60,16 @@ std::wstring BadLinesLine(const std::vector<int>& BadLines);
 // The one block of the listed files that do not exist, after the blocks of the files verified:
 // "未找到的文件 (N 个):" and one path a line. Empty when none is missing.
 std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths);
+
+// The characters of one part of that block at most, a path longer than that alone excepted.
+constexpr std::size_t MissingFilesPartChars = 64 * 1024;
+
+// The same block in parts of whole lines, in order, for a list too long to hand over at once:
+// every part but the last ends without its last line's break, so that each part appended to
+// the view as lines continues the one before, and the view shows the block MissingFilesBlock
+// gives. Part returns false to stop. Nothing when no path is missing.
+void ForEachMissingFilesPart(const std::vector<std::wstring>& Paths,
+                             const std::function<bool(const std::wstring& Part)>& Part);
 
 // The block that closes a verification: the checksum file, the counts, whether any file was
 // found, the entries outside the checksum file's folder, the bad lines and the signature.

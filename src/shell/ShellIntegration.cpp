@@ -5,6 +5,8 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "ComPtr.h"
@@ -31,10 +33,61 @@ std::wstring WorkingFolderOf(const std::wstring& Path) {
     return folder.empty() || IsSeparator(folder.back()) ? folder : folder + L'\\';
 }
 
+// Every verb lies below this key, which the system keeps; the keys between it and a verb may be
+// the user's or another program's, or made by us.
+const wchar_t ClassesKey[] = L"Software\\Classes";
+// A verb key's value: how many of the keys above it, below ClassesKey, adding the verb made.
+// Removal takes those along when nothing else uses them, and never a key it found.
+const wchar_t MadeParentsValue[] = L"VeskarMadeParents";
+
+// The keys above Verb up to ClassesKey, nearest first.
+std::vector<std::wstring> ParentsOf(const std::wstring& Verb) {
+    std::vector<std::wstring> parents;
+    std::wstring key = Verb;
+    for (size_t cut; (cut = key.rfind(L'\\')) != std::wstring::npos && cut > std::size(ClassesKey) - 1;) {
+        key.resize(cut);
+        parents.push_back(key);
+    }
+    return parents;
+}
+
+// Makes the verb key below HKEY_CURRENT_USER, one level at a time, and notes in it how many of
+// its parents it had to make; a verb key that was there keeps its note. False when a key cannot
+// be opened or made.
+bool MakeVerbKey(const std::wstring& Verb) {
+    const std::vector<std::wstring> parents = ParentsOf(Verb);
+    DWORD made = 0;
+    bool verbMade = false;
+    for (size_t i = parents.size() + 1; i-- > 0;) {
+        const std::wstring& key = i == 0 ? Verb : parents[i - 1];
+        HKEY opened = nullptr;
+        DWORD disposition = 0;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
+                            &disposition) != ERROR_SUCCESS)
+            return false;
+        const TRegKey held(opened);
+        if (disposition != REG_CREATED_NEW_KEY)
+            continue;
+        if (i > 0)
+            made = std::max<DWORD>(made, static_cast<DWORD>(i));
+        else
+            verbMade = true;
+    }
+    if (verbMade) {
+        TRegistry registry(HKEY_CURRENT_USER);
+        if (!registry.OpenKey(Verb, false))
+            return false;
+        registry.WriteInteger(MadeParentsValue, static_cast<int>(made));
+    }
+    return true;
+}
+
 // Writes a verb's caption and its command below Key; false when a key cannot be opened or made.
 bool WriteVerb(const std::wstring& Key, const wchar_t* Caption, const std::wstring& CommandLine) {
+    if (!MakeVerbKey(Key))
+        return false;
     TRegistry registry(HKEY_CURRENT_USER);
-    if (!registry.OpenKey(Key, true))
+    if (!registry.OpenKey(Key, false))
         return false;
     registry.WriteString(L"MUIVerb", Caption);
     if (!registry.OpenKey(L"command", true))
@@ -54,6 +107,27 @@ void DeleteKeyIfEmpty(const std::wstring& Key) {
                          nullptr, nullptr) == ERROR_SUCCESS &&
         subkeys == 0 && values == 0)
         RegDeleteKeyW(HKEY_CURRENT_USER, Key.c_str());
+}
+
+// Deletes the verb key with its subkeys, then the parents that adding it made, nearest first,
+// as far as each is empty. False when the verb key cannot be deleted (also when it is missing).
+bool DeleteVerb(const std::wstring& Verb) {
+    TRegistry registry(HKEY_CURRENT_USER);
+    DWORD made = 0;
+    if (registry.OpenKeyReadOnly(Verb) && registry.ValueExists(MadeParentsValue)) {
+        try {
+            made = static_cast<DWORD>(registry.ReadInteger(MadeParentsValue));
+        } catch (const EPlatformError&) {
+            made = 0; // a note of another type: no parent is known to be ours
+        }
+    }
+    registry.CloseKey();
+    if (!registry.DeleteKey(Verb))
+        return false;
+    const std::vector<std::wstring> parents = ParentsOf(Verb);
+    for (size_t i = 0; i < made && i < parents.size(); ++i)
+        DeleteKeyIfEmpty(parents[i]);
+    return true;
 }
 
 } // namespace
@@ -79,8 +153,7 @@ bool AddVerbKey(const std::wstring& ProgramPath) {
 }
 
 bool RemoveVerbKey() {
-    TRegistry registry(HKEY_CURRENT_USER);
-    return registry.DeleteKey(VerbKeyPath);
+    return DeleteVerb(VerbKeyPath);
 }
 
 std::wstring VerifyVerbKeyPath(const wchar_t* Extension) {
@@ -101,18 +174,13 @@ bool AddVerifyVerbKeys(const std::wstring& ProgramPath) {
 bool RemoveVerifyVerbKeys() {
     bool allGone = true;
     TRegistry registry(HKEY_CURRENT_USER);
-    for (const std::wstring& extension : VerifyVerbExtensions()) {
-        const std::wstring verb = VerifyVerbKeyPath(extension.c_str());
-        if (!registry.KeyExists(verb))
-            continue;
-        if (!registry.DeleteKey(verb)) {
+    // In the opposite order of adding: the first verb made the parents the others share, and
+    // they go only once the others are gone.
+    const std::vector<std::wstring> extensions = VerifyVerbExtensions();
+    for (auto extension = extensions.rbegin(); extension != extensions.rend(); ++extension) {
+        const std::wstring verb = VerifyVerbKeyPath(extension->c_str());
+        if (registry.KeyExists(verb) && !DeleteVerb(verb))
             allGone = false;
-            continue;
-        }
-        // Keys this verb needed and nothing else uses go with it.
-        const std::wstring extensionKey = VerifyVerbParent + extension;
-        DeleteKeyIfEmpty(extensionKey + L"\\shell");
-        DeleteKeyIfEmpty(extensionKey);
     }
     return allGone;
 }

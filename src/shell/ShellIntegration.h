@@ -21,11 +21,13 @@ extern const wchar_t VerbKeyPath[];
 // "<program path>" "%1", quoted so that paths with blanks reach the program whole.
 std::wstring VerbCommandLine(const std::wstring& ProgramPath);
 bool VerbKeyExists();
-// Writes the verb's caption and its command. True once both keys are open and both values
-// written. A key that cannot be opened or created gives false; a refused value write throws
+// Writes the verb's caption and its command; a verb key it makes notes which keys above it it
+// made too. True once both keys are open and both values written. A key that cannot be opened or created gives false; a refused value write throws
 // EPlatformError. A half-written key is left as it is.
 bool AddVerbKey(const std::wstring& ProgramPath);
-// Deletes the verb key with its subkeys; false when that fails (also when it is missing).
+// Deletes the verb key with its subkeys, and the keys above it that adding it made, as far as
+// nothing else uses them; a key that was there before is never deleted. False when the verb key
+// cannot be deleted (also when it is missing).
 bool RemoveVerbKey();
 
 // --- Explorer verb on checksum files ------------------------------------------------------------
@@ -41,8 +43,9 @@ std::wstring VerifyVerbCommandLine(const std::wstring& ProgramPath);
 // Writes the verb for every extension; false as soon as a key cannot be opened or created (a
 // refused value write throws EPlatformError). What was written is left as it is.
 bool AddVerifyVerbKeys(const std::wstring& ProgramPath);
-// Deletes the verb for every extension, and the extension's "shell" key and the extension's key
-// when the verb was all they held. True when no verb is left, also when there was none.
+// Deletes the verb for every extension, each with the keys above it that adding it made, as far
+// as nothing else uses them (see RemoveVerbKey). True when no verb is left, also when there was
+// none.
 bool RemoveVerifyVerbKeys();
 
 // --- Send To shortcut -------------------------------------------------------------------------

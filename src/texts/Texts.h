@@ -215,6 +215,11 @@ inline std::wstring OutsideFolderText(long long Entries) {
     return std::to_wstring(Entries) + L" 个条目位于校验文件所在文件夹之外";
 }
 inline constexpr wchar_t SignatureText[] = L"签名: 校验文件带有 OpenPGP 签名，未验证签名";
+// A clear-signed message whose signature never comes; a signature block without its end.
+inline constexpr wchar_t MessageWithoutSignatureText[] = L"签名: 校验文件是 OpenPGP 签名的消息，但没有签名";
+inline std::wstring UnendedSignatureText(long long Line) {
+    return L"签名: 第 " + std::to_wstring(Line) + L" 行开始的 OpenPGP 签名块没有结尾，其后的行按校验行读取";
+}
 
 // The lines that could not be understood: their count, the first numbers joined by
 // BadLineSeparator, and whether more follow.

@@ -277,44 +277,82 @@ TEST(TextCodec, Utf8BothWaysAndRejectsWhatIsNotUtf8) {
     EXPECT_EQ(FromUtf16(std::string("\0a\xD8\x3D\xDE\x00\xD8\x00x", 9), true), L"a\U0001F600\uFFFD");
 }
 
-// A clear-signed checksum file as Fedora publishes them (RFC 4880, section 7): the frame's lines
-// are neither entries nor bad lines, dash-escaped lines are read without the "- ".
+// A clear-signed checksum file as Fedora publishes them (RFC 4880 and RFC 9580, section 7): the
+// frame's lines are neither entries nor bad lines, dash-escaped lines are read without the "- ".
+// The armor headers ("Hash: ...") end at the first empty line, and a header line that is none
+// ends them too, so that a header without its empty line takes no checksum line with it. A frame
+// that breaks off says so: a signed message without its signature, a signature block without
+// its end (the lines after its start are then read as the file's own lines, as sha256sum reads
+// them: none of them goes unseen).
 TEST(ParseChecksumFile, ClearSignedFiles) {
     const std::string head = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n";
-    const std::string signature = "-----BEGIN PGP SIGNATURE-----\n\niQIzBAEBCAAdFiEE+ab/\n=Xy12\n"
-                                  "-----END PGP SIGNATURE-----\n";
+    const std::string begin = "-----BEGIN PGP SIGNATURE-----\n";
+    const std::string signature = begin + "\niQIzBAEBCAAdFiEE+ab/\n=Xy12\n-----END PGP SIGNATURE-----\n";
     const std::string tagLine = "SHA256 (Fedora-38.iso) = " + Sha256 + "\n";
+    const std::string gnuLine = Sha256 + "  b.iso\n";
+    struct TFrame {
+        bool Signed;
+        bool MessageWithoutSignature;
+        int UnendedSignatureLine;
+    };
+    const TFrame none{false, false, 0}, signedFrame{true, false, 0};
     struct Case {
         const char* What;
         std::string Bytes;
         std::vector<std::wstring> Names;
         std::vector<int> BadLines;
-        bool Signed;
+        TFrame Frame;
     };
     const std::vector<Case> cases = {
         {"signed BSD tags with a comment",
          head + "# Fedora-38.iso: 2098200576 bytes\n" + tagLine + signature,
          {L"Fedora-38.iso"},
          {},
-         true},
+         signedFrame},
         {"CR LF line ends and a dash-escaped line",
          "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA512\r\n\r\n- " + Md5 + "  -dash.txt\r\n" + signature,
          {L"-dash.txt"},
          {},
-         true},
+         signedFrame},
         {"a bad line inside the signed text keeps its number",
          head + "zz\n" + tagLine + signature,
          {L"Fedora-38.iso"},
          {4},
-         true},
-        {"an unterminated signature runs to the end",
-         head + tagLine + "-----BEGIN PGP SIGNATURE-----\nabc\n",
+         signedFrame},
+        {"a detached signature appended to plain lines", tagLine + signature, {L"Fedora-38.iso"}, {}, signedFrame},
+        {"no frame: a dash escape is no escape", "- " + tagLine, {}, {1}, none},
+        {"a signed frame with nothing in it", head + signature, {}, {}, signedFrame},
+        {"no header lines at all",
+         "-----BEGIN PGP SIGNED MESSAGE-----\n\n" + tagLine + signature,
          {L"Fedora-38.iso"},
          {},
-         true},
-        {"a detached signature appended to plain lines", tagLine + signature, {L"Fedora-38.iso"}, {}, true},
-        {"no frame: a dash escape is no escape", "- " + tagLine, {}, {1}, false},
-        {"a signed frame with nothing in it", head + signature, {}, {}, true},
+         signedFrame},
+        {"a header without its empty line takes no checksum line",
+         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\nHash: SHA512\n" + tagLine + gnuLine + signature,
+         {L"Fedora-38.iso", L"b.iso"},
+         {},
+         signedFrame},
+        {"a signed message whose signature never comes",
+         head + tagLine + gnuLine,
+         {L"Fedora-38.iso", L"b.iso"},
+         {},
+         {false, true, 0}},
+        {"a header that runs to the end", "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n", {}, {}, {false, true, 0}},
+        {"a signature without its end: every line after its start is read",
+         tagLine + begin + "\niQIzBAEBCAAdFiEE+ab/\n" + gnuLine + Md5 + "  c.iso\n",
+         {L"Fedora-38.iso", L"b.iso", L"c.iso"},
+         {4},
+         {false, false, 2}},
+        {"a clear-signed message whose signature has no end",
+         head + tagLine + begin + "abc\n" + gnuLine,
+         {L"Fedora-38.iso", L"b.iso"},
+         {6},
+         {false, false, 5}},
+        {"after a signature without its end, another start is an ordinary line",
+         tagLine + begin + begin + gnuLine + begin,
+         {L"Fedora-38.iso", L"b.iso"},
+         {3, 5},
+         {false, false, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -323,7 +361,9 @@ TEST(ParseChecksumFile, ClearSignedFiles) {
         for (std::size_t i = 0; i < c.Names.size(); ++i)
             EXPECT_EQ(file.Entries[i].Name, c.Names[i]);
         EXPECT_EQ(file.BadLines, c.BadLines);
-        EXPECT_EQ(file.Signed, c.Signed);
+        EXPECT_EQ(file.Signed, c.Frame.Signed);
+        EXPECT_EQ(file.MessageWithoutSignature, c.Frame.MessageWithoutSignature);
+        EXPECT_EQ(file.UnendedSignatureLine, c.Frame.UnendedSignatureLine);
         EXPECT_FALSE(file.OnlyBlankLines);
     }
 }

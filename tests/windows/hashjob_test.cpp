@@ -1042,6 +1042,65 @@ TEST_F(HashJobTest, EntriesOutsideTheChecksumFilesFolderAreVerifiedAndCounted) {
     EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Clean});
 }
 
+// Stop at any step of a verification whose files are all missing: while their look-ups run, while
+// the list of missing files is handed over, once the list's last part is: the job hands over
+// nothing more (no more progress, no rest of the list, no summary, no verdict) and ends.
+TEST_F(HashJobTest, CancelEndsAVerificationOfMissingFilesAtEveryStep) {
+    const std::string name(100, 'n');
+    std::string sums;
+    const int entries = 5000;
+    for (int i = 0; i < entries; ++i)
+        sums += "00000000  gone/" + name + std::to_string(i) + "\n";
+    const std::wstring sumsPath = Write("sums.txt", sums);
+    struct TCase {
+        const char* What;
+        int CancelAtProgress;  // the progress call that sets the mark, or 0
+        bool CancelAtListStart; // the first part of the list sets it
+        bool CancelAtListEnd;   // the part that ends the list sets it
+    } const cases[] = {
+        {"looking the entries up", 50, false, false},
+        {"handing the list over", 0, true, false},
+        {"before the summary", 0, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TJobRig rig;
+        rig.Job.Options = PlainOptions();
+        rig.Job.VerifyChecksumFile(sumsPath);
+        std::atomic<int> progress{0};
+        rig.Host.OnProgress = [&] {
+            if (++progress == c.CancelAtProgress)
+                rig.Host.Task.load()->Cancel();
+        };
+        rig.Host.OnResult = [&] {
+            const std::wstring last = rig.Host.Results().back();
+            const bool listEnds = last.size() >= 2 && last.substr(last.size() - 2) == L"\r\n";
+            if (c.CancelAtListStart || (c.CancelAtListEnd && listEnds))
+                rig.Host.Task.load()->Cancel();
+        };
+        ITask task = rig.Start();
+        task->Wait();
+        EXPECT_EQ(TTaskStatus::Canceled, task->Status());
+        const std::vector<std::wstring> results = rig.Host.Results();
+        if (c.CancelAtProgress != 0) {
+            EXPECT_TRUE(results.empty()) << Narrow(results.empty() ? L"" : results[0].substr(0, 200));
+            EXPECT_EQ(c.CancelAtProgress, progress.load());
+        } else {
+            ASSERT_FALSE(results.empty());
+            EXPECT_EQ(0u, results[0].rfind(Texts::MissingFilesText(entries), 0));
+            for (const std::wstring& result : results)
+                EXPECT_EQ(std::wstring::npos, result.find(Texts::ChecksumFileLabel)) << "a summary after the cancel";
+            if (c.CancelAtListStart) {
+                EXPECT_EQ(1u, results.size());
+                // The list is handed over in parts: the first is far from all of it.
+                EXPECT_LT(results[0].size(), entries * name.size() / 2);
+            }
+        }
+        EXPECT_TRUE(rig.Host.Verdicts().empty());
+        EXPECT_EQ((TEnds{{0, false}}), rig.Host.Ends());
+    }
+}
+
 TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
     const std::wstring missing = (dir_.Path() / L"none.sha256").wstring();
     auto problem = [&](const wchar_t* Name, TChecksumFileProblem Problem, const std::string& Bytes) {

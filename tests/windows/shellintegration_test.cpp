@@ -47,8 +47,62 @@ TEST(VerbKeyTest, AddsCaptionAndQuotedCommandAndRemovesTheWholeKey) {
     EXPECT_TRUE(RemoveVerbKey());
     EXPECT_FALSE(VerbKeyExists());
     EXPECT_FALSE(TestRegKeyExists(L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar"));
-    EXPECT_TRUE(TestRegKeyExists(L"Software\\Classes\\AllFileSystemObjects\\shell")) << "only the verb goes";
     EXPECT_FALSE(RemoveVerbKey()) << "removing a key that is gone fails";
+}
+
+// An empty key below HKEY_CURRENT_USER, as another program or the user may have left one.
+void MakeEmptyKey(const std::wstring& Key) {
+    HKEY made = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(made);
+}
+
+// Removing a verb takes the keys that adding it made, empty, and leaves every key that was there
+// before, empty or not; keys made by adding that something else uses since stay too.
+TEST(VerbKeyTest, RemovalTakesTheKeysAddingMadeAndLeavesTheOnesItFound) {
+    const std::wstring classes = L"Software\\Classes";
+    const std::wstring objects = classes + L"\\AllFileSystemObjects";
+    const std::wstring associations = classes + L"\\SystemFileAssociations";
+    struct TCase {
+        const char* What;
+        std::vector<std::wstring> Before;     // empty keys that were there before the verbs
+        std::vector<std::wstring> UsedAfter;  // keys that get a subkey of another program's later
+        std::vector<std::wstring> Kept;       // keys that must outlive the removal
+        std::vector<std::wstring> Gone;       // keys that must go with it
+    } const cases[] = {
+        {"nothing before", {}, {}, {classes}, {objects, associations, associations + L"\\.md5"}},
+        {"empty keys of the user's",
+         {objects + L"\\shell", associations + L"\\.md5", associations + L"\\.sfv\\shell"},
+         {},
+         {objects + L"\\shell", associations + L"\\.md5", associations + L"\\.sfv\\shell"},
+         {associations + L"\\.md5\\shell", associations + L"\\.sha256"}},
+        {"a key made by adding that another program uses since",
+         {},
+         {associations + L"\\.sha1\\shell"},
+         {associations + L"\\.sha1\\shell"},
+         {objects, associations + L"\\.md5"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        THkcuSandbox sandbox;
+        for (const std::wstring& key : c.Before)
+            MakeEmptyKey(key);
+        ASSERT_TRUE(AddVerbKey(L"C:\\Veskar.exe"));
+        ASSERT_TRUE(AddVerifyVerbKeys(L"C:\\Veskar.exe"));
+        // Adding again over the verbs changes nothing of what removal takes.
+        ASSERT_TRUE(AddVerbKey(L"C:\\Veskar.exe"));
+        ASSERT_TRUE(AddVerifyVerbKeys(L"C:\\Veskar.exe"));
+        for (const std::wstring& key : c.UsedAfter)
+            TestRegSetString(key + L"\\Other\\command", L"", L"other.exe \"%1\"");
+        EXPECT_TRUE(RemoveVerbKey());
+        EXPECT_TRUE(RemoveVerifyVerbKeys());
+        EXPECT_FALSE(VerbKeyExists());
+        for (const std::wstring& key : c.Kept)
+            EXPECT_TRUE(TestRegKeyExists(key)) << Narrow(key);
+        for (const std::wstring& key : c.Gone)
+            EXPECT_FALSE(TestRegKeyExists(key)) << Narrow(key);
+    }
 }
 
 TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone) {

@@ -297,6 +297,39 @@ TEST_F(VerifyWindow, MissingFilesAreListedTogetherAndPauseTheTaskbarButton) {
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
 }
 
+// A checksum file whose listed files are all missing, each looked up on its own (their folder is
+// there): Stop and the window's close both end the verification where it is. After Stop's text
+// nothing more comes; after the close's cancel neither the list of missing files nor the summary
+// comes. Either way the bar never reaches its end.
+TEST_F(VerifyWindow, StopAndCloseEndAVerificationOfMissingFiles) {
+    std::string list;
+    const int entries = 100000;
+    for (int i = 0; i < entries; ++i)
+        list += "900150983cd24fb0d6963f7d28e17f72  f" + std::to_string(i) + ".txt\n";
+    const std::wstring sums = Write("sums.md5", list);
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Stop");
+        dialog_.Choose = sums;
+        TFormMainProbe(Form()).Command(IDM_Pop_Verify);
+        ASSERT_TRUE(harness_.WaitUntil([&] { return Controls(Form()).ProgressBar.Position() >= 1; }));
+        ASSERT_TRUE(Form().JobRunning());
+        // The job has taken the start-up hint away; missing files show nothing until the list.
+        const std::wstring before = harness_.Text();
+        if (close)
+            Form().Jobs().CancelAndWait(); // what the window's close does before it goes
+        else
+            TFormMainProbe(Form()).Command(IDC_Btn_Stop);
+        ASSERT_TRUE(harness_.WaitForJobEnd());
+        const std::wstring text = harness_.Text().substr(before.size());
+        EXPECT_LT(Controls(Form()).ProgressBar.Position(), 100);
+        EXPECT_EQ(text.find(Texts::MissingFilesText(entries)), std::wstring::npos) << Narrow(text.substr(0, 300));
+        EXPECT_EQ(text.find(Texts::ChecksumFileLabel), std::wstring::npos);
+        if (!close) {
+            EXPECT_EQ(text, Texts::CancelText + std::wstring(L"\r\n\r\n")) << Narrow(text.substr(0, 300));
+        }
+    }
+}
+
 // Names that sha256sum escaped come back with real control characters, and a name may hold marks
 // that turn text around; the view shows them written out, so a name cannot add a line that looks
 // like a verdict, in the error blocks (no Windows name holds a control character) or in the list

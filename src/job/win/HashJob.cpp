@@ -198,6 +198,10 @@ bool THashJob::ReportItems(TTask& Task, int32_t& Next,
     std::unique_ptr<TFileWorkers> workers;
     TFileWork alone;
     while (Next < fileCount_) {
+        // A verification's entries may all come to no block (missing files hand over their
+        // progress only) and never read: the mark ends it before the next entry.
+        if (verifying_ && Task.Status() == TTaskStatus::Canceled)
+            return false;
         if (!verifying_) {
             // The intake keeps a walk from running too far ahead of the paths taken up here.
             TLockGuard lock(fileListLock_);
@@ -343,6 +347,8 @@ bool THashJob::RunVerification(TTask& Task) {
     TVerifySummary summary;
     summary.BadLines = parsed.BadLines;
     summary.Signed = parsed.Signed;
+    summary.MessageWithoutSignature = parsed.MessageWithoutSignature;
+    summary.UnendedSignatureLine = parsed.UnendedSignatureLine;
     std::vector<std::wstring> missing;
     int32_t next = 0;
     const bool done = ReportItems(Task, next, [&](const TFileWork& Work, TFileOutcome Outcome) {
@@ -357,8 +363,17 @@ bool THashJob::RunVerification(TTask& Task) {
     });
     if (!done)
         return false;
-    if (!missing.empty())
-        host_.SynchronizeResult(MissingFilesBlock(missing));
+    // The list goes over in parts, so that neither the job nor the window holds all of it twice,
+    // and Stop ends it between two parts; the summary comes only after all of it.
+    bool listed = true;
+    ForEachMissingFilesPart(missing, [&](const std::wstring& Part) {
+        if (Task.Status() == TTaskStatus::Canceled)
+            return listed = false;
+        host_.SynchronizeResult(Part);
+        return true;
+    });
+    if (!listed || Task.Status() == TTaskStatus::Canceled)
+        return false;
     host_.SynchronizeResult(VerifySummaryBlock(verifyPath_, summary));
     // Done, also when the last entries were empty files, which show no progress of their own.
     host_.SynchronizeProgress(100);

@@ -255,6 +255,10 @@ private:
     int32_t fileCount_ = 0;  // the items, as last counted
     int64_t fileSize_ = 0;    // the large file being read: its size when opened,
     int64_t progressPos_ = 0; // and the bytes read of it so far
+    // A verification's folder found missing with the last entry below it whose look-up said so:
+    // the entries after it in the same folder are missing too, without a look-up of their own.
+    TCriticalSection missingFolderLock_;
+    std::wstring missingFolder_;
     TReadBuffer ring_;        // the large files' blocks, RingSlots of them; the checksum file's bytes
     TReadBuffer small_;       // the small files' reads on the job's own thread (one file in flight)
 };

@@ -127,10 +127,22 @@ void THashJob::PrepareFile(TTask& Task, TFileWork& Work, TReadBuffer& Buffer) {
     }
     // The file system sees the extended form; the report shows the path as it was listed.
     Work.OpenPath = ExtendedLengthPath(Work.Path);
+    const std::wstring_view folder(Work.OpenPath.data(), Work.OpenPath.rfind(L'\\') + 1);
+    if (Work.Expected) {
+        TLockGuard lock(missingFolderLock_);
+        if (!missingFolder_.empty() && folder == missingFolder_) {
+            Work.Stage = TFileWork::TStage::Missing;
+            return;
+        }
+    }
     DWORD openError = ERROR_SUCCESS;
     Work.File.Reset(OpenFileForHashing(Work.OpenPath, openError));
     if (!Work.File.Valid()) {
         if (Work.Expected && IsMissingFileError(openError)) {
+            if (openError == ERROR_PATH_NOT_FOUND) {
+                TLockGuard lock(missingFolderLock_);
+                missingFolder_ = folder;
+            }
             Work.Stage = TFileWork::TStage::Missing;
             return;
         }

@@ -48,7 +48,7 @@ void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* R
     bool ask = false;
     {
         TLockGuard guard(queueLock_);
-        if (queueFailed_)
+        if (queueFailed_ || queueClosed_)
             return;
         try {
             queued_.push_back(Record ? TQueuedItem{Block, true, *Record} : TQueuedItem{Block, false, {}});

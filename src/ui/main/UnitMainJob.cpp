@@ -183,6 +183,7 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
     {
         TLockGuard guard(queueLock_);
         queueFailed_ = false;
+        queueClosed_ = false;
     }
     if (taskbarVerifyState_ != TBPF_NORMAL)
         SetTaskbarVerifyState(TBPF_NORMAL);
@@ -207,6 +208,10 @@ void TJobController::Stop() {
         return;
     CancelJob();
     SynchronizeResult(CancelText);
+    // Whatever the job hands over from now on came after Stop: the cancel text stays the last.
+    TLockGuard guard(queueLock_);
+    queueClosed_ = true;
+    queued_.clear();
 }
 
 void TJobController::CancelAndWait() {

@@ -207,6 +207,7 @@ private:
     size_t flushingAt_ = 0;             // the first of flushing_ not shown yet
     bool flushContinues_ = false;       // a bounded flush left items for its next step
     bool queueFailed_ = false;          // memory ran out while queueing (under queueLock_)
+    bool queueClosed_ = false;          // Stop was shown: the job's hand-offs are dropped (under queueLock_)
     bool memoryStopped_ = false;        // the job was stopped for memory; its hand-offs are dropped
     bool jobFailed_ = false;            // the job ended by a failure that its block names
     bool flushAsked_ = false;           // a MsgResultsQueued is on its way (under queueLock_)
