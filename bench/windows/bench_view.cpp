@@ -9,7 +9,13 @@
 // With "richedit N" as well, the same blocks go into a bare rich edit control and into our view,
 // N of each, for the memory and Clear figures of both (keep N small: the rich edit takes
 // minutes to clear a few thousand blocks).
+// With "delete LINES..." instead: for each size, a view of that many lines of files' blocks (each
+// with its record, as a job hands them over) and the context menu's "删除" of one whole block in
+// its middle, five times: the time of each, the bytes the program asked for during it (every
+// operator new of the process counted), the private bytes' peak before and after, and the records
+// left (one fewer each time).
 //   bench_view [BLOCKS [BLOCKS_PER_SECOND]] [richedit N]
+//   bench_view delete LINES...
 // Needs a display (Xvfb under Wine).
 #include <windows.h>
 #include <objbase.h>
@@ -21,14 +27,60 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RoundTripProbe.h"
+#include "FileBlock.h"
 #include "MainThread.h"
 #include "ResultView.h"
 #include "Texts.h"
 #include "UnitMain.h"
+#include "UnitMainDesign.h"
+
+// Every allocation of the process is counted while the "删除" benchmark measures one deletion.
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<uint64_t> allocatedBytes{0}, allocations{0};
+
+void* Allocate(std::size_t Size) {
+    if (countAllocations.load(std::memory_order_relaxed)) {
+        allocatedBytes += Size;
+        ++allocations;
+    }
+    return std::malloc(Size ? Size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t Size) {
+    if (void* p = Allocate(Size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size) {
+    return operator new(Size);
+}
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+    return Allocate(Size);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
+    return Allocate(Size);
+}
+void operator delete(void* P) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::size_t) noexcept {
+    std::free(P);
+}
 
 namespace {
 
@@ -159,9 +211,106 @@ void CompareWithRichEdit(int Count) {
     }
 }
 
+// A file's record as the job makes it for Block(Index)'s file: every digest differs.
+TFileRecord FileRecord(int Index) {
+    const auto seed = static_cast<uint64_t>(Index) + 1;
+    TFileRecord r;
+    r.Path = r.ListedPath = L"C:\\Users\\someone\\Documents\\project\\src\\module" + std::to_wstring(Index) + L".cpp";
+    r.Size = 4096;
+    r.Modified = TLocalTime{2026, 12, 16, 2, 31, 13};
+    r.Digests[static_cast<size_t>(TChecksumAlgorithm::MD5)] = Hex(seed, 32);
+    r.Digests[static_cast<size_t>(TChecksumAlgorithm::SHA1)] = Hex(seed * 3, 40);
+    r.Digests[static_cast<size_t>(TChecksumAlgorithm::SHA256)] = Hex(seed * 5, 64);
+    r.Digests[static_cast<size_t>(TChecksumAlgorithm::CRC32)] = Hex(seed * 7, 8);
+    return r;
+}
+
+std::wstring ShortSize(int64_t) {
+    return L"4.00 KB";
+}
+
+// Where the name line of block Index starts in the view.
+LONG NameLineAt(HWND View, int Index) {
+    const std::wstring name = Texts::FileNameLabel + FileRecord(Index).Path + L"\r";
+    FINDTEXTW find{};
+    find.chrg = CHARRANGE{0, -1};
+    find.lpstrText = name.c_str();
+    return static_cast<LONG>(SendMessageW(View, EM_FINDTEXTW, FR_DOWN | FR_MATCHCASE, reinterpret_cast<LPARAM>(&find)));
+}
+
+// Fills the view with the blocks of Lines / LinesPerBlock files (at least one); returns the
+// blocks.
+int FillWithFiles(TFormMain& Form, HWND View, int Lines) {
+    const int blocks = std::max(1, Lines / LinesPerBlock);
+    const THashOptions options; // as the job's blocks below are written
+    for (int i = 0; i < blocks; ++i) {
+        const TFileRecord record = FileRecord(i);
+        Form.Jobs().SynchronizeFile(record, FileBlock(record, options, &ShortSize));
+    }
+    UpdateWindow(View);
+    return blocks;
+}
+
+void MeasureDelete(int Lines) {
+    auto form = TFormMain::Create({}, SW_SHOWNORMAL, false);
+    const HWND view = GetDlgItem(form->Handle(), IDC_RichEdit1);
+    SetWindowTextW(view, L"");
+    EnableWindow(view, TRUE);
+    ProcessMessages();
+    const auto fillStart = Clock::now();
+    const int blocks = FillWithFiles(*form, view, Lines);
+    const double fillS = std::chrono::duration<double>(Clock::now() - fillStart).count();
+    const auto lines = static_cast<long>(SendMessageW(view, EM_GETLINECOUNT, 0, 0));
+    std::printf("view of %ld lines (%d blocks, filled in %.1f s), records %zu\n", lines, blocks, fillS,
+                form->Jobs().Records().size());
+    std::vector<double> times;
+    for (int k = 0; k < 5; ++k) {
+        // One whole block with the blank line after it, from the middle on; each block once.
+        const int index = blocks == 1 ? 0 : std::min(blocks - 2, blocks / 2 + k);
+        const LONG from = NameLineAt(view, index), to = blocks == 1 ? -1 : NameLineAt(view, index + 1);
+        if (from < 0 || (to >= 0 && to <= from)) {
+            std::printf("  block %d not found\n", index);
+            break;
+        }
+        SendMessageW(view, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
+        ProcessMessages();
+        const double privateBefore = PeakPrivateMB();
+        allocatedBytes = 0;
+        allocations = 0;
+        countAllocations = true;
+        const auto start = Clock::now();
+        SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
+        UpdateWindow(view);
+        const double ms = Ms(Clock::now() - start);
+        countAllocations = false;
+        times.push_back(ms);
+        std::printf("  delete %d: %8.3f ms, %10llu bytes asked for in %6llu allocations, private bytes' peak "
+                    "%.1f -> %.1f MB, records %zu\n",
+                    k + 1, ms, static_cast<unsigned long long>(allocatedBytes.load()),
+                    static_cast<unsigned long long>(allocations.load()), privateBefore, PeakPrivateMB(),
+                    form->Jobs().Records().size());
+        if (blocks == 1) { // the block again, in a view emptied by Clear
+            SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
+            FillWithFiles(*form, view, 0);
+        }
+        std::fflush(stdout);
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        std::printf("  median %.3f ms, worst %.3f ms\n", times[times.size() / 2], times.back());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wstring(argv[1]) == L"delete") {
+        OleInitialize(nullptr);
+        for (int i = 2; i < argc; ++i)
+            MeasureDelete(_wtoi(argv[i]));
+        OleUninitialize();
+        return 0;
+    }
     int count = 100000, rate = 5000, richEditCount = 0;
     for (int i = 1, n = 0; i < argc; ++i) {
         if (std::wstring(argv[i]) == L"richedit" && i + 1 < argc)

@@ -170,6 +170,8 @@ TFileRecords& TFileRecords::operator=(TFileRecords Other) noexcept {
     std::swap(lastChunkSize_, Other.lastChunkSize_);
     std::swap(used_, Other.used_);
     std::swap(entries_, Other.entries_);
+    std::swap(live_, Other.live_);
+    std::swap(erased_, Other.erased_);
     std::swap(prepared_, Other.prepared_);
     std::swap(hasPrepared_, Other.hasPrepared_);
     std::swap(folders_, Other.folders_);
@@ -177,14 +179,53 @@ TFileRecords& TFileRecords::operator=(TFileRecords Other) noexcept {
     return *this;
 }
 
-const std::uint8_t* TFileRecords::Bytes(std::size_t Index) const {
-    const TEntry entry = entries_[Index];
-    return chunks_[entry.Chunk].get() + entry.Offset;
+const std::uint8_t* TFileRecords::Bytes(std::size_t Slot) const {
+    const TEntry entry = entries_[Slot];
+    return chunks_[entry.Chunk & ~ErasedBit].get() + entry.Offset;
 }
 
-std::uint8_t* TFileRecords::Bytes(std::size_t Index) {
-    const TEntry entry = entries_[Index];
-    return chunks_[entry.Chunk].get() + entry.Offset;
+std::uint8_t* TFileRecords::Bytes(std::size_t Slot) {
+    const TEntry entry = entries_[Slot];
+    return chunks_[entry.Chunk & ~ErasedBit].get() + entry.Offset;
+}
+
+namespace {
+
+std::size_t LowBit(std::size_t I) {
+    return I & (~I + 1);
+}
+
+} // namespace
+
+std::size_t TFileRecords::LiveBefore(std::size_t Count) const {
+    std::size_t live = 0;
+    for (std::size_t i = Count; i > 0; i -= LowBit(i))
+        live += live_[i - 1];
+    return live;
+}
+
+std::size_t TFileRecords::SlotOf(std::size_t Index) const {
+    if (erased_ == 0)
+        return Index;
+    // The Fenwick descent: the longest prefix of slots with at most Index live records.
+    std::size_t slot = 0, step = 1;
+    while (step * 2 <= live_.size())
+        step *= 2;
+    for (; step > 0; step /= 2)
+        if (slot + step <= live_.size() && live_[slot + step - 1] <= Index) {
+            slot += step;
+            Index -= live_[slot - 1];
+        }
+    return slot;
+}
+
+void TFileRecords::EraseSlot(std::size_t Slot) {
+    if (Slot >= entries_.size() || Erased(Slot))
+        return;
+    entries_[Slot].Chunk |= ErasedBit;
+    ++erased_;
+    for (std::size_t i = Slot + 1; i <= live_.size(); i += LowBit(i))
+        --live_[i - 1];
 }
 
 void TFileRecords::PutPath(std::wstring_view Path) {
@@ -251,6 +292,7 @@ void TFileRecords::Prepare(const TFileRecord& Record) {
     Encode(Record);
     const std::size_t bytes = scratch_.size();
     entries_.ReserveOne();
+    live_.ReserveOne();
     if (chunks_.empty() || used_ + bytes > lastChunkSize_) {
         const std::size_t size = std::max(ChunkBytes, bytes);
         if (chunks_.size() == chunks_.capacity())
@@ -270,16 +312,19 @@ void TFileRecords::Commit() {
     hasPrepared_ = false;
     used_ = prepared_.Offset + scratch_.size();
     entries_.push_back(prepared_); // room made by Prepare
+    // The new node counts its own slot and the live ones of the range below it that it covers.
+    const std::size_t n = entries_.size();
+    live_.push_back(static_cast<std::uint32_t>(1 + LiveBefore(n - 1) - LiveBefore(n - LowBit(n))));
 }
 
 bool TFileRecords::Holds(std::size_t Index, TChecksumAlgorithm Algorithm) const {
-    const std::uint8_t* header = Bytes(Index);
+    const std::uint8_t* header = Bytes(SlotOf(Index));
     return header[1] == static_cast<std::uint8_t>(TFileFailure::None) &&
            KindAt(DigestWord(header), static_cast<std::size_t>(Algorithm)) != NoDigest;
 }
 
 std::size_t TFileRecords::DigestLength(std::size_t Index, TChecksumAlgorithm Algorithm) const {
-    switch (KindAt(DigestWord(Bytes(Index)), static_cast<std::size_t>(Algorithm))) {
+    switch (KindAt(DigestWord(Bytes(SlotOf(Index))), static_cast<std::size_t>(Algorithm))) {
     case NoDigest:
         return 0;
     case DigestText:
@@ -289,32 +334,26 @@ std::size_t TFileRecords::DigestLength(std::size_t Index, TChecksumAlgorithm Alg
     }
 }
 
-void TFileRecords::DropDigest(std::size_t Index, TChecksumAlgorithm Algorithm) {
-    std::uint8_t* header = Bytes(Index);
+void TFileRecords::DropDigestAt(std::size_t Slot, TChecksumAlgorithm Algorithm) {
+    std::uint8_t* header = Bytes(Slot);
     const unsigned word = DigestWord(header) | 1u << (DroppedShift + static_cast<std::size_t>(Algorithm));
     header[2] = static_cast<std::uint8_t>(word);
     header[3] = static_cast<std::uint8_t>(word >> 8);
-}
-
-void TFileRecords::MoveRecord(std::size_t From, std::size_t To) {
-    entries_[To] = entries_[From];
-}
-
-void TFileRecords::Truncate(std::size_t Count) {
-    entries_.Truncate(Count);
 }
 
 void TFileRecords::clear() {
     std::vector<std::unique_ptr<std::uint8_t[]>>().swap(chunks_);
     lastChunkSize_ = used_ = 0;
     entries_.clear();
+    live_.clear();
+    erased_ = 0;
     hasPrepared_ = false;
     folders_.clear();
     TBytes().swap(scratch_);
 }
 
-TFileRecord TFileRecords::operator[](std::size_t Index) const {
-    const std::uint8_t* in = Bytes(Index);
+TFileRecord TFileRecords::AtSlot(std::size_t Slot) const {
+    const std::uint8_t* in = Bytes(Slot);
     const std::uint8_t flags = in[0];
     const unsigned word = DigestWord(in);
     TFileRecord record;

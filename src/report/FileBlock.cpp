@@ -65,27 +65,69 @@ std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs) {
     return Texts::SpeedText(FormatFixed2(megabytesPerSecond));
 }
 
+std::optional<TChecksumAlgorithm> DigestOfLine(TLineKind Kind) {
+    const unsigned index = static_cast<unsigned>(Kind) - static_cast<unsigned>(TLineKind::Digest);
+    if (Kind < TLineKind::Digest || index >= ChecksumAlgorithmCount)
+        return std::nullopt;
+    return static_cast<TChecksumAlgorithm>(index);
+}
+
+std::vector<TLineKind> FileBlockKinds(const TFileRecord& Record, const THashOptions& Options) {
+    if (Record.Failed())
+        return {TLineKind::ErrorHead, TLineKind::ErrorReason};
+    std::vector<TLineKind> kinds{TLineKind::Name};
+    if (Options.Size)
+        kinds.push_back(TLineKind::Size);
+    if (Options.Ver && Record.Version)
+        kinds.push_back(TLineKind::Version);
+    if (Options.Time && Record.Modified)
+        kinds.push_back(TLineKind::Time);
+    for (const TDigestInfo& info : DigestTable)
+        if (!Record.Digest(info.Algorithm).empty())
+            kinds.push_back(DigestLineKind(info.Algorithm));
+    if (Options.CalcTime && Record.ElapsedMs)
+        kinds.push_back(TLineKind::CalcTime);
+    if (Record.Check)
+        kinds.push_back(Record.Check->Matched ? TLineKind::CheckMatch : TLineKind::CheckMismatch);
+    return kinds;
+}
+
 std::wstring FileBlock(const TFileRecord& Record, const THashOptions& Options, TShortSizeText ShortSize) {
     if (Record.Failed())
         return ErrorBlock(Record);
-    std::wstring block = GetFileNameLine(Record.ListedPath, Options.Path);
-    if (Options.Size)
-        block += FileSizeLine(Record.Size, ShortSize(Record.Size));
-    if (Options.Ver && Record.Version)
-        block += FileVersionLine(*Record.Version);
-    if (Options.Time && Record.Modified)
-        block += FileTimeLine(*Record.Modified);
-    for (const TDigestInfo& info : DigestTable) {
-        const std::wstring& digest = Record.Digest(info.Algorithm);
-        if (!digest.empty())
-            block += info.Name + std::wstring(L": ") + DigestInCase(digest, Options.Upcase) + LineBreak;
+    std::wstring block;
+    for (const TLineKind kind : FileBlockKinds(Record, Options)) {
+        switch (kind) {
+        case TLineKind::Name:
+            block += GetFileNameLine(Record.ListedPath, Options.Path);
+            break;
+        case TLineKind::Size:
+            block += FileSizeLine(Record.Size, ShortSize(Record.Size));
+            break;
+        case TLineKind::Version:
+            block += FileVersionLine(*Record.Version);
+            break;
+        case TLineKind::Time:
+            block += FileTimeLine(*Record.Modified);
+            break;
+        case TLineKind::CalcTime: {
+            const uint32_t elapsed = *Record.ElapsedMs;
+            block += Texts::CalcTimeLabel + Texts::SecondsText(FormatFixed2(elapsed / 1000.0)) +
+                     GetSpeedText(Record.Size, elapsed) + LineBreak;
+            break;
+        }
+        case TLineKind::CheckMatch:
+        case TLineKind::CheckMismatch:
+            block += VerifyResultLine(Record.Check->Matched, Record.Check->Expected);
+            break;
+        default:
+            if (const std::optional<TChecksumAlgorithm> algorithm = DigestOfLine(kind)) {
+                const TDigestInfo& info = AlgorithmInfo(*algorithm);
+                block += info.Name + std::wstring(L": ") + DigestInCase(Record.Digest(*algorithm), Options.Upcase) +
+                         LineBreak;
+            }
+            break;
+        }
     }
-    if (Options.CalcTime && Record.ElapsedMs) {
-        const uint32_t elapsed = *Record.ElapsedMs;
-        block += Texts::CalcTimeLabel + Texts::SecondsText(FormatFixed2(elapsed / 1000.0)) +
-                 GetSpeedText(Record.Size, elapsed) + LineBreak;
-    }
-    if (Record.Check)
-        block += VerifyResultLine(Record.Check->Matched, Record.Check->Expected);
     return block;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ChecksumTypes.h"
 #include "LocaleFormat.h"
@@ -33,6 +35,35 @@ std::wstring FileVersionLine(const TFileVersion& Version);
 std::wstring FileTimeLine(const TLocalTime& Time);
 // " (x.xx MB/s)" for files that took more than a second, else empty text.
 std::wstring GetSpeedText(int64_t Size, int64_t ElapsedMs);
+
+// What a line of the view is. A file's block is typed line by line where it is written, so that
+// the view knows which of its lines are which (and how to colour them) without reading them back;
+// a line of any other block is Plain, Fault or Match by its colour alone.
+enum class TLineKind : uint8_t {
+    Plain,
+    Fault, // red: a fault that no file's line reports (a summary's count of mismatches)
+    Match, // green
+    Name,
+    Size,
+    Version,
+    Time,
+    CalcTime,
+    CheckMatch,    // "校验结果: 一致", green
+    CheckMismatch, // "校验结果: 不一致…", red
+    ErrorHead,     // an error block's first line, naming the file
+    ErrorReason,   // "错误原因：…", red
+    Digest,        // Digest + an algorithm's index: that digest's line; the kinds end here
+};
+
+constexpr TLineKind DigestLineKind(TChecksumAlgorithm Algorithm) {
+    return static_cast<TLineKind>(static_cast<uint8_t>(TLineKind::Digest) + static_cast<uint8_t>(Algorithm));
+}
+// The digest whose line Kind is, if it is one.
+std::optional<TChecksumAlgorithm> DigestOfLine(TLineKind Kind);
+
+// The kinds of the lines of Record's block as Options ask for it, in the block's order: the
+// plan that FileBlock writes.
+std::vector<TLineKind> FileBlockKinds(const TFileRecord& Record, const THashOptions& Options);
 
 // The block of Record as Options ask for it, each line ending in LineBreak. A file read to its
 // end: the name line, then the size, version and time lines, the digest lines in the order of

@@ -3,6 +3,9 @@
 // a character, long paths and records larger than the store's chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,16 +146,19 @@ TEST(FileRecords, DroppedDigestsAndRecordsTakenOut) {
     cases[3].Digests[size_t(A::CRC32)].clear();
     EXPECT_FALSE(records.Holds(3, A::CRC32));
     EXPECT_EQ(records.DigestLength(3, A::SHA1), 0u);
-    size_t kept = 0;
+    // Every odd record goes, the last first, so that the live index runs over erased slots of
+    // both ends; an erase repeated changes nothing.
     std::vector<TFileRecord> expected;
-    for (size_t i = 0; i < cases.size(); i += 2) {
-        records.MoveRecord(i, kept++);
+    for (size_t i = cases.size(); i-- > 0;)
+        if (i % 2)
+            records.EraseSlot(i);
+    records.EraseSlot(1);
+    for (size_t i = 0; i < cases.size(); i += 2)
         expected.push_back(cases[i]);
-    }
-    records.Truncate(kept);
     ASSERT_EQ(records.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(records[i], expected[i]) << "record " << i;
+    EXPECT_EQ(std::vector<TFileRecord>(records.begin(), records.end()), expected);
 
     // What follows a deletion and a clear goes in as before.
     records.push_back(cases[1]);
@@ -161,6 +167,39 @@ TEST(FileRecords, DroppedDigestsAndRecordsTakenOut) {
     EXPECT_TRUE(records.empty());
     records.push_back(cases[2]);
     EXPECT_EQ(records[0], cases[2]);
+}
+
+// Records keep their slots while others are erased around them, and the n-th live record is found
+// by counting (a Fenwick tree): erased in a random order between appends, the live records must
+// read back in their order at every step, against a plain list doing the same.
+TEST(FileRecords, LiveRecordsKeepTheirOrderWhileOthersAreErased) {
+    TFileRecords records;
+    std::vector<size_t> model; // the live records' slots
+    std::mt19937 random(17);
+    auto record = [](size_t Slot) {
+        TFileRecord r;
+        r.Path = r.ListedPath = L"C:\\f\\" + std::to_wstring(Slot);
+        r.Size = static_cast<int64_t>(Slot);
+        return r;
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            model.push_back(records.Slots());
+            records.push_back(record(records.Slots()));
+        }
+        for (int i = 0; i < 60 && !model.empty(); ++i) {
+            const size_t at = random() % model.size();
+            records.EraseSlot(model[at]);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        ASSERT_EQ(records.size(), model.size());
+        for (size_t i = 0; i < model.size(); i += 1 + random() % 7)
+            ASSERT_EQ(records[i].Size, static_cast<int64_t>(model[i])) << "round " << round << ", record " << i;
+    }
+    size_t i = 0;
+    for (const TFileRecord& r : records)
+        ASSERT_EQ(r.Size, static_cast<int64_t>(model[i++]));
+    EXPECT_EQ(i, model.size());
 }
 
 } // namespace

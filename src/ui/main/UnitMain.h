@@ -117,7 +117,8 @@ private:
     void ShowJobState(bool Running) override;
     bool ReadyView() override;
     bool AppendToView(const std::wstring& Text, bool Essential) override;
-    size_t ViewLength() const override;
+    bool AppendFileToView(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) override;
+    const TFileRecords& ViewRecords() const override;
     void ShowViewEnd() override;
     int ShowProgress(int Position) override;
     bool ShowOpenDialog(OPENFILENAMEW& Ofn, DWORD& Error) override;

@@ -81,12 +81,21 @@ std::wstring TResultViewControl::AllText() const {
 
 void TResultViewControl::Reset(const std::wstring& Text, WORD Alignment) {
     SetText(Text);
+    ResultViewClearRecords(Handle());
     ResultViewSetAlignment(Handle(), Alignment);
 }
 
 bool TResultViewControl::AppendLines(const std::wstring& Text, bool Essential) {
     // Appended as new lines at the end: the view's text then ends with a line break.
     return ResultViewAddLines(Handle(), Text, Essential);
+}
+
+bool TResultViewControl::AppendFile(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) {
+    return ResultViewAddFile(Handle(), Record, Block, Options);
+}
+
+const TFileRecords& TResultViewControl::Records() const {
+    return ResultViewRecords(Handle());
 }
 
 void TResultViewControl::ShowEnd() {

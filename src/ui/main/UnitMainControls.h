@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "FileBlock.h"
+#include "FileRecords.h"
+
 class TControl {
 public:
     HWND Handle() const { return handle_; }
@@ -57,11 +60,15 @@ class TResultViewControl : public TControl {
 public:
     // The whole text with CR LF breaks.
     std::wstring AllText() const;
-    // Replaces the text and aligns every line.
+    // Replaces the text and aligns every line; the records go (a new start).
     void Reset(const std::wstring& Text, WORD Alignment);
     // Appends Text as new lines at the end; false, with the view unchanged, when memory ran out.
     // Essential lifts the view's byte limit (ResultViewLimitBytes).
     bool AppendLines(const std::wstring& Text, bool Essential = false);
+    // Appends a file's block with its record behind it (ResultViewAddFile).
+    bool AppendFile(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options);
+    // The records of the files whose blocks the view shows.
+    const TFileRecords& Records() const;
     // Scrolls to the last line.
     void ShowEnd();
     LONG Length() const;
@@ -71,6 +78,7 @@ public:
     void Select(CHARRANGE Range);
     std::wstring SelectedText() const;
     void CopySelection();
-    // Deletes the selected text; the view stays read-only for the user.
+    // Deletes the selected text, and from the records what that breaks; the view stays read-only
+    // for the user.
     void DeleteSelection();
 };

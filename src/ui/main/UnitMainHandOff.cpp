@@ -132,20 +132,11 @@ void TJobController::Flush(bool Bounded) {
 }
 
 bool TJobController::AppendFile(const TFileRecord& Record, const std::wstring& Block) {
-    // The record is made ready first: once the block is in the view, its record follows without
-    // asking for memory.
-    try {
-        if (Records().size() >= recordLimit_)
-            throw std::bad_alloc();
-        viewRecords_.Prepare(Record);
-    } catch (const std::bad_alloc&) {
+    // The view takes the block and its record together, or neither.
+    if (Records().size() >= recordLimit_ || !window_.AppendFileToView(Record, Block, jobOptions_)) {
         StopForMemory();
         return false;
     }
-    if (!AppendBlock(Block))
-        return false;
-    // The block ends the view, followed by the break that the view adds.
-    viewRecords_.Add(Record, Block, window_.ViewLength() - TViewRecords::PositionsOf(Block) - 1);
     return true;
 }
 

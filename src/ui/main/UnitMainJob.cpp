@@ -175,8 +175,8 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
     Job->Io = jobIo_;
     // The boxes are disabled while the job runs: what they show now holds for its every file.
     Job->Options = window_.Options();
-    if (window_.ReadyView())
-        viewRecords_.Clear();
+    jobOptions_ = Job->Options;
+    window_.ReadyView();
     verifyVerdict_ = TVerifyVerdict::Clean;
     memoryStopped_ = false;
     jobFailed_ = false;
@@ -226,8 +226,7 @@ void TJobController::CancelAndWait() {
 void TJobController::ShowBlocks(const std::vector<std::wstring>& Blocks) {
     if (Blocks.empty())
         return;
-    if (window_.ReadyView())
-        viewRecords_.Clear();
+    window_.ReadyView();
     for (const std::wstring& block : Blocks)
         SynchronizeResult(block);
 }

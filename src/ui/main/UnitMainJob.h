@@ -16,12 +16,12 @@
 
 #include "ChecksumTypes.h"
 #include "ComPtr.h"
+#include "FileRecords.h"
 #include "CriticalSection.h"
 #include "HashJob.h"
 #include "ScopedHandle.h"
 #include "StringList.h"
 #include "Tasks.h"
-#include "ViewRecords.h"
 
 // What the job controller needs of the window it runs jobs for.
 class IJobWindow {
@@ -41,8 +41,11 @@ public:
     // Appends Text to the view as new lines; false, with the view unchanged, when memory ran
     // out. Essential lifts the view's byte limit (for the short text that says so).
     virtual bool AppendToView(const std::wstring& Text, bool Essential) = 0;
-    // The view's length in positions (every line break one).
-    virtual size_t ViewLength() const = 0;
+    // Appends a file's block (Block, as FileBlock wrote it for Record under Options) with Record
+    // behind it in ViewRecords(); false, with neither in, when memory ran out.
+    virtual bool AppendFileToView(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) = 0;
+    // The records of the files whose blocks the view shows (ResultViewRecords).
+    virtual const TFileRecords& ViewRecords() const = 0;
     // Scrolls the view to its last line.
     virtual void ShowViewEnd() = 0;
     // Shows Position on the progress bar and returns the position the bar shows.
@@ -113,13 +116,11 @@ public:
     // The same while blocks come in (at most every FlushIntervalMs): a step appends for at most
     // FlushBudgetMs and leaves the rest to a step of its own, so that the window answers between.
     void FlushSomeResults();
-    // Every finished file of the view's blocks, in their order, as the view shows them (see
-    // TViewRecords): emptied with the view by Clear and by a job that starts over the start-up
-    // hint; a rerun appends like the view. Checksum files are saved from them.
-    const TFileRecords& Records() const { return viewRecords_.Records(); }
-    void ClearRecords() { viewRecords_.Clear(); }
-    // The view's characters From..To were deleted; View is its text before, every break one L'\n'.
-    void ViewErased(size_t From, size_t To, std::wstring_view View) { viewRecords_.Erase(From, To, View); }
+    // Every finished file of the view's blocks, in their order, as the view shows them (the view
+    // keeps them): emptied with the view by Clear and by a job that starts over the start-up
+    // hint; a rerun appends like the view; "删除" takes out what it breaks. Checksum files are
+    // saved from them.
+    const TFileRecords& Records() const { return window_.ViewRecords(); }
     // The checksum file of the last verification while Start runs it again, else empty.
     const std::wstring& VerifyPath() const { return verifyPath_; }
 
@@ -185,7 +186,7 @@ private:
     TEventHandle jobWake_;
     THashJobIo jobIo_; // how the jobs read their files
     std::wstring verifyPath_;
-    TViewRecords viewRecords_;
+    THashOptions jobOptions_; // the options of the running or last job, which its blocks follow
     size_t recordLimit_ = SIZE_MAX;     // records beyond this many fail as when memory runs out
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
     // The taskbar button's state after a verification, from the job's end until the next job

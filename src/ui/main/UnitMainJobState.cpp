@@ -58,8 +58,12 @@ bool TFormMain::AppendToView(const std::wstring& Text, bool Essential) {
     return controls_.RichEdit1.AppendLines(Text, Essential);
 }
 
-size_t TFormMain::ViewLength() const {
-    return static_cast<size_t>(controls_.RichEdit1.Length());
+bool TFormMain::AppendFileToView(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) {
+    return controls_.RichEdit1.AppendFile(Record, Block, Options);
+}
+
+const TFileRecords& TFormMain::ViewRecords() const {
+    return controls_.RichEdit1.Records();
 }
 
 void TFormMain::ShowViewEnd() {

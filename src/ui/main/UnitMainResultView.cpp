@@ -134,8 +134,8 @@ void TFormMain::Btn_ComTextClick() {
 void TFormMain::Btn_ClearClick() {
     jobs_.FlushResults();
     // The empty view stays left-aligned, so the next job's blocks start at its top left.
+    // The records go with the text.
     controls_.RichEdit1.Reset(L"", PFA_LEFT);
-    jobs_.ClearRecords();
     controls_.Btn_Clear.SetEnabled(false);
     controls_.Btn_Copy.SetEnabled(false);
     controls_.Btn_Save.SetEnabled(false);
@@ -229,16 +229,8 @@ void TFormMain::Pop_CopyClick() {
 
 void TFormMain::Pop_ClearClick() {
     jobs_.FlushResults();
-    TResultViewControl& view = controls_.RichEdit1;
-    const CHARRANGE selection = view.Selection();
-    if (selection.cpMax <= selection.cpMin)
-        return;
-    // The records follow the view, so that a checksum file saved later lists only what it shows.
-    // The view holds no CR of its own: each CR LF of its text is one break.
-    std::wstring before = view.AllText();
-    before.erase(std::remove(before.begin(), before.end(), L'\r'), before.end());
-    view.DeleteSelection();
-    jobs_.ViewErased(static_cast<size_t>(selection.cpMin), static_cast<size_t>(selection.cpMax), before);
+    // The view's records follow, so that a checksum file saved later lists only what it shows.
+    controls_.RichEdit1.DeleteSelection();
 }
 
 void TFormMain::Pop_AllClick() {

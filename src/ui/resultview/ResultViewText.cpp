@@ -55,6 +55,61 @@ void TViewText::TChunk::Decode(size_t From, size_t To, wchar_t* Out) const {
     }
 }
 
+uint32_t TViewText::TChunk::OwnerAt(size_t Break) const {
+    auto it =
+        std::upper_bound(Owners.begin(), Owners.end(), Break, [](size_t B, const TOwnerRun& R) { return B < R.First; });
+    return it == Owners.begin() ? TLineTag::NoOwner : (it - 1)->Owner;
+}
+
+void TViewText::TChunk::SetOwner(size_t Break, uint32_t Owner) {
+    const uint32_t was = OwnerAt(Break);
+    if (was == Owner)
+        return;
+    const auto at = static_cast<uint32_t>(Break);
+    const bool hasNext = Break + 1 < Breaks.size();
+    const uint32_t next = hasNext ? OwnerAt(Break + 1) : TLineTag::NoOwner;
+    auto it =
+        std::lower_bound(Owners.begin(), Owners.end(), at, [](const TOwnerRun& R, uint32_t B) { return R.First < B; });
+    if (it != Owners.end() && it->First == at)
+        it->Owner = Owner;
+    else
+        it = Owners.insert(it, TOwnerRun{at, Owner});
+    // The next line keeps its owner.
+    if (hasNext) {
+        auto following = it + 1;
+        if (following == Owners.end() || following->First != at + 1) {
+            if (next != Owner)
+                Owners.insert(following, TOwnerRun{at + 1, next});
+        } else if (following->Owner == Owner) {
+            Owners.erase(following);
+        }
+        it = Owners.begin() + (std::lower_bound(Owners.begin(), Owners.end(), at,
+                                                [](const TOwnerRun& R, uint32_t B) { return R.First < B; }) -
+                               Owners.begin());
+    }
+    if ((it == Owners.begin() ? TLineTag::NoOwner : (it - 1)->Owner) == Owner)
+        Owners.erase(it);
+}
+
+void TViewText::TChunk::EraseOwners(size_t From, size_t To) {
+    if (From >= To)
+        return;
+    const bool hasFollowing = To < Breaks.size();
+    const uint32_t following = hasFollowing ? OwnerAt(To) : TLineTag::NoOwner;
+    const auto from = static_cast<uint32_t>(From), to = static_cast<uint32_t>(To);
+    auto first = std::lower_bound(Owners.begin(), Owners.end(), from,
+                                  [](const TOwnerRun& R, uint32_t B) { return R.First < B; });
+    auto last = std::upper_bound(first, Owners.end(), to, [](uint32_t B, const TOwnerRun& R) { return B < R.First; });
+    for (auto it = last; it != Owners.end(); ++it)
+        it->First -= to - from;
+    first = Owners.erase(first, last);
+    // A run that started among the lines that went may have given the following line its owner:
+    // that line, now at From, starts a run again (in the place of one that went).
+    const uint32_t before = first == Owners.begin() ? TLineTag::NoOwner : (first - 1)->Owner;
+    if (hasFollowing && before != following && (first == Owners.end() || first->First != from))
+        Owners.insert(first, TOwnerRun{from, following});
+}
+
 // --- Where things are ---------------------------------------------------------------------------
 
 size_t TViewText::ChunkAt(size_t Position) const {
@@ -65,13 +120,36 @@ size_t TViewText::ChunkAt(size_t Position) const {
     return static_cast<size_t>(it - chunks_.begin()) - 1;
 }
 
-size_t TViewText::BreakPosition(size_t Break) const {
+size_t TViewText::ChunkOfBreak(size_t Break) const {
     // The last chunk that starts at or before the break: chunks without breaks share their
     // FirstBreak with the next one, which the search passes.
     auto it = std::upper_bound(chunks_.begin(), chunks_.end(), Break,
                                [](size_t B, const TChunk& C) { return B < C.FirstBreak; });
-    const TChunk& chunk = *(it - 1);
+    return static_cast<size_t>(it - chunks_.begin()) - 1;
+}
+
+size_t TViewText::BreakPosition(size_t Break) const {
+    const TChunk& chunk = chunks_[ChunkOfBreak(Break)];
     return chunk.FirstPosition + chunk.Breaks[Break - chunk.FirstBreak];
+}
+
+TLineTag TViewText::Tag(size_t Line) const {
+    if (Line >= breaks_)
+        return tail_;
+    const TChunk& chunk = chunks_[ChunkOfBreak(Line)];
+    const size_t i = Line - chunk.FirstBreak;
+    return TLineTag{chunk.Kinds[i], chunk.OwnerAt(i)};
+}
+
+void TViewText::SetTag(size_t Line, TLineTag Tag) {
+    if (Line >= breaks_) {
+        tail_ = Tag;
+        return;
+    }
+    TChunk& chunk = chunks_[ChunkOfBreak(Line)];
+    const size_t i = Line - chunk.FirstBreak;
+    chunk.Kinds[i] = Tag.Kind;
+    chunk.SetOwner(i, Tag.Owner);
 }
 
 size_t TViewText::LineOf(size_t Position) const {
@@ -114,8 +192,21 @@ const wchar_t* TViewText::Chars(size_t From, size_t To) const {
 
 // --- Appending ----------------------------------------------------------------------------------
 
-bool TViewText::Append(const wchar_t* Text, size_t Length, bool Essential) {
+bool TViewText::Append(const wchar_t* Text, size_t Length, bool Essential, const TLineTag* Tags, size_t TagCount) {
     const TMark mark = Mark();
+    tags_ = Tags;
+    tagsLeft_ = Tags ? TagCount : 0;
+    if (tagsLeft_) {
+        tail_ = *tags_++;
+        --tagsLeft_;
+    }
+    struct TForgetTags {
+        TViewText& Text;
+        ~TForgetTags() {
+            Text.tags_ = nullptr;
+            Text.tagsLeft_ = 0;
+        }
+    } forgetTags{*this};
     try {
         for (size_t i = 0; i < Length; ++i) {
             wchar_t c = Text[i];
@@ -166,12 +257,31 @@ void TViewText::Put(wchar_t Unit, bool Essential) {
         std::vector<uint32_t>& breaks = tail->Breaks;
         if (breaks.size() == breaks.capacity()) {
             const size_t more = std::max<size_t>(breaks.capacity(), 16);
-            Charge(more * sizeof(uint32_t), Essential);
+            constexpr size_t lineBytes = sizeof(uint32_t) + sizeof(uint8_t);
+            Charge(more * lineBytes, Essential);
             breaks.reserve(breaks.capacity() + more);
-            bytes_ += more * sizeof(uint32_t);
+            tail->Kinds.reserve(breaks.capacity());
+            bytes_ += more * lineBytes;
+        }
+        std::vector<TChunk::TOwnerRun>& owners = tail->Owners;
+        if ((owners.empty() ? TLineTag::NoOwner : owners.back().Owner) != tail_.Owner) {
+            if (owners.size() == owners.capacity()) {
+                const size_t more = std::max<size_t>(owners.capacity(), 4);
+                Charge(more * sizeof(TChunk::TOwnerRun), Essential);
+                owners.reserve(owners.capacity() + more);
+                bytes_ += more * sizeof(TChunk::TOwnerRun);
+            }
+            owners.push_back(TChunk::TOwnerRun{static_cast<uint32_t>(breaks.size()), tail_.Owner});
         }
         breaks.push_back(tail->Size);
+        tail->Kinds.push_back(tail_.Kind);
         ++breaks_;
+        if (tagsLeft_) {
+            tail_ = *tags_++;
+            --tagsLeft_;
+        } else {
+            tail_ = TLineTag{};
+        }
     }
     ++tail->Size;
     ++size_;
@@ -219,9 +329,15 @@ void TViewText::Seal(TChunk& Chunk) {
             bytes_ -= spare;
         }
     }
-    const size_t before = Chunk.Breaks.capacity();
+    const auto indexBytes = [&] {
+        return Chunk.Breaks.capacity() * sizeof(uint32_t) + Chunk.Kinds.capacity() +
+               Chunk.Owners.capacity() * sizeof(TChunk::TOwnerRun);
+    };
+    const size_t before = indexBytes();
     Chunk.Breaks.shrink_to_fit();
-    bytes_ -= (before - Chunk.Breaks.capacity()) * sizeof(uint32_t);
+    Chunk.Kinds.shrink_to_fit();
+    Chunk.Owners.shrink_to_fit();
+    bytes_ -= before - indexBytes();
 }
 
 void TViewText::Widen(TChunk& Chunk, bool Essential) {
@@ -265,7 +381,8 @@ void TViewText::InvalidateCache() {
 void TViewText::Recount() {
     bytes_ = 0;
     for (const TChunk& chunk : chunks_)
-        bytes_ += chunk.Capacity * chunk.UnitBytes() + chunk.Breaks.capacity() * sizeof(uint32_t) + sizeof(TChunk);
+        bytes_ += chunk.Capacity * chunk.UnitBytes() + chunk.Breaks.capacity() * sizeof(uint32_t) +
+                  chunk.Owners.capacity() * sizeof(TChunk::TOwnerRun) + chunk.Kinds.capacity() + sizeof(TChunk);
     size_ = chunks_.empty() ? 0 : chunks_.back().FirstPosition + chunks_.back().Size;
     breaks_ = chunks_.empty() ? 0 : chunks_.back().FirstBreak + chunks_.back().Breaks.size();
     LearnCodes();
@@ -278,9 +395,14 @@ void TViewText::RollBack(TMark Mark) {
         TChunk& tail = chunks_.back();
         const auto keep = static_cast<uint32_t>(Mark.Size - tail.FirstPosition);
         tail.Size = keep;
-        while (!tail.Breaks.empty() && tail.Breaks.back() >= keep)
+        while (!tail.Breaks.empty() && tail.Breaks.back() >= keep) {
             tail.Breaks.pop_back();
+            tail.Kinds.pop_back();
+        }
+        while (!tail.Owners.empty() && tail.Owners.back().First >= tail.Breaks.size())
+            tail.Owners.pop_back();
     }
+    tail_ = Mark.Tail;
     Recount();
 }
 
@@ -292,12 +414,39 @@ void TViewText::Renumber(size_t FromChunk) {
     }
 }
 
-void TViewText::Erase(size_t From, size_t To) {
+bool TViewText::Erase(size_t From, size_t To, const std::function<void(TLineTag)>& Broken) {
     To = std::min(To, size_);
     if (From >= To)
-        return;
+        return true;
+    // The lines the deletion touches, and which of them stays whole in the line they become.
+    const size_t firstLine = LineOf(From), lastLine = LineOf(To);
+    size_t whole = SIZE_MAX;
+    if (firstLine != lastLine) {
+        if (From == LineEnd(firstLine) && To == LineEnd(lastLine))
+            whole = firstLine; // only its break and what followed it went
+        else if (From == LineStart(firstLine) && To == LineStart(lastLine))
+            whole = lastLine; // whole lines before it went
+    }
+    const TLineTag kept = whole == SIZE_MAX ? TLineTag{} : Tag(whole);
+    // The line the deletion leaves (ended by lastLine's break) takes kept's owner, which may split
+    // a run in two: the room for that is had first, so that a deletion that finds no memory
+    // changes nothing.
+    if (lastLine < breaks_) {
+        std::vector<TChunk::TOwnerRun>& owners = chunks_[ChunkOfBreak(lastLine)].Owners;
+        try {
+            owners.reserve(owners.size() + 2);
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+    }
+    if (Broken)
+        for (size_t line = firstLine; line <= lastLine; ++line)
+            if (line != whole)
+                Broken(Tag(line));
+
     const size_t first = ChunkAt(From), last = ChunkAt(To - 1);
-    // Cuts the chunk's units From..To (offsets within it) out.
+    // Cuts the chunk's units From..To (offsets within it) out, with the tags of the breaks among
+    // them.
     auto cut = [](TChunk& Chunk, size_t CutFrom, size_t CutTo) {
         const size_t n = CutTo - CutFrom;
         if (Chunk.Wide)
@@ -306,10 +455,13 @@ void TViewText::Erase(size_t From, size_t To) {
             memmove(Chunk.Narrow.get() + CutFrom, Chunk.Narrow.get() + CutTo, Chunk.Size - CutTo);
         Chunk.Size -= static_cast<uint32_t>(n);
         std::vector<uint32_t>& breaks = Chunk.Breaks;
-        auto from = std::lower_bound(breaks.begin(), breaks.end(), static_cast<uint32_t>(CutFrom));
-        auto to = std::lower_bound(from, breaks.end(), static_cast<uint32_t>(CutTo));
+        const auto from = std::lower_bound(breaks.begin(), breaks.end(), static_cast<uint32_t>(CutFrom));
+        const auto to = std::lower_bound(from, breaks.end(), static_cast<uint32_t>(CutTo));
         for (auto it = to; it != breaks.end(); ++it)
             *it -= static_cast<uint32_t>(n);
+        const auto i = from - breaks.begin(), j = to - breaks.begin();
+        Chunk.EraseOwners(static_cast<size_t>(i), static_cast<size_t>(j));
+        Chunk.Kinds.erase(Chunk.Kinds.begin() + i, Chunk.Kinds.begin() + j);
         breaks.erase(from, to);
     };
     TChunk& a = chunks_[first];
@@ -328,11 +480,14 @@ void TViewText::Erase(size_t From, size_t To) {
         std::min(begin + 2, chunks_.end()));
     Renumber(first);
     Recount();
+    SetTag(firstLine, kept);
+    return whole != SIZE_MAX;
 }
 
 void TViewText::Clear() {
     std::vector<TChunk>().swap(chunks_);
     std::vector<uint8_t>().swap(codes_);
+    tail_ = TLineTag{};
     Recount();
 }
 

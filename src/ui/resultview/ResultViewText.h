@@ -6,9 +6,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// What the view knows of a line besides its text: a kind (the view's own numbering) and the
+// record the line belongs to, if any. Tags travel with their lines through every change.
+struct TLineTag {
+    static constexpr uint32_t NoOwner = UINT32_MAX;
+    uint8_t Kind = 0;
+    uint32_t Owner = NoOwner;
+};
 
 // The view's text. Positions count UTF-16 code units, a break being one.
 //
@@ -16,7 +25,9 @@
 // a chunk stores one byte per code unit: ASCII as itself, the rest as a code into the chunk's
 // own table of at most 128 other units. A chunk whose table overflows early turns into plain
 // UTF-16, so a text of many different characters costs no more than UTF-16 would. Each chunk
-// keeps the offsets of its breaks in 32 bits; the lines' starts follow from them.
+// keeps the offsets of its breaks in 32 bits; the lines' starts follow from them. Beside each
+// break it keeps the kind of the line that the break ends (a byte a line), and the lines' owners
+// as runs (a block's lines share one), eight bytes a run.
 //
 // Changes are all or nothing: an append that runs out of memory (or past the byte limit that a
 // test sets) leaves the text as it was and reports false.
@@ -41,16 +52,30 @@ public:
 
     // Appends Text; "\r\n", a lone "\r" and a lone "\n" each become one break. False, with the
     // text unchanged, when memory ran out. Essential lifts the byte limit (for the few
-    // characters that say that memory ran out).
-    bool Append(const wchar_t* Text, size_t Length, bool Essential = false);
+    // characters that say that memory ran out). Tags[k], for k < TagCount, is the tag of the
+    // k-th line the text ends or runs into (the last line's first); other lines get the
+    // default tag.
+    bool Append(const wchar_t* Text, size_t Length, bool Essential = false, const TLineTag* Tags = nullptr,
+                size_t TagCount = 0);
     // A point to come back to: RollBack(Mark()) undoes every append made after it.
     struct TMark {
         size_t Size, Chunks;
+        TLineTag Tail;
     };
-    TMark Mark() const { return TMark{size_, chunks_.size()}; }
+    TMark Mark() const { return TMark{size_, chunks_.size(), tail_}; }
     void RollBack(TMark Mark);
-    void Erase(size_t From, size_t To);
+    // Deletes the characters From..To. The lines it touches become one; that line keeps the tag
+    // of a line that is still whole in it (none of its characters deleted, still ending at a
+    // break or the text's end, still starting at a break or the text's start), else the default
+    // tag. Broken is called with the tag of every other line the deletion touched: each line it
+    // took away, cut or joined to another. Costs the lines it touches, the chunks it changes and
+    // one step per chunk, however long the text. False when no touched line stayed whole. A
+    // deletion that finds no memory for the owners' runs changes nothing.
+    bool Erase(size_t From, size_t To, const std::function<void(TLineTag)>& Broken = {});
     void Clear();
+
+    TLineTag Tag(size_t Line) const;
+    void SetTag(size_t Line, TLineTag Tag);
 
     // The characters From..To with every break as Break (CR LF outside, CR for EM_GETSELTEXT).
     std::wstring Range(size_t From, size_t To, const wchar_t* Break = L"\r\n") const;
@@ -81,6 +106,20 @@ private:
         uint32_t TableSize = 0;
         wchar_t Table[TableUnits] = {}; // the units of the codes 0x80 and up
         std::vector<uint32_t> Breaks;   // offsets of the breaks within the chunk
+        std::vector<uint8_t> Kinds;     // beside Breaks: the kind of the line each break ends
+        // From the line of break First on (counted within the chunk), lines belong to Owner; lines
+        // before the first run belong to none.
+        struct TOwnerRun {
+            uint32_t First, Owner;
+        };
+        std::vector<TOwnerRun> Owners;
+
+        uint32_t OwnerAt(size_t Break) const;
+        // Owner for the line of Break alone; needs room for two more runs.
+        void SetOwner(size_t Break, uint32_t Owner);
+        // The lines of breaks From..To went: later runs move up, and the line that follows them
+        // keeps its owner. Asks for no memory.
+        void EraseOwners(size_t From, size_t To);
         size_t FirstPosition = 0, FirstBreak = 0;
 
         wchar_t Unit(size_t Offset) const {
@@ -96,6 +135,7 @@ private:
 
     size_t ChunkAt(size_t Position) const; // the chunk holding Position < Size()
     size_t BreakPosition(size_t Break) const;
+    size_t ChunkOfBreak(size_t Break) const; // the chunk holding Break < breaks_
     // Puts one unit at the end; throws std::bad_alloc.
     void Put(wchar_t Unit, bool Essential);
     // Ends the last chunk and starts a new one; throws std::bad_alloc.
@@ -121,6 +161,9 @@ private:
     std::vector<TChunk> chunks_;
     size_t size_ = 0, breaks_ = 0, bytes_ = 0;
     size_t limit_ = SIZE_MAX;
+    TLineTag tail_;                  // the tag of the last line, which no break ends
+    const TLineTag* tags_ = nullptr; // an append's tags and how many are left
+    size_t tagsLeft_ = 0;
     std::vector<uint8_t> codes_; // by unit: its code in the last chunk's table, 0 when none
     mutable std::wstring cache_; // Chars' last decoded range
     mutable size_t cacheFrom_ = 0, cacheTo_ = 0;

@@ -1,6 +1,6 @@
-// The colour of a line of the result view, decided from the line's text alone: the view holds
-// plain text, so that Copy, Save and Find see exactly what the job wrote, and the painting
-// picks a colour for each visible line as it draws it.
+// The colour of a line of the result view. The view's text stays plain, so that Copy, Save and
+// Find see exactly what the job wrote; a file's lines are coloured from the kinds their block was
+// written with, and every other line by LineTone, from its text, when it goes into the view.
 #pragma once
 
 #include <cstdint>

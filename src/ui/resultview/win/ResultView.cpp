@@ -163,8 +163,7 @@ void TResultView::SetFont(HFONT Font) {
 }
 
 bool TResultView::SetText(const wchar_t* Text, size_t Length) {
-    text_.Clear();
-    const bool stored = text_.Append(Text, Length);
+    const bool stored = content_.SetText(std::wstring_view(Text, Length));
     anchor_ = caret_ = 0;
     caretX_ = -1;
     topLine_ = 0;
@@ -177,14 +176,18 @@ bool TResultView::SetText(const wchar_t* Text, size_t Length) {
 
 bool TResultView::AddLines(const std::wstring& Text, bool Essential) {
     const size_t firstNew = text_.LineCount() - 1;
-    const TViewText::TMark mark = text_.Mark();
-    const bool needsBreak = text_.Size() > 0 && text_.At(text_.Size() - 1) != L'\n';
-    if ((needsBreak && !text_.Append(L"\n", 1, Essential)) || !text_.Append(Text.data(), Text.size(), Essential) ||
-        !text_.Append(L"\n", 1, Essential)) {
-        text_.RollBack(mark);
+    return LinesAdded(firstNew, content_.AddLines(Text, Essential));
+}
+
+bool TResultView::AddFile(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) {
+    const size_t firstNew = text_.LineCount() - 1;
+    return LinesAdded(firstNew, content_.AddFile(Record, Block, Options));
+}
+
+bool TResultView::LinesAdded(size_t FirstNew, bool Added) {
+    if (!Added)
         return false;
-    }
-    MeasureLines(firstNew);
+    MeasureLines(FirstNew);
     // The bars follow with the scroll that comes after an append, or with the next paint, so
     // that they are redrawn once, not twice. The window is invalidated once until it is painted:
     // a flush appends a block at a time, and each InvalidateRect is a call to the server.
@@ -273,6 +276,13 @@ void TResultView::UpdateCaret() {
     SetCaretPos(pt.x, pt.y);
 }
 
+void TResultView::OnPaint() {
+    paintPending_ = false;
+    if (barsStale_)
+        UpdateScrollBars();
+    Paint();
+}
+
 void TResultView::Paint() {
     PAINTSTRUCT ps;
     const TPaintDc paint = BeginPaintDc(wnd_, ps);
@@ -299,8 +309,7 @@ void TResultView::Paint() {
         if (y + height <= ps.rcPaint.top)
             continue;
         const size_t start = text_.LineStart(line), end = text_.LineEnd(line);
-        const COLORREF lineFore =
-            toned ? ToneColour(LineTone(std::wstring_view(text_.Chars(start, end), end - start)), back, fore) : fore;
+        const COLORREF lineFore = toned ? ToneColour(content_.Tone(line), back, fore) : fore;
         int x = LineLeft(dc, line);
         RECT row{0, y, client.right, y + height};
         // Up to three runs: before, in and after the selection.
@@ -339,135 +348,70 @@ void TResultView::Paint() {
     }
 }
 
+// --- The messages --------------------------------------------------------------------------------------
+
 LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
-    case WM_CREATE: {
-        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(LParam);
-        SetFont(nullptr);
-        if (cs->lpszName)
-            SetText(cs->lpszName, wcslen(cs->lpszName));
-        return 0;
-    }
+    case WM_CREATE:
+        return OnCreate(*reinterpret_cast<const CREATESTRUCTW*>(LParam));
     case WM_DESTROY:
         fontDc_.Reset();
         return 0;
     case WM_SETFONT:
-        SetFont(reinterpret_cast<HFONT>(WParam));
-        Changed();
-        if (GetFocus() == wnd_) {
-            CreateCaret(wnd_, nullptr, 1, LineHeight());
-            UpdateCaret();
-            ShowCaret(wnd_);
-        }
+        OnSetFont(reinterpret_cast<HFONT>(WParam));
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
-    case WM_SETTEXT: {
-        const auto* s = reinterpret_cast<const wchar_t*>(LParam);
-        return SetText(s ? s : L"", s ? wcslen(s) : 0) ? TRUE : FALSE;
-    }
+    case WM_SETTEXT:
+        return OnSetText(reinterpret_cast<const wchar_t*>(LParam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(text_.ExternalLength());
-    case EM_GETTEXTLENGTHEX: {
-        // Counted in positions (a break is one character) unless CR LF is asked for.
-        const auto* query = reinterpret_cast<const GETTEXTLENGTHEX*>(WParam);
-        const bool crlf = query && (query->flags & GTL_USECRLF);
-        return static_cast<LRESULT>(crlf ? text_.ExternalLength() : text_.Size());
-    }
+    case EM_GETTEXTLENGTHEX:
+        return OnGetTextLengthEx(reinterpret_cast<const GETTEXTLENGTHEX*>(WParam));
     case EM_GETLINECOUNT:
         return static_cast<LRESULT>(text_.LineCount());
     case WM_GETTEXT:
         return static_cast<LRESULT>(text_.CopyOut(reinterpret_cast<wchar_t*>(LParam), static_cast<size_t>(WParam)));
     case EM_FINDTEXTW:
-    case EM_FINDTEXTEXW: {
-        auto* find = reinterpret_cast<FINDTEXTEXW*>(LParam);
-        if (!find || !find->lpstrText || !(WParam & FR_DOWN))
-            return -1;
-        const size_t from = static_cast<size_t>(std::max<LONG>(find->chrg.cpMin, 0));
-        const size_t to = find->chrg.cpMax < 0 ? text_.Size() : static_cast<size_t>(find->chrg.cpMax);
-        const std::wstring needle = find->lpstrText;
-        const ptrdiff_t at = text_.Find(needle, from, to, (WParam & FR_MATCHCASE) != 0);
-        if (Msg == EM_FINDTEXTEXW) {
-            find->chrgText.cpMin = static_cast<LONG>(at);
-            find->chrgText.cpMax = at < 0 ? -1 : static_cast<LONG>(at + static_cast<ptrdiff_t>(needle.size()));
-        }
-        return static_cast<LRESULT>(at);
-    }
-    case EM_SETREADONLY: {
-        LONG style = GetWindowLongW(wnd_, GWL_STYLE);
-        style = WParam ? (style | ES_READONLY) : (style & ~static_cast<LONG>(ES_READONLY));
-        SetWindowLongW(wnd_, GWL_STYLE, style);
+    case EM_FINDTEXTEXW:
+        return OnFindText(Msg, WParam, reinterpret_cast<FINDTEXTEXW*>(LParam));
+    case EM_SETREADONLY:
+        OnSetReadOnly(WParam != 0);
         return TRUE;
-    }
-    case EM_SETPARAFORMAT: {
-        const auto* pf = reinterpret_cast<const PARAFORMAT*>(LParam);
-        if (pf && (pf->dwMask & PFM_ALIGNMENT)) {
-            centred_ = pf->wAlignment == PFA_CENTER;
-            xOffset_ = 0;
-            Changed();
-        }
+    case EM_SETPARAFORMAT:
+        OnSetParaFormat(reinterpret_cast<const PARAFORMAT*>(LParam));
         return TRUE;
-    }
-    case EM_GETPARAFORMAT: {
-        auto* pf = reinterpret_cast<PARAFORMAT*>(LParam);
-        if (pf) {
-            pf->dwMask = PFM_ALIGNMENT;
-            pf->wAlignment = centred_ ? PFA_CENTER : PFA_LEFT;
-        }
-        return PFM_ALIGNMENT;
-    }
+    case EM_GETPARAFORMAT:
+        return OnGetParaFormat(reinterpret_cast<PARAFORMAT*>(LParam));
     case WM_COPY:
         Copy();
         return 0;
     case WM_CLEAR:
-        if (!ReadOnly() && anchor_ != caret_) {
-            const size_t from = SelMin();
-            text_.Erase(from, SelMax());
-            anchor_ = caret_ = from;
-            caretX_ = -1;
-            maxWidth_ = 0;
-            MeasureLines(0);
-            Changed();
-        }
+        OnClear();
         return 0;
     case WM_GETDLGCODE:
         // Arrows and letters (Ctrl+A, Ctrl+C) stay in the view; Tab moves on to the next control.
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SIZE:
-        UpdateScrollBars();
-        ScrollTo(static_cast<ptrdiff_t>(topLine_), xOffset_);
-        InvalidateRect(wnd_, nullptr, FALSE);
+        OnSize();
         return 0;
     case WM_ENABLE:
         InvalidateRect(wnd_, nullptr, FALSE);
         return 0;
     case WM_SETFOCUS:
-        CreateCaret(wnd_, nullptr, 1, LineHeight());
-        UpdateCaret();
-        ShowCaret(wnd_);
-        InvalidateRect(wnd_, nullptr, FALSE);
+        OnSetFocus();
         return 0;
     case WM_KILLFOCUS:
-        DestroyCaret();
-        if (tracking_) {
-            tracking_ = false;
-            ReleaseCapture();
-        }
-        InvalidateRect(wnd_, nullptr, FALSE);
+        OnKillFocus();
         return 0;
     case WM_SETCURSOR:
-        if (LOWORD(LParam) == HTCLIENT) {
-            SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+        if (OnSetCursor(LParam))
             return TRUE;
-        }
         break;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        paintPending_ = false;
-        if (barsStale_)
-            UpdateScrollBars();
-        Paint();
+        OnPaint();
         return 0;
     default:
         if (LRESULT result = 0; HandleInput(Msg, WParam, LParam, result))
@@ -478,6 +422,113 @@ LRESULT TResultView::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     return DefWindowProcW(wnd_, Msg, WParam, LParam);
 }
 
+LRESULT TResultView::OnCreate(const CREATESTRUCTW& Create) {
+    SetFont(nullptr);
+    if (Create.lpszName)
+        SetText(Create.lpszName, wcslen(Create.lpszName));
+    return 0;
+}
+
+void TResultView::ShowOwnCaret() {
+    CreateCaret(wnd_, nullptr, 1, LineHeight());
+    UpdateCaret();
+    ShowCaret(wnd_);
+}
+
+void TResultView::OnSetFont(HFONT Font) {
+    SetFont(Font);
+    Changed();
+    if (GetFocus() == wnd_)
+        ShowOwnCaret();
+}
+
+LRESULT TResultView::OnSetText(const wchar_t* Text) {
+    return SetText(Text ? Text : L"", Text ? wcslen(Text) : 0) ? TRUE : FALSE;
+}
+
+LRESULT TResultView::OnGetTextLengthEx(const GETTEXTLENGTHEX* Query) const {
+    // Counted in positions (a break is one character) unless CR LF is asked for.
+    const bool crlf = Query && (Query->flags & GTL_USECRLF);
+    return static_cast<LRESULT>(crlf ? text_.ExternalLength() : text_.Size());
+}
+
+LRESULT TResultView::OnFindText(UINT Msg, WPARAM Flags, FINDTEXTEXW* Find) const {
+    if (!Find || !Find->lpstrText || !(Flags & FR_DOWN))
+        return -1;
+    const size_t from = static_cast<size_t>(std::max<LONG>(Find->chrg.cpMin, 0));
+    const size_t to = Find->chrg.cpMax < 0 ? text_.Size() : static_cast<size_t>(Find->chrg.cpMax);
+    const std::wstring needle = Find->lpstrText;
+    const ptrdiff_t at = text_.Find(needle, from, to, (Flags & FR_MATCHCASE) != 0);
+    if (Msg == EM_FINDTEXTEXW) {
+        Find->chrgText.cpMin = static_cast<LONG>(at);
+        Find->chrgText.cpMax = at < 0 ? -1 : static_cast<LONG>(at + static_cast<ptrdiff_t>(needle.size()));
+    }
+    return static_cast<LRESULT>(at);
+}
+
+void TResultView::OnSetReadOnly(bool ReadOnly) {
+    LONG style = GetWindowLongW(wnd_, GWL_STYLE);
+    style = ReadOnly ? (style | ES_READONLY) : (style & ~static_cast<LONG>(ES_READONLY));
+    SetWindowLongW(wnd_, GWL_STYLE, style);
+}
+
+void TResultView::OnSetParaFormat(const PARAFORMAT* Format) {
+    if (Format && (Format->dwMask & PFM_ALIGNMENT)) {
+        centred_ = Format->wAlignment == PFA_CENTER;
+        xOffset_ = 0;
+        Changed();
+    }
+}
+
+LRESULT TResultView::OnGetParaFormat(PARAFORMAT* Format) const {
+    if (Format) {
+        Format->dwMask = PFM_ALIGNMENT;
+        Format->wAlignment = centred_ ? PFA_CENTER : PFA_LEFT;
+    }
+    return PFM_ALIGNMENT;
+}
+
+void TResultView::OnClear() {
+    if (ReadOnly() || anchor_ == caret_)
+        return;
+    const size_t from = SelMin();
+    content_.Erase(from, SelMax());
+    anchor_ = caret_ = from;
+    caretX_ = -1;
+    // The widest line's width stays the horizontal bar's range: measuring every line again would
+    // make a deletion cost the whole view.
+    Changed();
+}
+
+void TResultView::OnSize() {
+    UpdateScrollBars();
+    ScrollTo(static_cast<ptrdiff_t>(topLine_), xOffset_);
+    InvalidateRect(wnd_, nullptr, FALSE);
+}
+
+void TResultView::OnSetFocus() {
+    ShowOwnCaret();
+    InvalidateRect(wnd_, nullptr, FALSE);
+}
+
+void TResultView::OnKillFocus() {
+    DestroyCaret();
+    if (tracking_) {
+        tracking_ = false;
+        ReleaseCapture();
+    }
+    InvalidateRect(wnd_, nullptr, FALSE);
+}
+
+bool TResultView::OnSetCursor(LPARAM LParam) {
+    if (LOWORD(LParam) != HTCLIENT)
+        return false;
+    SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+    return true;
+}
+
+// --- The view's functions ------------------------------------------------------------------------------
+
 bool RegisterResultViewClass(HINSTANCE Instance) {
     return RegisterWindowClass(Instance, {ResultViewClassName, ResultViewProc, LoadCursorW(nullptr, IDC_IBEAM)});
 }
@@ -485,6 +536,22 @@ bool RegisterResultViewClass(HINSTANCE Instance) {
 bool ResultViewAddLines(HWND View, const std::wstring& Text, bool Essential) {
     TResultView* view = ViewOf(View);
     return view && view->AddLines(Text, Essential);
+}
+
+bool ResultViewAddFile(HWND View, const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) {
+    TResultView* view = ViewOf(View);
+    return view && view->AddFile(Record, Block, Options);
+}
+
+void ResultViewClearRecords(HWND View) {
+    if (TResultView* view = ViewOf(View))
+        view->ClearRecords();
+}
+
+const TFileRecords& ResultViewRecords(HWND View) {
+    static const TFileRecords none;
+    const TResultView* view = ViewOf(View);
+    return view ? view->Records() : none;
 }
 
 void ResultViewLimitBytes(HWND View, size_t Bytes) {

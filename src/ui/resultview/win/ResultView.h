@@ -14,11 +14,12 @@
 // Errors in the view: none are shown or thrown; a message it cannot serve answers as an edit
 // control would (0, -1 or FALSE), and a paint that cannot begin is skipped.
 //
-// The view knows nothing of files. The window keeps the records of the files whose blocks it
-// shows beside it (TViewRecords) and tells them of every deletion it makes (the context menu's
-// "删除"), so that a checksum file saved from the view lists exactly the files whose blocks are
-// in it: a block whose name line or a digest line was deleted is left out of the checksum files
-// of every digest, or of that digest.
+// A file's block comes in with its record (ResultViewAddFile): the view keeps the records of the
+// files whose blocks it shows, knows each record's lines and follows every deletion (the context
+// menu's "删除") with them, so that a checksum file saved from the view lists exactly the files
+// whose blocks are in it: a block whose name line or a digest line was deleted is left out of the
+// checksum files of every digest, or of that digest (ResultViewContent.h). WM_SETTEXT replaces the
+// text alone; ResultViewClearRecords empties the records.
 #pragma once
 
 #include <windows.h>
@@ -26,7 +27,8 @@
 #include <functional>
 #include <string>
 
-#include "ResultViewText.h"
+#include "FileBlock.h"
+#include "FileRecords.h"
 
 constexpr wchar_t ResultViewClassName[] = L"VeskarResultView";
 
@@ -38,8 +40,14 @@ bool RegisterResultViewClass(HINSTANCE Instance);
 // False, with the view unchanged, when memory ran out; Essential lifts the byte limit below (for
 // the short text that says so).
 bool ResultViewAddLines(HWND View, const std::wstring& Text, bool Essential = false);
-// Appends that would make the view's text hold more than Bytes fail as when memory runs out.
-// For tests.
+// Appends Block, the block FileBlock wrote for Record under Options, as ResultViewAddLines does,
+// with Record behind it in ResultViewRecords. False, with neither in, when memory ran out.
+bool ResultViewAddFile(HWND View, const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options);
+// The records of the files whose blocks the view shows, in the view's order.
+const TFileRecords& ResultViewRecords(HWND View);
+void ResultViewClearRecords(HWND View);
+// A cap on the bytes the view's text may hold, below what memory allows: an append past it
+// fails as when memory runs out.
 void ResultViewLimitBytes(HWND View, size_t Bytes);
 // The view's whole text with CR LF breaks.
 std::wstring ResultViewText(HWND View);

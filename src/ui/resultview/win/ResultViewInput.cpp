@@ -28,23 +28,12 @@ void TResultView::MoveCaret(size_t Caret, bool Extend) {
 bool TResultView::HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
     Result = 0;
     switch (Msg) {
-    case EM_GETSEL: {
-        if (WParam)
-            *reinterpret_cast<DWORD*>(WParam) = static_cast<DWORD>(SelMin());
-        if (LParam)
-            *reinterpret_cast<DWORD*>(LParam) = static_cast<DWORD>(SelMax());
-        Result = SelMax() > 0xFFFF ? -1 : MAKELRESULT(SelMin(), SelMax());
+    case EM_GETSEL:
+        Result = OnGetSel(reinterpret_cast<DWORD*>(WParam), reinterpret_cast<DWORD*>(LParam));
         return true;
-    }
-    case EM_SETSEL: {
-        const auto from = static_cast<ptrdiff_t>(static_cast<int>(WParam));
-        const auto to = static_cast<ptrdiff_t>(static_cast<int>(LParam));
-        if (from < 0)
-            Select(caret_, caret_, true);
-        else
-            Select(static_cast<size_t>(from), to < 0 ? text_.Size() : static_cast<size_t>(to), true);
+    case EM_SETSEL:
+        OnSetSel(static_cast<int>(WParam), static_cast<int>(LParam));
         return true;
-    }
     case EM_EXGETSEL: {
         auto* range = reinterpret_cast<CHARRANGE*>(LParam);
         range->cpMin = static_cast<LONG>(SelMin());
@@ -53,21 +42,13 @@ bool TResultView::HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& R
     }
     case EM_EXSETSEL: {
         const auto* range = reinterpret_cast<const CHARRANGE*>(LParam);
-        if (range->cpMin < 0)
-            Select(caret_, caret_, true);
-        else
-            Select(static_cast<size_t>(range->cpMin),
-                   range->cpMax < 0 ? text_.Size() : static_cast<size_t>(range->cpMax), true);
+        OnSetSel(range->cpMin, range->cpMax);
         Result = static_cast<LRESULT>(SelMax());
         return true;
     }
-    case EM_GETSELTEXT: {
-        // As a rich edit does: one CR for every break, so the text fits the selection's length.
-        const std::wstring s = text_.Range(SelMin(), SelMax(), L"\r");
-        memcpy(reinterpret_cast<wchar_t*>(LParam), s.c_str(), (s.size() + 1) * sizeof(wchar_t));
-        Result = static_cast<LRESULT>(s.size());
+    case EM_GETSELTEXT:
+        Result = OnGetSelText(reinterpret_cast<wchar_t*>(LParam));
         return true;
-    }
     case WM_VSCROLL:
         Scroll(SB_VERT, LOWORD(WParam));
         return true;
@@ -86,25 +67,18 @@ bool TResultView::HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& R
     case WM_CHAR:
         return true;
     case WM_LBUTTONDOWN:
-        MouseDown(POINT{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))},
-                  (WParam & MK_SHIFT) != 0);
+        MouseDown(PointOfMessage(LParam), (WParam & MK_SHIFT) != 0);
         return true;
     case WM_LBUTTONDBLCLK:
-        SelectWordAt(POINT{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))});
+        SelectWordAt(PointOfMessage(LParam));
         return true;
     case WM_MOUSEMOVE:
-        if (tracking_) {
-            const POINT pt{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
-            Select(anchor_, PositionAt(pt), true);
-        }
+        if (tracking_)
+            Select(anchor_, PositionAt(PointOfMessage(LParam)), true);
         return true;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
-        if (tracking_) {
-            tracking_ = false;
-            if (Msg == WM_LBUTTONUP)
-                ReleaseCapture();
-        }
+        OnButtonUp(Msg == WM_LBUTTONUP);
         return true;
     case WM_RBUTTONDOWN:
         SetFocus(wnd_);
@@ -112,6 +86,41 @@ bool TResultView::HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& R
     default:
         return false;
     }
+}
+
+POINT TResultView::PointOfMessage(LPARAM LParam) {
+    return POINT{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
+}
+
+LRESULT TResultView::OnGetSel(DWORD* From, DWORD* To) const {
+    if (From)
+        *From = static_cast<DWORD>(SelMin());
+    if (To)
+        *To = static_cast<DWORD>(SelMax());
+    return SelMax() > 0xFFFF ? -1 : MAKELRESULT(SelMin(), SelMax());
+}
+
+void TResultView::OnSetSel(LONG From, LONG To) {
+    // A negative start takes the selection away and leaves the caret; a negative end means the end.
+    if (From < 0)
+        Select(caret_, caret_, true);
+    else
+        Select(static_cast<size_t>(From), To < 0 ? text_.Size() : static_cast<size_t>(To), true);
+}
+
+LRESULT TResultView::OnGetSelText(wchar_t* Out) const {
+    // As a rich edit does: one CR for every break, so the text fits the selection's length.
+    const std::wstring s = text_.Range(SelMin(), SelMax(), L"\r");
+    memcpy(Out, s.c_str(), (s.size() + 1) * sizeof(wchar_t));
+    return static_cast<LRESULT>(s.size());
+}
+
+void TResultView::OnButtonUp(bool Released) {
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    if (Released)
+        ReleaseCapture();
 }
 
 void TResultView::KeyDown(WPARAM Key) {

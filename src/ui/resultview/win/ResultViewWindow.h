@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <richedit.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ResultViewText.h"
+#include "ResultViewContent.h"
 #include "ScopedHandle.h"
 
 class TResultView {
@@ -20,6 +21,9 @@ public:
 
     LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
     bool AddLines(const std::wstring& Text, bool Essential);
+    bool AddFile(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options);
+    const TFileRecords& Records() const { return content_.Records(); }
+    void ClearRecords() { content_.ClearRecords(); }
     std::wstring WholeText() const { return text_.Range(0, text_.Size()); }
     // Visit(Piece, Length) over the characters From..To with CR LF breaks, while it returns true.
     template <typename TVisit>
@@ -43,9 +47,29 @@ public:
             Visit(static_cast<const wchar_t*>(buffer), n);
     }
     size_t Size() const { return text_.Size(); }
-    void LimitBytes(size_t Bytes) { text_.SetByteLimit(Bytes); }
+    void LimitBytes(size_t Bytes) { content_.LimitBytes(Bytes); }
 
 private:
+    // The messages, one handler each where a case takes more than a line.
+    LRESULT OnCreate(const CREATESTRUCTW& Create);
+    void OnSetFont(HFONT Font);
+    LRESULT OnSetText(const wchar_t* Text);
+    LRESULT OnGetTextLengthEx(const GETTEXTLENGTHEX* Query) const;
+    LRESULT OnFindText(UINT Msg, WPARAM Flags, FINDTEXTEXW* Find) const;
+    void OnSetReadOnly(bool ReadOnly);
+    void OnSetParaFormat(const PARAFORMAT* Format);
+    LRESULT OnGetParaFormat(PARAFORMAT* Format) const;
+    void OnClear();
+    void OnSize();
+    void OnSetFocus();
+    void OnKillFocus();
+    bool OnSetCursor(LPARAM LParam);
+    void OnPaint();
+    // The caret, made for the font's line height, where the caret position is.
+    void ShowOwnCaret();
+    // Lines from FirstNew on came in (Added), or nothing did.
+    bool LinesAdded(size_t FirstNew, bool Added);
+
     // Geometry.
     int LineHeight() const { return lineHeight_ > 0 ? lineHeight_ : 1; }
     int VisibleLines() const;
@@ -70,6 +94,11 @@ private:
 
     // Input: keys, mouse, scroll bars and the selection messages. False for other messages.
     bool HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
+    static POINT PointOfMessage(LPARAM LParam);
+    LRESULT OnGetSel(DWORD* From, DWORD* To) const;
+    void OnSetSel(LONG From, LONG To);
+    LRESULT OnGetSelText(wchar_t* Out) const;
+    void OnButtonUp(bool Released);
     void KeyDown(WPARAM Key);
     void MouseDown(POINT Pt, bool Extend);
     void SelectWordAt(POINT Pt);
@@ -84,7 +113,8 @@ private:
     HDC FontDc() const;
 
     HWND wnd_;
-    TViewText text_;
+    TViewContent content_;
+    const TViewText& text_ = content_.Text();
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
     int averageCharWidth_ = 6;
