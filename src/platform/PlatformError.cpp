@@ -21,3 +21,17 @@ EPlatformError EPlatformError::FromCode(const std::wstring& What, DWORD Code) {
     const std::wstring system = SystemErrorText(Code);
     return EPlatformError(system.empty() ? What : What + L"\r\n" + system, Code);
 }
+
+std::wstring ExceptionText(const std::exception& Error) {
+    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error))
+        return platform->Message();
+    std::wstring text;
+    const char* what = Error.what();
+    const int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+    if (n > 0) {
+        text.resize(static_cast<size_t>(n));
+        MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
+        text.resize(static_cast<size_t>(n - 1));
+    }
+    return text;
+}

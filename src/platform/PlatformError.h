@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -34,3 +35,7 @@ private:
 // The system's text for an error code as the system words it, only the line break and blanks
 // at its end taken off; empty when the system has no text for Code.
 std::wstring SystemErrorText(DWORD Code);
+
+// The text of an error for people: an EPlatformError's message, or what() of any other
+// exception read in the system's ANSI code page, in which the run-time library words it.
+std::wstring ExceptionText(const std::exception& Error);

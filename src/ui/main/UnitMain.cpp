@@ -409,18 +409,6 @@ std::wstring TFormMain::ResultText() {
 // --- Errors ---------------------------------------------------------------------------------------
 
 void ShowException(HWND Owner, const std::exception& Error) {
-    std::wstring text;
-    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error)) {
-        text = platform->Message();
-    } else {
-        // The run-time library words its messages in the system's ANSI code page.
-        const char* what = Error.what();
-        int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
-        if (n > 0) {
-            text.resize(static_cast<size_t>(n));
-            MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
-            text.resize(static_cast<size_t>(n - 1));
-        }
-    }
+    const std::wstring text = ExceptionText(Error);
     MessageBoxW(Owner, text.c_str(), Texts::AppName, MB_OK | MB_ICONERROR);
 }
