@@ -67,24 +67,9 @@ check_resources() {
   fi
 }
 
-# check_program EXE TRIPLE FORMAT ARCHITECTURE FILE_KIND
-check_program() {
-  local exe=$1 triple=$2 format=$3 arch=$4 kind=$5
-  local objdump=$triple-objdump windres=$triple-windres
-  echo "== $exe"
-  if [ ! -f "$exe" ]; then
-    fail "no such file"
-    return
-  fi
-  local tool
-  for tool in "$objdump" "$windres"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      fail "$tool is not installed"
-      return
-    fi
-  done
-
-  # Format and machine, from the file header.
+# check_header FILE OBJDUMP FORMAT ARCHITECTURE FILE_KIND: format and machine, from the file header.
+check_header() {
+  local exe=$1 objdump=$2 format=$3 arch=$4 kind=$5
   local header
   header=$("$objdump" -f "$exe" 2>&1)
   if grep -q "file format $format\$" <<<"$header" && grep -q "^architecture: $arch," <<<"$header"; then
@@ -102,6 +87,26 @@ check_program() {
       fail "file: expected \"$kind...\", got \"$described\""
     fi
   fi
+}
+
+# check_program EXE TRIPLE FORMAT ARCHITECTURE FILE_KIND
+check_program() {
+  local exe=$1 triple=$2 format=$3 arch=$4 kind=$5
+  local objdump=$triple-objdump windres=$triple-windres
+  echo "== $exe"
+  if [ ! -f "$exe" ]; then
+    fail "no such file"
+    return
+  fi
+  local tool
+  for tool in "$objdump" "$windres"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      fail "$tool is not installed"
+      return
+    fi
+  done
+
+  check_header "$exe" "$objdump" "$format" "$arch" "$kind"
 
   # Resources, decompiled to resource-script text.
   local resources
@@ -140,15 +145,8 @@ check_extension() {
     fail "no such file"
     return
   fi
-  local header described resources imports dlls
-  header=$("$objdump" -f "$dll" 2>&1)
-  if grep -q "file format $format\$" <<<"$header" && grep -q "^architecture: $arch," <<<"$header"; then
-    ok "file format $format, architecture $arch"
-  else
-    fail "expected file format $format and architecture $arch"
-  fi
-  described=$(file -b "$dll")
-  [[ $described == "$kind"* ]] && ok "file: $described" || fail "file: expected \"$kind...\", got \"$described\""
+  local resources imports dlls
+  check_header "$dll" "$objdump" "$format" "$arch" "$kind"
   if resources=$("$windres" -J coff -O rc -i "$dll" 2>&1); then
     check_version "$resources"
   else

@@ -2,10 +2,10 @@
 
 #include <ole2.h>
 
-#include <atomic>
 #include <memory>
 #include <new>
 
+#include "ComObject.h"
 #include "ShellDataObject.h"
 #include "ShellIntegration.h"
 
@@ -24,27 +24,9 @@ DWORD ChosenEffect(DWORD Allowed) {
     return (Allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : Allowed & (DROPEFFECT_LINK | DROPEFFECT_MOVE);
 }
 
-class TVerbDropTarget final : public IDropTarget {
+class TVerbDropTarget final : public TComObject<IDropTarget> {
 public:
     explicit TVerbDropTarget(std::shared_ptr<TVerbDrop> Drop) : drop_(std::move(Drop)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (Iid != IID_IUnknown && Iid != IID_IDropTarget)
-            return E_NOINTERFACE;
-        *Object = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* Effect) override {
         return Answer(Effect);
@@ -73,50 +55,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
-    std::shared_ptr<TVerbDrop> drop_;
-};
-
-class TVerbClassFactory final : public IClassFactory {
-public:
-    explicit TVerbClassFactory(std::shared_ptr<TVerbDrop> Drop) : drop_(std::move(Drop)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (Iid != IID_IUnknown && Iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *Object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* Outer, REFIID Iid, void** Object) override {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (Outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* target = new (std::nothrow) TVerbDropTarget(drop_);
-        if (!target)
-            return E_OUTOFMEMORY;
-        const HRESULT result = target->QueryInterface(Iid, Object);
-        target->Release();
-        return result;
-    }
-    // The process lives as long as its loop or its window, whatever the lock count.
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<TVerbDrop> drop_;
 };
 
@@ -142,7 +80,9 @@ std::vector<std::wstring> ReceiveVerbDrop(DWORD WaitMs) {
     if (FAILED(CLSIDFromString(DropTargetClsid, &clsid)))
         return {};
     auto drop = std::make_shared<TVerbDrop>();
-    auto* factory = new (std::nothrow) TVerbClassFactory(drop);
+    // The process lives as long as its loop or its window, whatever the lock count.
+    auto* factory = new (std::nothrow) TClassFactory(
+        [drop](REFIID Iid, void** Object) { return CreateComObject<TVerbDropTarget>(Iid, Object, drop); });
     if (!factory)
         return {};
     DWORD cookie = 0;

@@ -2,40 +2,18 @@
 
 #include <shlobj.h>
 
-#include <atomic>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "ComObject.h"
 #include "DigestPage.h"
 #include "ShellDataObject.h"
 #include "ShellExtModule.h"
 
 namespace {
 
-class TDigestPageHandler final : public IShellExtInit, public IShellPropSheetExt {
+class TDigestPageHandler final : public TComObject<IShellExtInit, IShellPropSheetExt> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (Iid == IID_IUnknown || Iid == IID_IShellExtInit)
-            *Object = static_cast<IShellExtInit*>(this);
-        else if (Iid == IID_IShellPropSheetExt)
-            *Object = static_cast<IShellPropSheetExt*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     // Only the names are taken: the data object answers from memory.
     HRESULT STDMETHODCALLTYPE Initialize(PCIDLIST_ABSOLUTE, IDataObject* Data, HKEY) override {
         try {
@@ -60,7 +38,6 @@ public:
     HRESULT STDMETHODCALLTYPE ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) override { return E_NOTIMPL; }
 
 private:
-    std::atomic<ULONG> refs_{1};
     TModuleLock lock_;
     std::vector<std::wstring> paths_;
 };
@@ -68,10 +45,5 @@ private:
 } // namespace
 
 HRESULT CreateDigestPageHandler(REFIID Iid, void** Object) {
-    auto* handler = new (std::nothrow) TDigestPageHandler();
-    if (!handler)
-        return E_OUTOFMEMORY;
-    const HRESULT result = handler->QueryInterface(Iid, Object);
-    handler->Release();
-    return result;
+    return CreateComObject<TDigestPageHandler>(Iid, Object);
 }

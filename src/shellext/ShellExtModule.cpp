@@ -5,8 +5,8 @@
 #include <objbase.h>
 
 #include <atomic>
-#include <new>
 
+#include "ComObject.h"
 #include "DigestPageHandler.h"
 #include "ShellIntegration.h"
 
@@ -15,47 +15,12 @@ namespace {
 HINSTANCE moduleInstance = nullptr;
 std::atomic<long> moduleLocks{0};
 
-class TPageHandlerFactory final : public IClassFactory {
+class TPageHandlerFactory final : public TClassFactory {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (Iid != IID_IUnknown && Iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *Object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* Outer, REFIID Iid, void** Object) override {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (Outer)
-            return CLASS_E_NOAGGREGATION;
-        try {
-            return CreateDigestPageHandler(Iid, Object);
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL Lock) override {
-        if (Lock)
-            ++moduleLocks;
-        else
-            --moduleLocks;
-        return S_OK;
-    }
+    TPageHandlerFactory()
+        : TClassFactory(&CreateDigestPageHandler, [](bool Lock) { Lock ? ++moduleLocks : --moduleLocks; }) {}
 
 private:
-    std::atomic<ULONG> refs_{1};
     TModuleLock lock_;
 };
 
@@ -97,12 +62,8 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID Class, REFIID Iid, 
         CLSID pageClass{};
         if (FAILED(CLSIDFromString(PropertyPageClsid, &pageClass)) || Class != pageClass)
             return CLASS_E_CLASSNOTAVAILABLE;
-        auto* factory = new (std::nothrow) TPageHandlerFactory();
-        if (!factory)
-            return E_OUTOFMEMORY;
-        const HRESULT result = factory->QueryInterface(Iid, Object);
-        factory->Release();
-        return result;
+        // The factory counts as one of the DLL's objects, and so do the server locks it takes.
+        return CreateComObject<TPageHandlerFactory>(Iid, Object);
     } catch (...) {
         return E_UNEXPECTED;
     }

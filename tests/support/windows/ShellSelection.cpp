@@ -3,32 +3,15 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <atomic>
-
+#include "ComObject.h"
 #include "ScopedHandle.h"
 #include "support/windows/DropFiles.h"
 
 namespace {
 
-class TDropDataObject final : public IDataObject {
+class TDropDataObject final : public TComObject<IDataObject> {
 public:
     explicit TDropDataObject(std::vector<std::wstring> Paths) : paths_(std::move(Paths)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override {
-        *Object = nullptr;
-        if (Iid != IID_IUnknown && Iid != IID_IDataObject)
-            return E_NOINTERFACE;
-        *Object = static_cast<IDataObject*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* Format, STGMEDIUM* Medium) override {
         if (QueryGetData(Format) != S_OK)
@@ -58,7 +41,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::vector<std::wstring> paths_;
 };
 
@@ -91,6 +73,6 @@ TComPtr<IDataObject> SelectionDataObject(const std::wstring& FolderPath, const s
 
 TComPtr<IDataObject> DropDataObject(const std::vector<std::wstring>& Paths) {
     TComPtr<IDataObject> data;
-    *data.OutVoid() = static_cast<IDataObject*>(new TDropDataObject(Paths));
+    CreateComObject<TDropDataObject>(IID_IDataObject, data.OutVoid(), Paths);
     return data;
 }
