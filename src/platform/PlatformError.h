@@ -35,6 +35,9 @@ private:
 // The system's text for an error code as the system words it, only the line break and blanks
 // at its end taken off; empty when the system has no text for Code.
 std::wstring SystemErrorText(DWORD Code);
+// The same as a reason quoted inside a report line: control characters and the closing full stop
+// taken off its end too.
+std::wstring SysErrorMessage(DWORD Code);
 
 // The text of an error for people: an EPlatformError's message, or what() of any other
 // exception read in the system's ANSI code page, in which the run-time library words it.
