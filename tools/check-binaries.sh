@@ -3,7 +3,9 @@
 # i386; each carries the project's version resource and the icon group MAINICON as its first icon
 # group; neither imports a MinGW runtime DLL (libstdc++, libgcc, libwinpthread), so each runs
 # alone; each is large-address-aware (the 32-bit one then has 4 GB of address space on 64-bit
-# Windows, not 2 GB). Uses the MinGW binutils only.
+# Windows, not 2 GB). The shell extension DLL beside each (VeskarShell64.dll, VeskarShell32.dll)
+# is checked for its machine, its version, its two COM exports and the same imports. Uses the
+# MinGW binutils only.
 #
 #   tools/check-binaries.sh [WIN64_BUILD_DIR] [WIN32_BUILD_DIR]
 #
@@ -22,8 +24,8 @@ failures=0
 ok() { echo "  ok:   $*"; }
 fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
 
-# check_resources RC_TEXT: version and icon group in the decompiled resources.
-check_resources() {
+# check_version RC_TEXT: the version in the decompiled resources.
+check_version() {
   local resources=$1
   local numbers=${expected_version//./, }
   if grep -qx " FILEVERSION $numbers" <<<"$resources"; then
@@ -41,6 +43,12 @@ check_resources() {
   else
     fail "no version string \"$expected_version\""
   fi
+}
+
+# check_resources RC_TEXT: version and icon group in the decompiled resources.
+check_resources() {
+  local resources=$1
+  check_version "$resources"
 
   # Explorer shows the first icon group of the file.
   local groups
@@ -56,6 +64,28 @@ check_resources() {
     ok "MAINICON holds $elements image(s)"
   else
     fail "MAINICON holds no image"
+  fi
+}
+
+# check_header FILE OBJDUMP FORMAT ARCHITECTURE FILE_KIND: format and machine, from the file header.
+check_header() {
+  local exe=$1 objdump=$2 format=$3 arch=$4 kind=$5
+  local header
+  header=$("$objdump" -f "$exe" 2>&1)
+  if grep -q "file format $format\$" <<<"$header" && grep -q "^architecture: $arch," <<<"$header"; then
+    ok "file format $format, architecture $arch"
+  else
+    fail "expected file format $format and architecture $arch; objdump -f says:"
+    sed 's/^/        /' <<<"$header"
+  fi
+  if command -v file >/dev/null 2>&1; then
+    local described
+    described=$(file -b "$exe")
+    if [[ $described == "$kind"* ]]; then
+      ok "file: $described"
+    else
+      fail "file: expected \"$kind...\", got \"$described\""
+    fi
   fi
 }
 
@@ -76,24 +106,7 @@ check_program() {
     fi
   done
 
-  # Format and machine, from the file header.
-  local header
-  header=$("$objdump" -f "$exe" 2>&1)
-  if grep -q "file format $format\$" <<<"$header" && grep -q "^architecture: $arch," <<<"$header"; then
-    ok "file format $format, architecture $arch"
-  else
-    fail "expected file format $format and architecture $arch; objdump -f says:"
-    sed 's/^/        /' <<<"$header"
-  fi
-  if command -v file >/dev/null 2>&1; then
-    local described
-    described=$(file -b "$exe")
-    if [[ $described == "$kind"* ]]; then
-      ok "file: $described"
-    else
-      fail "file: expected \"$kind...\", got \"$described\""
-    fi
-  fi
+  check_header "$exe" "$objdump" "$format" "$arch" "$kind"
 
   # Resources, decompiled to resource-script text.
   local resources
@@ -123,8 +136,39 @@ check_program() {
   fi
 }
 
+# check_extension DLL TRIPLE FORMAT ARCHITECTURE FILE_KIND
+check_extension() {
+  local dll=$1 triple=$2 format=$3 arch=$4 kind=$5
+  local objdump=$triple-objdump windres=$triple-windres
+  echo "== $dll"
+  if [ ! -f "$dll" ]; then
+    fail "no such file"
+    return
+  fi
+  local resources imports dlls
+  check_header "$dll" "$objdump" "$format" "$arch" "$kind"
+  if resources=$("$windres" -J coff -O rc -i "$dll" 2>&1); then
+    check_version "$resources"
+  else
+    fail "windres cannot read the resources"
+  fi
+  imports=$("$objdump" -p "$dll" 2>&1)
+  local export
+  for export in DllGetClassObject DllCanUnloadNow; do
+    if grep -qE "\] $export\$" <<<"$imports"; then ok "exports $export"; else fail "does not export $export"; fi
+  done
+  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$imports")
+  if grep -qiE '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$dlls"; then
+    fail "depends on MinGW runtime DLLs"
+  else
+    ok "no MinGW runtime DLLs among: $(tr '\n' ' ' <<<"$dlls")"
+  fi
+}
+
 check_program "$win64_dir/Veskar.exe" x86_64-w64-mingw32 pei-x86-64 i386:x86-64 "PE32+ executable (GUI) x86-64"
 check_program "$win32_dir/Veskar.exe" i686-w64-mingw32 pei-i386 i386 "PE32 executable (GUI) Intel 80386"
+check_extension "$win64_dir/VeskarShell64.dll" x86_64-w64-mingw32 pei-x86-64 i386:x86-64 "PE32+ executable (DLL)"
+check_extension "$win32_dir/VeskarShell32.dll" i686-w64-mingw32 pei-i386 i386 "PE32 executable (DLL)"
 
 if [ "$failures" -eq 0 ]; then
   echo "check-binaries: all checks passed"

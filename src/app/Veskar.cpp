@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "UnitMain.h"
 #include "UserLocale.h"
+#include "VerbServer.h"
 
 namespace {
 
@@ -18,9 +19,14 @@ namespace {
 int RunApplication(HINSTANCE, int CmdShow) {
     HRESULT ole = OleInitialize(nullptr);
     LoadFormatSettings();
-    const std::vector<std::wstring> params = CommandLineParams(GetCommandLineW());
+    std::vector<std::wstring> params = CommandLineParams(GetCommandLineW());
+    // Started by COM for the Explorer verb: the selection arrives as a drop, and the window
+    // takes its items as if they were the command line's.
+    const bool verbServer = IsComServerStart(params);
+    if (verbServer)
+        params = ReceiveVerbDrop();
     int exitCode = 0;
-    {
+    if (!verbServer || !params.empty()) {
         // A window that cannot be made ends the program through wWinMain's error box.
         const std::unique_ptr<TFormMain> form = TFormMain::Create(params, CmdShow, true);
         MSG msg;

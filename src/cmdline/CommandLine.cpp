@@ -40,8 +40,7 @@ namespace {
 
 // Letters compared by their ASCII lower case: the switch is ASCII, and a path that merely
 // resembles it in other scripts stays a path.
-bool IsVerifySwitch(const std::wstring& Param) {
-    constexpr std::wstring_view Name = L"verify";
+bool IsSwitch(const std::wstring& Param, std::wstring_view Name) {
     if (Param.size() != 1 + Name.size() || (Param[0] != L'/' && Param[0] != L'-'))
         return false;
     for (size_t i = 0; i < Name.size(); ++i) {
@@ -54,7 +53,15 @@ bool IsVerifySwitch(const std::wstring& Param) {
     return true;
 }
 
+bool IsVerifySwitch(const std::wstring& Param) {
+    return IsSwitch(Param, L"verify");
+}
+
 } // namespace
+
+bool IsComServerStart(const std::vector<std::wstring>& Params) {
+    return Params.size() == 1 && IsSwitch(Params[0], L"embedding");
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::wstring>& Params) {
     TCommandLine line;

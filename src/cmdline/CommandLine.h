@@ -26,6 +26,10 @@ struct TCommandLine {
     std::vector<std::wstring> Ignored; // a verification's other arguments, in order
 };
 
+// True when COM started the program as the local server of the Explorer verb's drop target:
+// "-Embedding" (or "/Embedding", in any letter case) and nothing else.
+bool IsComServerStart(const std::vector<std::wstring>& Params);
+
 TCommandLine ParseCommandLine(const std::vector<std::wstring>& Params);
 
 // One error block (lines ending with CR LF, as the job's blocks) for each argument that a

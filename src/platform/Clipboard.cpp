@@ -20,6 +20,16 @@ public:
     TOpenClipboard& operator=(const TOpenClipboard&) = delete;
 };
 
+// Another program may hold the clipboard for a moment.
+bool OpenWithRetries(HWND Owner) {
+    for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
+        if (OpenClipboard(Owner))
+            return true;
+        Sleep(OpenRetryMs);
+    }
+    return false;
+}
+
 } // namespace
 
 void SetClipboardText(HWND Owner, const std::wstring& Text) {
@@ -28,12 +38,7 @@ void SetClipboardText(HWND Owner, const std::wstring& Text) {
 }
 
 void SetClipboardText(HWND Owner, size_t Length, const std::function<void(wchar_t* Out)>& Fill) {
-    bool opened = false;
-    for (int attempt = 0; attempt < OpenAttempts && !opened; ++attempt) {
-        opened = OpenClipboard(Owner) != FALSE;
-        if (!opened)
-            Sleep(OpenRetryMs);
-    }
+    const bool opened = OpenWithRetries(Owner);
     if (!opened)
         throw EPlatformError::FromCode(Texts::ClipboardNotOpened, GetLastError());
     const TOpenClipboard close;
@@ -51,4 +56,27 @@ void SetClipboardText(HWND Owner, size_t Length, const std::function<void(wchar_
         throw EPlatformError::FromCode(Texts::ClipboardNotSet, GetLastError());
     // The clipboard owns the memory now.
     (void)memory.Release();
+}
+
+std::wstring GetClipboardText(HWND Owner) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT))
+        return std::wstring();
+    const bool opened = OpenWithRetries(Owner);
+    if (!opened)
+        return std::wstring();
+    const TOpenClipboard close;
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (!data)
+        return std::wstring();
+    const auto* text = static_cast<const wchar_t*>(GlobalLock(data));
+    if (!text)
+        return std::wstring();
+    // The memory may lack its terminating zero: never read beyond its size.
+    const size_t limit = GlobalSize(data) / sizeof(wchar_t);
+    size_t length = 0;
+    while (length < limit && text[length] != L'\0')
+        ++length;
+    std::wstring result(text, length);
+    GlobalUnlock(data);
+    return result;
 }

@@ -15,3 +15,6 @@ void SetClipboardText(HWND Owner, const std::wstring& Text);
 // The same for a text of Length characters that Fill writes to the clipboard's memory (the
 // terminating zero follows), so that a long text needs no copy of its own first.
 void SetClipboardText(HWND Owner, size_t Length, const std::function<void(wchar_t* Out)>& Fill);
+// The clipboard's text (CF_UNICODETEXT); empty when it holds none or cannot be opened (tried as
+// above). Never throws for what the clipboard holds.
+std::wstring GetClipboardText(HWND Owner);

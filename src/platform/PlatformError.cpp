@@ -34,18 +34,24 @@ EPlatformError EPlatformError::FromCode(const std::wstring& What, DWORD Code) {
 std::wstring ExceptionText(std::exception_ptr Error) {
     try {
         std::rethrow_exception(Error);
-    } catch (const EPlatformError& error) {
-        return error.Message();
     } catch (const std::exception& error) {
-        const char* what = error.what();
-        const int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
-        if (n <= 1)
-            return Texts::UnknownFailureReason;
-        std::wstring text(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
-        text.resize(static_cast<size_t>(n - 1));
-        return text;
+        std::wstring text = ExceptionText(error);
+        return text.empty() ? std::wstring(Texts::UnknownFailureReason) : text;
     } catch (...) {
         return Texts::UnknownFailureReason;
     }
+}
+
+std::wstring ExceptionText(const std::exception& Error) {
+    if (auto* platform = dynamic_cast<const EPlatformError*>(&Error))
+        return platform->Message();
+    std::wstring text;
+    const char* what = Error.what();
+    const int n = MultiByteToWideChar(CP_ACP, 0, what, -1, nullptr, 0);
+    if (n > 0) {
+        text.resize(static_cast<size_t>(n));
+        MultiByteToWideChar(CP_ACP, 0, what, -1, text.data(), n);
+        text.resize(static_cast<size_t>(n - 1));
+    }
+    return text;
 }

@@ -43,3 +43,6 @@ std::wstring SysErrorMessage(DWORD Code);
 // std::exception's what() (the run-time library words it in the ANSI code page), and a text
 // that says the failure is unknown for anything else thrown.
 std::wstring ExceptionText(std::exception_ptr Error);
+// The same for an exception caught as std::exception: an EPlatformError's message, or what()
+// read in the system's ANSI code page (empty when it says nothing).
+std::wstring ExceptionText(const std::exception& Error);

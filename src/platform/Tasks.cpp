@@ -1,6 +1,7 @@
 #include "Tasks.h"
 
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -21,9 +22,15 @@ TTaskPtr TTask::Run(TBody Body) {
     TTaskPtr task = std::make_shared<TTask>(TRunKey{}, std::move(Body));
     // The pool's reference: released by Callback once the body has returned.
     auto keepAlive = std::make_unique<TTaskPtr>(task);
+    // The module this code lives in (a DLL when a shell extension runs tasks) stays loaded until
+    // the callback has returned, however soon after the body its host lets it go.
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&TTask::Callback),
+                       &task->module_);
     task->stage_ = TTaskStatus::WaitingToRun;
     if (!TrySubmitThreadpoolCallback(&TTask::Callback, keepAlive.get(), nullptr)) {
         task->stage_ = TTaskStatus::Created;
+        if (task->module_)
+            FreeLibrary(std::exchange(task->module_, nullptr));
         throw LastErrorException("TrySubmitThreadpoolCallback");
     }
     keepAlive.release();
@@ -47,6 +54,8 @@ void CALLBACK TTask::Callback(PTP_CALLBACK_INSTANCE Instance, void* Context) {
     }
     // The body's captures are released on the pool thread, before anybody sees the task done.
     self.body_ = nullptr;
+    if (const HMODULE module = std::exchange(self.module_, nullptr))
+        FreeLibraryWhenCallbackReturns(Instance, module);
     SetEvent(self.done_.Get());
 }
 

@@ -70,4 +70,5 @@ private:
     std::atomic<TTaskStatus> stage_{TTaskStatus::Created};
     std::atomic<bool> canceled_{false};
     std::exception_ptr error_; // written by the body's thread before done_ is set
+    HMODULE module_ = nullptr; // the reference Run took on the module of this code
 };

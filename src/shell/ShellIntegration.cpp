@@ -15,9 +15,15 @@
 #include "PlatformError.h"
 #include "Registry.h"
 #include "ScopedHandle.h"
+#include "ShellClasses.h"
 #include "Texts.h"
 
 const wchar_t VerbKeyPath[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
+const wchar_t DropTargetClsid[] = L"{071BA8E0-6819-4433-AAF6-B8FEBC2CB028}";
+const wchar_t PropertyPageClsid[] = L"{6394933E-E1E4-48E0-87E5-BFAF6B5DEDAE}";
+const wchar_t PropertyPageDll64[] = L"VeskarShell64.dll";
+const wchar_t PropertyPageDll32[] = L"VeskarShell32.dll";
+const wchar_t PropertyPageHandlerKeyPath[] = L"Software\\Classes\\*\\shellex\\PropertySheetHandlers\\Veskar";
 
 namespace {
 
@@ -26,6 +32,9 @@ using Texts::VerifyVerbCaption;
 const wchar_t VerifyVerbParent[] = L"Software\\Classes\\SystemFileAssociations\\";
 const wchar_t VerifyVerbName[] = L"\\shell\\VeskarVerify";
 const wchar_t* const ProgramDescription = Texts::AppName;
+const wchar_t DropTargetClassName[] = L"Veskar verb";
+const wchar_t PropertyPageClassName[] = L"Veskar property page";
+const wchar_t AllFilesKey[] = L"Software\\Classes\\*";
 
 // The folder part of a path, with its trailing separator: the shortcut's working folder.
 std::wstring WorkingFolderOf(const std::wstring& Path) {
@@ -154,6 +163,62 @@ bool AddVerbKey(const std::wstring& ProgramPath) {
 
 bool RemoveVerbKey() {
     return DeleteVerb(VerbKeyPath);
+}
+
+std::wstring DropTargetKeyPath() {
+    return std::wstring(VerbKeyPath) + L"\\DropTarget";
+}
+
+std::wstring LocalServerCommandLine(const std::wstring& ProgramPath) {
+    return L"\"" + ProgramPath + L"\"";
+}
+
+bool AddDropTargetKeys(const std::wstring& ProgramPath) {
+    const std::wstring server = LocalServerCommandLine(ProgramPath);
+    if (!WriteUserClass(DropTargetClsid, DropTargetClassName, L"LocalServer32", {server, server}, nullptr))
+        return false;
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(DropTargetKeyPath(), true))
+        return false;
+    registry.WriteString(L"CLSID", DropTargetClsid);
+    return true;
+}
+
+bool RemoveDropTargetKeys() {
+    TRegistry registry(HKEY_CURRENT_USER);
+    const bool verbGone = !registry.KeyExists(DropTargetKeyPath()) || registry.DeleteKey(DropTargetKeyPath());
+    return DeleteUserClass(DropTargetClsid) && verbGone;
+}
+
+bool PropertyPageExists() {
+    TRegistry registry(HKEY_CURRENT_USER);
+    return registry.KeyExists(PropertyPageHandlerKeyPath) || UserClassExists(PropertyPageClsid);
+}
+
+bool AddPropertyPage(const std::wstring& ProgramPath) {
+    const std::wstring folder = FolderOf(ProgramPath);
+    const TClassServers servers{JoinPath(folder, PropertyPageDll64), JoinPath(folder, PropertyPageDll32)};
+    // Explorer loads the page on its own thread: apartment-threaded.
+    if (!WriteUserClass(PropertyPageClsid, PropertyPageClassName, L"InprocServer32", servers, L"Apartment"))
+        return false;
+    TRegistry registry(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(PropertyPageHandlerKeyPath, true))
+        return false;
+    registry.WriteString(L"", PropertyPageClsid);
+    return true;
+}
+
+bool RemovePropertyPage() {
+    TRegistry registry(HKEY_CURRENT_USER);
+    bool handlerGone = true;
+    if (registry.KeyExists(PropertyPageHandlerKeyPath)) {
+        handlerGone = registry.DeleteKey(PropertyPageHandlerKeyPath);
+        // Keys the handler needed and nothing else uses go with it.
+        DeleteKeyIfEmpty(std::wstring(AllFilesKey) + L"\\shellex\\PropertySheetHandlers");
+        DeleteKeyIfEmpty(std::wstring(AllFilesKey) + L"\\shellex");
+        DeleteKeyIfEmpty(AllFilesKey);
+    }
+    return DeleteUserClass(PropertyPageClsid) && handlerGone;
 }
 
 std::wstring VerifyVerbKeyPath(const wchar_t* Extension) {

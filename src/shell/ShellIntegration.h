@@ -30,6 +30,23 @@ bool AddVerbKey(const std::wstring& ProgramPath);
 // cannot be deleted (also when it is missing).
 bool RemoveVerbKey();
 
+// --- The whole selection in one invocation --------------------------------------------------
+
+// With a command alone Explorer starts the program once per selected item (and offers the verb
+// for at most 15 items). The verb's DropTarget names the program as a COM local server instead:
+// Explorer starts it once ("-Embedding"), creates its drop target and drops the whole selection
+// on it, in Explorer's order. The command stays for systems that ignore DropTarget.
+extern const wchar_t DropTargetClsid[];
+// Below HKEY_CURRENT_USER: the verb's "DropTarget" key, whose value "CLSID" names the class.
+std::wstring DropTargetKeyPath();
+// "<program path>", quoted: the local server's command (COM adds "-Embedding").
+std::wstring LocalServerCommandLine(const std::wstring& ProgramPath);
+// Writes the verb's DropTarget key and the class with its local server (both views name the
+// program). False when a key cannot be created or a value not written.
+bool AddDropTargetKeys(const std::wstring& ProgramPath);
+// Deletes the DropTarget key and the class; true when neither is left, also when there was none.
+bool RemoveDropTargetKeys();
+
 // --- Explorer verb on checksum files ------------------------------------------------------------
 
 // The checksum files that get a verb of their own, which verifies them: one extension for each
@@ -47,6 +64,24 @@ bool AddVerifyVerbKeys(const std::wstring& ProgramPath);
 // as nothing else uses them (see RemoveVerbKey). True when no verb is left, also when there was
 // none.
 bool RemoveVerifyVerbKeys();
+
+// --- The "校验值" page in the Properties of files ------------------------------------------------
+
+// The in-process shell extension beside the program: one DLL for 64-bit and one for 32-bit
+// programs (Explorer is a 64-bit program on 64-bit Windows; a 32-bit program's file dialog loads
+// the 32-bit one).
+extern const wchar_t PropertyPageClsid[];
+extern const wchar_t PropertyPageDll64[]; // "VeskarShell64.dll"
+extern const wchar_t PropertyPageDll32[]; // "VeskarShell32.dll"
+// Below HKEY_CURRENT_USER: the handler's key for all files (Software\Classes\*\shellex\...).
+extern const wchar_t PropertyPageHandlerKeyPath[];
+bool PropertyPageExists();
+// The handler key and the class, its in-process server in each view the DLL beside
+// ProgramPath of that width. False when a key cannot be created or a value not written.
+bool AddPropertyPage(const std::wstring& ProgramPath);
+// Deletes the handler key and the class, and the handler's parent keys up to "*" where they hold
+// nothing else. True when neither is left, also when there was none.
+bool RemovePropertyPage();
 
 // --- Send To shortcut -------------------------------------------------------------------------
 

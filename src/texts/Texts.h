@@ -75,6 +75,7 @@ inline constexpr wchar_t VerifyItem[] = L"验证校验文件(&V)...";
 // The program's items in the window's system menu.
 inline constexpr wchar_t ContextMenuItem[] = L"增加右键菜单(&R)";
 inline constexpr wchar_t SendToItem[] = L"增加发送菜单(&T)";
+inline constexpr wchar_t PropertyPageItem[] = L"增加属性页(&P)";
 inline constexpr wchar_t StayOnTopItem[] = L"窗口置顶(&O)";
 inline constexpr wchar_t AboutItem[] = L"关于(&A)";
 
@@ -86,6 +87,31 @@ inline constexpr wchar_t SendToLinkName[] = L"计算Hash值.lnk";
 // The Explorer verb on checksum files.
 inline constexpr wchar_t VerifyVerbCaption[] = L"验证Hash值";
 
+// The "校验值" page in the Properties of files (the shell extension beside the program).
+inline constexpr wchar_t PageTitle[] = L"校验值";
+inline constexpr wchar_t PageCompareLabel[] = L"比较：";
+inline constexpr wchar_t PageCopyButton[] = L"复制全部(&C)";
+inline constexpr wchar_t PageOpenButton[] = L"在 Veskar 中打开(&O)";
+inline constexpr wchar_t PageWorking[] = L"正在计算…";
+inline constexpr wchar_t PageMismatch[] = L"不一致";
+inline constexpr wchar_t PageNotHex[] = L"不是已知长度的十六进制校验值";
+inline constexpr wchar_t PageNoDigests[] = L"没有勾选任何算法（在 Veskar 窗口中勾选）";
+// "一致 (SHA256)"; with several files the file's name follows the digest's.
+inline std::wstring PageMatchText(const std::wstring& Digest, const std::wstring& Name = std::wstring()) {
+    return L"一致 (" + Digest + (Name.empty() ? std::wstring() : L", " + Name) + L")";
+}
+// The digests of that length were not computed: their boxes are not checked.
+inline std::wstring PageNotComputedText(const std::wstring& Digests) {
+    return L"未计算 " + Digests + L"（在 Veskar 窗口中勾选）";
+}
+inline std::wstring PageOpenFailedText(const std::wstring& Program) {
+    return L"无法启动 " + Program;
+}
+// A selection larger than the page lists.
+inline std::wstring PageMoreFilesText(size_t Listed, size_t Selected) {
+    return L"只列出所选 " + std::to_wstring(Selected) + L" 个项目中的前 " + std::to_wstring(Listed) + L" 个";
+}
+
 // --- Message boxes ------------------------------------------------------------------------------------
 
 inline constexpr wchar_t ErrorCaption[] = L"错误";
@@ -95,6 +121,8 @@ inline constexpr wchar_t RemoveVerbFailed[] = L"移除右键菜单失败！";
 inline constexpr wchar_t AddVerbFailed[] = L"增加右键菜单失败！";
 inline constexpr wchar_t RemoveSendToFailed[] = L"移除发送菜单失败！";
 inline constexpr wchar_t AddSendToFailed[] = L"增加发送菜单失败！";
+inline constexpr wchar_t RemovePropertyPageFailed[] = L"移除属性页失败！";
+inline constexpr wchar_t AddPropertyPageFailed[] = L"增加属性页失败！";
 
 // Find found nothing.
 inline constexpr wchar_t NoMatchText[] = L"没有匹配的值！";

@@ -93,4 +93,16 @@ TEST(ParseCommandLine, EveryArgumentLeftAsideGetsAnErrorBlockAndAHashJobNone) {
                      Texts::SwitchWithoutFileReason + L"\r\n"}));
 }
 
+// COM starts the verb's local server with "-Embedding" alone; anything else is an ordinary start
+// whose arguments are paths.
+TEST(IsComServerStart, OnlyTheSwitchAloneInAnyCase) {
+    EXPECT_TRUE(IsComServerStart({L"-Embedding"}));
+    EXPECT_TRUE(IsComServerStart({L"/EMBEDDING"}));
+    EXPECT_FALSE(IsComServerStart({}));
+    EXPECT_FALSE(IsComServerStart({L"Embedding"}));
+    EXPECT_FALSE(IsComServerStart({L"-Embedding", L"C:\\a.txt"}));
+    EXPECT_FALSE(IsComServerStart({L"C:\\a.txt", L"-Embedding"}));
+    EXPECT_FALSE(IsComServerStart({L"-Embeddings"}));
+}
+
 } // namespace

@@ -15,14 +15,14 @@
 #include "VeskarVersion.h"
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
+#include "support/windows/BuiltProgram.h"
 #include "support/windows/UnixSide.h"
 #include "WindowFinder.h"
 
 namespace {
 
 std::wstring ProgramPath() {
-    const wchar_t* exe = _wgetenv(L"VESKAR_EXE");
-    return exe ? std::wstring(exe) : std::wstring();
+    return BuiltProgramPath();
 }
 
 constexpr wchar_t FoxDigestLines[] = L"MD5: 9e107d9d372bb6826bd81d3542a419d6\r\n"
@@ -30,21 +30,6 @@ constexpr wchar_t FoxDigestLines[] = L"MD5: 9e107d9d372bb6826bd81d3542a419d6\r\n
                                      L"SHA256: d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592\r\n"
                                      L"CRC32: 414fa339\r\n";
 const std::wstring AbcDigestLines = AllDigestLines(AbcDigests);
-
-// Ends the program whatever way the test leaves, so that no stray process keeps the test
-// runner waiting.
-struct TProcessGuard {
-    HANDLE Process = nullptr;
-    ~TProcessGuard() {
-        if (!Process)
-            return;
-        if (WaitForSingleObject(Process, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(Process, 1);
-            WaitForSingleObject(Process, 10000);
-        }
-        CloseHandle(Process);
-    }
-};
 
 std::wstring Native(const std::filesystem::path& Path) {
     return std::filesystem::path(Path).make_preferred().wstring();
@@ -56,32 +41,20 @@ void RunProgram(const std::wstring& Arguments, std::wstring& Caption, std::wstri
                 const std::wstring& Folder = {}) {
     const std::wstring exe = ProgramPath();
     ASSERT_FALSE(exe.empty()) << "VESKAR_EXE is not set";
-    std::wstring commandLine = L"\"" + exe + L"\" " + Arguments;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(
-        CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       Folder.empty() ? nullptr : Folder.c_str(), &si, &pi));
-    CloseHandle(pi.hThread);
-    TProcessGuard guard{pi.hProcess};
+    TProcessGuard guard;
+    DWORD processId = 0;
+    ASSERT_TRUE(StartProgram(L"\"" + exe + L"\" " + Arguments, guard, processId, Folder));
 
-    const ULONGLONG end = GetTickCount64() + 60000;
-    HWND form = nullptr;
-    while (!(form = FindTopWindow(pi.dwProcessId, L"TFormMain")) && GetTickCount64() < end)
-        Sleep(100);
+    const HWND form = WaitForProgramWindow(processId, 60000);
     ASSERT_NE(form, nullptr) << "the window did not appear";
     Caption = WindowText(form);
-    // The job has ended when the stop button offers to start again.
-    while (!FindChildWindow(form, L"Button", Texts::StartCaption) && GetTickCount64() < end)
-        Sleep(100);
-    ASSERT_NE(FindChildWindow(form, L"Button", Texts::StartCaption), nullptr) << "the job did not end";
-    Text = WindowText(FindChildWindow(form, ResultViewClassName));
+    ASSERT_TRUE(WaitForProgramJobEnd(form, 60000)) << "the job did not end";
+    Text = ProgramViewText(form);
 
     PostMessageW(form, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << "the program did not end";
+    ASSERT_EQ(WaitForSingleObject(guard.Process, 30000), WAIT_OBJECT_0) << "the program did not end";
     DWORD exitCode = 1;
-    GetExitCodeProcess(pi.hProcess, &exitCode);
+    GetExitCodeProcess(guard.Process, &exitCode);
     EXPECT_EQ(exitCode, 0u);
 }
 

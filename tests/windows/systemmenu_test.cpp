@@ -53,12 +53,13 @@ TMenuItem ItemAt(HMENU Menu, int Position) {
     return item;
 }
 
-// The last five items of the window's system menu.
+// The last six items of the window's system menu.
+constexpr int OurItemCount = 6;
 std::vector<TMenuItem> OurItems(const TFormMain& Form) {
     HMENU menu = GetSystemMenu(Form.Handle(), FALSE);
     const int count = GetMenuItemCount(menu);
     std::vector<TMenuItem> items;
-    for (int i = std::max(0, count - 5); i < count; ++i)
+    for (int i = std::max(0, count - OurItemCount); i < count; ++i)
         items.push_back(ItemAt(menu, i));
     return items;
 }
@@ -134,15 +135,16 @@ protected:
 
 // --- the items at start ---------------------------------------------------------------------
 
-TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
+TEST_F(SystemMenuTest, SixItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
     struct Case {
         const char* What;
-        bool Verb, Shortcut, StayOnTop;
+        bool Verb, Shortcut, Page, StayOnTop;
     } cases[] = {
-        {"nothing registered", false, false, false},
-        {"verb only", true, false, false},
-        {"shortcut only", false, true, false},
-        {"everything", true, true, true},
+        {"nothing registered", false, false, false, false},
+        {"verb only", true, false, false, false},
+        {"shortcut only", false, true, false, false},
+        {"property page only", false, false, true, false},
+        {"everything", true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -153,6 +155,8 @@ TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
             TestRegSetString(Verb, L"MUIVerb", L"old");
         if (c.Shortcut)
             std::ofstream(sandbox.SendToLink()) << "not even a real link";
+        if (c.Page) // the handler's key alone counts
+            TestRegSetString(PropertyPageHandlerKeyPath, L"", L"{00000000-0000-0000-0000-000000000000}");
         if (c.StayOnTop) { // the load reaches StayOnTop only past Maximized, Width and Height
             TestRegSetDword(SettingsKey, L"Maximized", 0);
             TestRegSetDword(SettingsKey, L"Width", 600);
@@ -162,24 +166,27 @@ TEST_F(SystemMenuTest, FiveItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
 
         form = sandbox.OpenForm();
         const std::vector<TMenuItem> items = OurItems(*form);
-        ASSERT_EQ(items.size(), 5u);
+        ASSERT_EQ(items.size(), static_cast<size_t>(OurItemCount));
         EXPECT_EQ(items[0].Id, IDM_SEPARATOR);
         EXPECT_TRUE(items[0].Separator);
-        const std::pair<const wchar_t*, bool> expected[] = {
-            {Texts::ContextMenuItem, c.Verb},
-            {Texts::SendToItem, c.Shortcut},
-            {Texts::StayOnTopItem, c.StayOnTop},
-            {Texts::AboutItem, false},
+        const struct {
+            UINT Id;
+            const wchar_t* Caption;
+            bool Checked;
+        } expected[] = {
+            {IDM_CONTEXTMENU, Texts::ContextMenuItem, c.Verb},   {IDM_SENDTO, Texts::SendToItem, c.Shortcut},
+            {IDM_PROPERTYPAGE, Texts::PropertyPageItem, c.Page}, {IDM_STAYONTOP, Texts::StayOnTopItem, c.StayOnTop},
+            {IDM_ABOUT, Texts::AboutItem, false},
         };
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(items[i + 1].Id, IDM_CONTEXTMENU + static_cast<UINT>(i));
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            EXPECT_EQ(items[i + 1].Id, expected[i].Id);
             EXPECT_FALSE(items[i + 1].Separator);
-            EXPECT_EQ(items[i + 1].Caption, expected[i].first);
-            EXPECT_EQ(items[i + 1].Checked, expected[i].second) << i;
+            EXPECT_EQ(items[i + 1].Caption, expected[i].Caption);
+            EXPECT_EQ(items[i + 1].Checked, expected[i].Checked) << i;
         }
         EXPECT_EQ(IsTopmost(*form), c.StayOnTop);
         // The system's own items stay in front of ours.
-        EXPECT_GT(GetMenuItemCount(GetSystemMenu(form->Handle(), FALSE)), 5);
+        EXPECT_GT(GetMenuItemCount(GetSystemMenu(form->Handle(), FALSE)), OurItemCount);
         CloseForm(form);
     }
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
@@ -199,6 +206,10 @@ TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommandWithTheVerifyV
     EXPECT_TRUE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_EQ(TestRegGetString(Verb, L"MUIVerb"), Texts::VerbCaption);
     EXPECT_EQ(TestRegGetString(VerbCommand, L""), L"\"" + ProgramFilePath() + L"\" \"%1\"");
+    // The drop target through which Explorer hands over a whole selection at once.
+    EXPECT_EQ(TestRegGetString(DropTargetKeyPath(), L"CLSID"), DropTargetClsid);
+    EXPECT_EQ(TestRegGetString(std::wstring(L"Software\\Classes\\CLSID\\") + DropTargetClsid + L"\\LocalServer32", L""),
+              L"\"" + ProgramFilePath() + L"\"");
     for (const wchar_t* extension : checksumFiles) {
         EXPECT_EQ(TestRegGetString(verifyVerb(extension), L"MUIVerb"), Texts::VerifyVerbCaption);
         EXPECT_EQ(TestRegGetString(verifyVerb(extension) + L"\\command", L""),
@@ -209,6 +220,7 @@ TEST_F(SystemMenuTest, VerbItemRegistersAndRemovesTheQuotedCommandWithTheVerifyV
     EXPECT_FALSE(TFormMainProbe(*form).ContextMenuFlag());
     EXPECT_FALSE(IsItemChecked(*form, IDM_CONTEXTMENU));
     EXPECT_FALSE(TestRegKeyExists(Verb));
+    EXPECT_FALSE(TestRegKeyExists(L"Software\\Classes\\CLSID"));
     for (const wchar_t* extension : checksumFiles)
         EXPECT_FALSE(TestRegKeyExists(verifyVerb(extension)));
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
@@ -298,6 +310,33 @@ TEST_F(SystemMenuTest, AnAddOrARemoveThatFailsShowsItsBoxAndKeepsTheCheckMark) {
         c.NothingLeft();
         CloseForm(form);
     }
+}
+
+// --- the property page -----------------------------------------------------------------------
+
+// The handler for all files and its class, the DLLs beside the program; removed with nothing of
+// them left, while what other programs keep below "*" stays.
+TEST_F(SystemMenuTest, PropertyPageItemRegistersTheHandlerAndRemovesExactlyItsKeys) {
+    const std::wstring otherHandler = L"Software\\Classes\\*\\shellex\\ContextMenuHandlers\\Other";
+    TestRegSetString(otherHandler, L"", L"{00000000-0000-0000-0000-000000000002}");
+    form = sandbox.OpenForm();
+    Command(*form, IDM_PROPERTYPAGE);
+    EXPECT_TRUE(IsItemChecked(*form, IDM_PROPERTYPAGE));
+    EXPECT_EQ(TestRegGetString(PropertyPageHandlerKeyPath, L""), PropertyPageClsid);
+    const std::wstring server = std::wstring(L"Software\\Classes\\CLSID\\") + PropertyPageClsid + L"\\InprocServer32";
+    const std::wstring folder = ProgramFilePath().substr(0, ProgramFilePath().find_last_of(L'\\'));
+    // This process's width: the 64-bit DLL in a 64-bit test.
+    EXPECT_EQ(TestRegGetString(server, L""),
+              folder + L"\\" + (sizeof(void*) == 8 ? PropertyPageDll64 : PropertyPageDll32));
+    EXPECT_EQ(TestRegGetString(server, L"ThreadingModel"), L"Apartment");
+
+    Command(*form, IDM_PROPERTYPAGE);
+    EXPECT_FALSE(IsItemChecked(*form, IDM_PROPERTYPAGE));
+    EXPECT_FALSE(TestRegKeyExists(PropertyPageHandlerKeyPath));
+    EXPECT_FALSE(TestRegKeyExists(L"Software\\Classes\\*\\shellex\\PropertySheetHandlers"));
+    EXPECT_FALSE(TestRegKeyExists(L"Software\\Classes\\CLSID"));
+    EXPECT_TRUE(TestRegKeyExists(otherHandler));
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes);
 }
 
 // --- stay on top and About --------------------------------------------------------------------

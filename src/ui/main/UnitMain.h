@@ -142,7 +142,8 @@ private:
     void EnableVerifyCommand(bool Enabled);
 
     // --- The system menu (UnitMainSystemMenu.cpp) -----------------------------------------------
-    // Looks whether the Explorer verb and the Send To shortcut exist (ContextMenuFlag, ...).
+    // Looks whether the Explorer verb, the Send To shortcut and the property page exist
+    // (ContextMenuFlag, ...).
     void FindShellIntegration();
     void BuildSystemMenu();
     // Handles the program's own system-menu items; true when Command was one of them.
@@ -164,8 +165,9 @@ private:
     bool closing_ = false;
     int modalDepth_ = 0;        // modal dialogs and boxes open (TModalScope)
     bool closePending_ = false; // a close arrived while one was open
-    // Whether the Explorer verb and the Send To shortcut exist (the system menu's check marks).
-    bool ContextMenuFlag = false, SendToFlag = false;
+    // Whether the Explorer verb, the Send To shortcut and the property page exist (the system
+    // menu's check marks).
+    bool ContextMenuFlag = false, SendToFlag = false, PropertyPageFlag = false;
     std::wstring SendToLinkPath;
     std::wstring SaveFileName; // the file chosen in the last save, proposed again
 

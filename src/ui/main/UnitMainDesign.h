@@ -120,6 +120,7 @@ constexpr UINT IDM_CONTEXTMENU = 1026;
 constexpr UINT IDM_SENDTO = 1027;
 constexpr UINT IDM_STAYONTOP = 1028;
 constexpr UINT IDM_ABOUT = 1029;
+constexpr UINT IDM_PROPERTYPAGE = 1036;
 static_assert(IDM_VERIFY % 16 != 0 && IDM_SEPARATOR % 16 != 0 && IDM_CONTEXTMENU % 16 != 0 && IDM_SENDTO % 16 != 0 &&
                   IDM_STAYONTOP % 16 != 0 && IDM_ABOUT % 16 != 0,
               "the system uses the low four bits of its own commands");

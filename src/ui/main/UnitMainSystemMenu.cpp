@@ -1,5 +1,6 @@
-// The program's items in the window's system menu: the Explorer verb, the Send To shortcut,
-// stay-on-top and the About box. The verb and the shortcut themselves are ShellIntegration's.
+// The program's items in the window's system menu: the Explorer verb, the Send To shortcut, the
+// property page, stay-on-top and the About box. The verb, the shortcut and the page's keys
+// themselves are ShellIntegration's.
 #include "UnitMain.h"
 
 #include <shlobj.h>
@@ -9,9 +10,11 @@
 
 namespace {
 
+using Texts::AddPropertyPageFailed;
 using Texts::AddSendToFailed;
 using Texts::AddVerbFailed;
 using Texts::ErrorCaption;
+using Texts::RemovePropertyPageFailed;
 using Texts::RemoveSendToFailed;
 using Texts::RemoveVerbFailed;
 
@@ -30,6 +33,7 @@ void TFormMain::FindShellIntegration() {
     // and adding one fails with its message rather than writing beside the current folder.
     SendToLinkPath = MakeSendToLinkPath(shellIo_.SpecialFolderPath(CSIDL_SENDTO));
     SendToFlag = !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
+    PropertyPageFlag = PropertyPageExists();
 }
 
 void TFormMain::BuildSystemMenu() {
@@ -37,13 +41,15 @@ void TFormMain::BuildSystemMenu() {
     // Position -1 appends, after the system's own items.
     const UINT end = static_cast<UINT>(-1);
     // The verify command is a group of its own in front of the settings-like items, which stay
-    // the menu's last five.
+    // the menu's last six.
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_VERIFY, Texts::VerifyItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, IDM_SEPARATOR, nullptr);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag), IDM_CONTEXTMENU,
                 Texts::ContextMenuItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(SendToFlag), IDM_SENDTO, Texts::SendToItem);
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(PropertyPageFlag), IDM_PROPERTYPAGE,
+                Texts::PropertyPageItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | settings_.StayOnTopFlag(), IDM_STAYONTOP, Texts::StayOnTopItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_ABOUT, Texts::AboutItem);
 }
@@ -69,18 +75,20 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
 
     switch (Command) {
     case IDM_CONTEXTMENU:
-        // The verb comes with its sibling on checksum files, which verifies them; the check mark
-        // follows the verb. A refused value write throws: the error reaches the window's
-        // handler, and the check mark is left as it was.
+        // The verb comes with its drop target, through which Explorer hands over a whole
+        // selection at once, and with its sibling on checksum files, which verifies them; the
+        // check mark follows the verb. A refused value write throws: the error reaches the
+        // window's handler, and the check mark is left as it was.
         toggle(
             ContextMenuFlag, IDM_CONTEXTMENU,
             [] {
                 const std::wstring program = ProgramFilePath();
-                return AddVerbKey(program) && AddVerifyVerbKeys(program);
+                return AddVerbKey(program) && AddDropTargetKeys(program) && AddVerifyVerbKeys(program);
             },
-            // The checksum files' verbs go first, so that a failure leaves the item checked with
-            // the verb still there.
-            [] { return RemoveVerifyVerbKeys() && RemoveVerbKey(); }, AddVerbFailed, RemoveVerbFailed);
+            // The verb's key goes last, so that a failure leaves the item checked with the verb
+            // still there.
+            [] { return RemoveVerifyVerbKeys() && RemoveDropTargetKeys() && RemoveVerbKey(); }, AddVerbFailed,
+            RemoveVerbFailed);
         return true;
 
     case IDM_SENDTO:
@@ -93,6 +101,13 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
                 return !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
             },
             [this] { return DeleteFileW(SendToLinkPath.c_str()) != FALSE; }, AddSendToFailed, RemoveSendToFailed);
+        return true;
+
+    case IDM_PROPERTYPAGE:
+        // The handler and its class for all files; the DLLs are the ones beside the program.
+        toggle(
+            PropertyPageFlag, IDM_PROPERTYPAGE, [] { return AddPropertyPage(ProgramFilePath()); },
+            [] { return RemovePropertyPage(); }, AddPropertyPageFailed, RemovePropertyPageFailed);
         return true;
 
     case IDM_STAYONTOP:

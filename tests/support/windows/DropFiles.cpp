@@ -12,6 +12,9 @@ HDROP MakeDrop(const std::vector<std::wstring>& Paths) {
         list += L'\0';
     }
     list += L'\0';
+    // An empty list is two zeros too: readers look one character past the first.
+    if (Paths.empty())
+        list += L'\0';
     const size_t listBytes = list.size() * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + listBytes);
     auto* files = memory ? static_cast<DROPFILES*>(GlobalLock(memory)) : nullptr;
