@@ -248,6 +248,76 @@ TEST(BareKeys, MinisignAndSignifyKeysAndSignatureFilesAreReadStrictly) {
     }
 }
 
+// RFC 9580, appendix A.3: the sample version 6 certificate (an Ed25519 primary key with a direct
+// key signature and an X25519 subkey), and appendix A.7: the clear-signed message its primary
+// key signed (a v6 text signature, SHA-512, salted). gpg 2.2 makes neither.
+const std::string RfcV6Certificate = "-----BEGIN PGP PUBLIC KEY BLOCK-----\n"
+                                     "\n"
+                                     "xioGY4d/4xsAAAAg+U2nu0jWCmHlZ3BqZYfQMxmZu52JGggkLq2EVD34laPCsQYf\n"
+                                     "GwoAAABCBYJjh3/jAwsJBwUVCg4IDAIWAAKbAwIeCSIhBssYbE8GCaaX5NUt+mxy\n"
+                                     "KwwfHifBilZwj2Ul7Ce62azJBScJAgcCAAAAAK0oIBA+LX0ifsDm185Ecds2v8lw\n"
+                                     "gyU2kCcUmKfvBXbAf6rhRYWzuQOwEn7E/aLwIwRaLsdry0+VcallHhSu4RN6HWaE\n"
+                                     "QsiPlR4zxP/TP7mhfVEe7XWPxtnMUMtf15OyA51YBM4qBmOHf+MZAAAAIIaTJINn\n"
+                                     "+eUBXbki+PSAld2nhJh/LVmFsS+60WyvXkQ1wpsGGBsKAAAALAWCY4d/4wKbDCIh\n"
+                                     "BssYbE8GCaaX5NUt+mxyKwwfHifBilZwj2Ul7Ce62azJAAAAAAQBIKbpGG2dWTX8\n"
+                                     "j+VjFM21J0hqWlEg+bdiojWnKfA5AQpWUWtnNwDEM0g12vYxoWM8Y81W+bHBw805\n"
+                                     "I8kWVkXU6vFOi+HWvv/ira7ofJu16NnoUkhclkUrk0mXubZvyl4GBg==\n"
+                                     "-----END PGP PUBLIC KEY BLOCK-----\n";
+const std::string RfcV6Signature = "-----BEGIN PGP SIGNATURE-----\n"
+                                   "\n"
+                                   "wpgGARsKAAAAKQWCY5ijYyIhBssYbE8GCaaX5NUt+mxyKwwfHifBilZwj2Ul7Ce6\n"
+                                   "2azJAAAAAGk2IHZJX1AhiJD39eLuPBgiUU9wUA9VHYblySHkBONKU/usJ9BvuAqo\n"
+                                   "/FvLFuGWMbKAdA+epq7V4HOtAPlBWmU8QOd6aud+aSunHQaaEJ+iTFjP2OMW0KBr\n"
+                                   "NK2ay45cX1IVAQ==\n"
+                                   "-----END PGP SIGNATURE-----\n";
+const std::string RfcV6Message = "-----BEGIN PGP SIGNED MESSAGE-----\n"
+                                 "\n"
+                                 "What we need from the grocery store:\n"
+                                 "\n"
+                                 "- - tofu\n"
+                                 "- - vegetables\n"
+                                 "- - noodles\n"
+                                 "\n" +
+                                 RfcV6Signature;
+
+TEST(PgpVersion6, RfcSampleCertificateAndClearSignedMessage) {
+    TKeyRing ring;
+    ASSERT_EQ(ReadPublicKeyFile(RfcV6Certificate, ring), TKeyFileStatus::Ok);
+    ASSERT_EQ(ring.Pgp.size(), 1u);
+    const TPgpKey& key = ring.Pgp[0];
+    EXPECT_EQ(key.Primary.Version, 6);
+    EXPECT_EQ(HexOf(key.Primary.Fingerprint), "CB186C4F0609A697E4D52DFA6C722B0C1F1E27C18A56708F6525EC27BAD9ACC9");
+    ASSERT_EQ(key.Subkeys.size(), 1u);
+    EXPECT_EQ(HexOf(key.Subkeys[0].Key.Fingerprint),
+              "12C83F1E706F6308FE151A417743A1F033790E93E9978488D1DB378DA9930885");
+    EXPECT_TRUE(key.Validity.Bound);
+    EXPECT_FALSE(key.Subkeys[0].Validity.CanSign) << "an encryption subkey";
+
+    const int64_t now = 1800000000;
+    const TClearSignedCheck good = CheckClearSigned(RfcV6Message, ring, now);
+    ASSERT_EQ(good.Status, TClearSignedStatus::Ok);
+    EXPECT_EQ(good.Outcome.Verdict, TSignatureVerdict::Valid);
+    EXPECT_EQ(good.Outcome.Fingerprint, HexOf(key.Primary.Fingerprint));
+    EXPECT_EQ(good.Outcome.SignedAt, 0x6398A363);
+    std::string changed = RfcV6Message;
+    changed.replace(changed.find("tofu"), 4, "tofo");
+    EXPECT_EQ(CheckClearSigned(changed, ring, now).Outcome.Verdict, TSignatureVerdict::Invalid);
+
+    // The same text signature detached, over the text with mixed line ends: the text mode makes
+    // every line end CR LF before hashing.
+    for (const std::string text : {"What we need from the grocery store:\n\n- tofu\r\n- vegetables\n- noodles\n",
+                                   "What we need from the grocery store:\r\n\r\n- tofu\r\n- vegetables\r\n- noodles\r\n"}) {
+        TDetachedCheck check(RfcV6Signature, ring, now);
+        for (char c : text)
+            check.Update(ViewOf(std::string_view(&c, 1)));
+        EXPECT_EQ(check.Finish().Verdict, TSignatureVerdict::Valid) << text;
+    }
+    // Without the key: no key, and the fingerprint to look for.
+    const TClearSignedCheck unknown = CheckClearSigned(RfcV6Message, TKeyRing{}, now);
+    EXPECT_EQ(unknown.Outcome.Problem, TSignatureProblem::NoKey);
+    EXPECT_EQ(unknown.Outcome.WantedKey, HexOf(key.Primary.Fingerprint));
+}
+
 TEST(Outcomes, OneInvalidSignatureOutweighsAValidOne) {
     TSignatureOutcome valid, invalid, noKey;
     valid.Verdict = TSignatureVerdict::Valid;
