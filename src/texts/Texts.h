@@ -249,6 +249,41 @@ inline std::wstring UnendedSignatureText(long long Line) {
     return L"签名: 第 " + std::to_wstring(Line) + L" 行开始的 OpenPGP 签名块没有结尾，其后的行按校验行读取";
 }
 
+// A publisher's signature checked: the result line begins with one of these three, which the
+// view reads to colour it; the details follow on the same line.
+inline constexpr wchar_t SignatureValidLabel[] = L"签名: 有效";
+inline constexpr wchar_t SignatureInvalidLabel[] = L"签名: 无效";
+inline constexpr wchar_t SignatureUnverifiedLabel[] = L"签名: 无法验证";
+inline std::wstring SignatureValidText(const std::wstring& Signer, const std::wstring& Fingerprint,
+                                       const std::wstring& SignedAt) {
+    return SignatureValidLabel + (L"（签名者 " + Signer + L"，指纹 " + Fingerprint +
+                                  (SignedAt.empty() ? L"" : L"，签名时间 " + SignedAt) + L"）");
+}
+inline constexpr wchar_t SignatureInvalidText[] = L"签名: 无效（数据或签名已被改动，或签名不属于此文件）";
+inline constexpr wchar_t SignatureDigestsUntrusted[] = L"其中的校验值不可信";
+inline std::wstring SignatureUnverifiedText(const std::wstring& Reason) {
+    return SignatureUnverifiedLabel + (L"（" + Reason + L"）");
+}
+inline std::wstring SignatureNoKeyReason(const std::wstring& WantedKey) {
+    return L"没有此签名者的公钥：请在“公钥管理”中导入指纹或密钥 ID 为 " + WantedKey + L" 的公钥";
+}
+inline constexpr wchar_t SignatureUnsupportedAlgorithm[] = L"不支持的签名算法";
+inline constexpr wchar_t SignatureUnsupportedVersion[] = L"不支持的签名版本或格式";
+inline constexpr wchar_t SignatureWeakDigest[] = L"摘要算法过弱（MD5、SHA-1 等），不可信";
+inline constexpr wchar_t SignatureKeyExpired[] = L"签名时公钥已过期";
+inline constexpr wchar_t SignatureKeyRevoked[] = L"签名时公钥已被吊销";
+inline constexpr wchar_t SignatureKeyNotForSigning[] = L"该公钥不可用于签名";
+inline constexpr wchar_t SignatureExpired[] = L"签名已过期";
+inline constexpr wchar_t SignatureNotForFiles[] = L"这不是对文件的签名";
+inline constexpr wchar_t SignatureMalformed[] = L"签名格式错误";
+inline constexpr wchar_t SignatureTooLarge[] = L"签名或签名的内容过大";
+inline std::wstring SignatureTrustedCommentText(const std::wstring& Comment) {
+    return L"可信注释: " + Comment;
+}
+inline std::wstring UnsignedLinesText(std::size_t Lines) {
+    return L"签名范围之外的 " + std::to_wstring(Lines) + L" 行未使用";
+}
+
 // The lines that could not be understood: their count, the first numbers joined by
 // BadLineSeparator, and whether more follow.
 inline constexpr wchar_t BadLineSeparator[] = L"、";

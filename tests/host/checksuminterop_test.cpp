@@ -3,8 +3,6 @@
 // checks. Every tool is installed by the setup; a missing one fails the test.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -20,42 +18,13 @@
 #include "VerifyReport.h"
 #include "Crc32.h"
 #include "support/TempDir.h"
+#include "support/host/Shell.h"
 #include "support/TextHelpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using A = TChecksumAlgorithm;
-
-struct RunResult {
-    int Status = -1;
-    std::string Output;
-};
-
-// Runs a shell command in Folder, stdout and stderr together.
-RunResult RunShell(const fs::path& Folder, const std::string& Command) {
-    RunResult result;
-    const std::string line = "cd '" + Folder.string() + "' && " + Command + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.Output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quoted(const std::string& Name) {
-    return "'" + Name + "'";
-}
-
-void RequireTool(const char* Tool) {
-    const RunResult r = RunShell(fs::temp_directory_path(), std::string("command -v ") + Tool);
-    ASSERT_EQ(r.Status, 0) << Tool << " is not installed (tools/install-deps.sh installs it)";
-}
 
 std::string Utf8(const fs::path& Path) {
     const auto u8 = Path.u8string();

@@ -29,7 +29,10 @@ std::vector<std::wstring> Lines(const std::wstring& Text) {
 }
 
 const char* Name(TLineTone Tone) {
-    return Tone == TLineTone::Fault ? "Fault" : Tone == TLineTone::Match ? "Match" : "Plain";
+    return Tone == TLineTone::Fault     ? "Fault"
+           : Tone == TLineTone::Match   ? "Match"
+           : Tone == TLineTone::Warning ? "Warning"
+                                        : "Plain";
 }
 
 TEST(LineTone, MismatchesErrorReasonsAndFaultCountsAreFaultsAndMatchesMatch) {
@@ -76,6 +79,13 @@ TEST(LineTone, MismatchesErrorReasonsAndFaultCountsAreFaultsAndMatchesMatch) {
         {countLine({2, 0, 0, 3}), TLineTone::Plain}, // files the user does not have are no fault
         {countLine({0, 100, 0}), TLineTone::Fault},
         {Lines(BadLinesLine({3, 7}))[0], TLineTone::Plain},
+        // A publisher's signature: valid green, invalid red, cannot verify yellow; the note of a
+        // signature not checked stays plain.
+        {Texts::SignatureValidText(L"A <a@example.org>", L"ABCD EF01", L""), TLineTone::Match},
+        {Texts::SignatureInvalidText, TLineTone::Fault},
+        {Texts::SignatureUnverifiedText(Texts::SignatureWeakDigest), TLineTone::Warning},
+        {Texts::SignatureText, TLineTone::Plain},
+        {Texts::FileNameLabel + std::wstring(Texts::SignatureInvalidText), TLineTone::Plain},
         // Everything else of a block, and look-alikes that are not the job's lines.
         {Texts::FileNameLabel + (L"C:\\" + std::wstring(Texts::MismatchText) + L".txt"), TLineTone::Plain},
         {L"MD5: 900150983cd24fb0d6963f7d28e17f72", TLineTone::Plain},
@@ -110,7 +120,7 @@ double Contrast(uint32_t A, uint32_t B) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-TEST(ToneColour, RedAndGreenReadOnLightAndDarkWindowsAndPlainLinesKeepTheText) {
+TEST(ToneColour, RedGreenAndYellowReadOnLightAndDarkWindowsAndPlainLinesKeepTheText) {
     const uint32_t text = Rgb(1, 2, 3);
     const uint32_t backgrounds[] = {
         Rgb(255, 255, 255),                  // the default window
@@ -124,9 +134,13 @@ TEST(ToneColour, RedAndGreenReadOnLightAndDarkWindowsAndPlainLinesKeepTheText) {
         EXPECT_EQ(ToneColour(TLineTone::Plain, back, text), text);
         const uint32_t red = ToneColour(TLineTone::Fault, back, text);
         const uint32_t green = ToneColour(TLineTone::Match, back, text);
+        const uint32_t yellow = ToneColour(TLineTone::Warning, back, text);
         // AA contrast for normal text, and the hue plain to see.
         EXPECT_GE(Contrast(red, back), 4.5);
         EXPECT_GE(Contrast(green, back), 4.5);
+        EXPECT_GE(Contrast(yellow, back), 4.5);
+        EXPECT_GT(yellow & 0xFF, 2 * ((yellow >> 16) & 0xFF)) << "not yellow";
+        EXPECT_GT((yellow >> 8) & 0xFF, 2 * ((yellow >> 16) & 0xFF)) << "not yellow";
         EXPECT_GT(red & 0xFF, 2 * ((red >> 8) & 0xFF)) << "not red";
         EXPECT_GT((green >> 8) & 0xFF, 2 * (green & 0xFF)) << "not green";
         EXPECT_GT((green >> 8) & 0xFF, 2 * ((green >> 16) & 0xFF)) << "not green";

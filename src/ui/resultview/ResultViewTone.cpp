@@ -14,6 +14,9 @@ constexpr std::wstring_view ReasonPrefix = Texts::ReasonLabel;
 constexpr std::wstring_view CountPrefix = Texts::CountTotalLabel;
 constexpr std::wstring_view DifferentLabel = Texts::CountDifferentLabel;
 constexpr std::wstring_view UnreadableLabel = Texts::CountUnreadableLabel;
+constexpr std::wstring_view SignatureValid = Texts::SignatureValidLabel;
+constexpr std::wstring_view SignatureInvalid = Texts::SignatureInvalidLabel;
+constexpr std::wstring_view SignatureUnverified = Texts::SignatureUnverifiedLabel;
 
 constexpr uint32_t Rgb(unsigned R, unsigned G, unsigned B) {
     return R | (G << 8) | (B << 16);
@@ -25,6 +28,8 @@ constexpr uint32_t DarkRed = Rgb(192, 0, 0);
 constexpr uint32_t LightRed = Rgb(255, 110, 110);
 constexpr uint32_t DarkGreen = Rgb(0, 120, 0);
 constexpr uint32_t LightGreen = Rgb(90, 210, 90);
+constexpr uint32_t DarkYellow = Rgb(130, 86, 0);
+constexpr uint32_t LightYellow = Rgb(240, 200, 60);
 
 bool StartsWith(std::wstring_view Text, std::wstring_view Prefix) {
     return Text.substr(0, Prefix.size()) == Prefix;
@@ -60,8 +65,12 @@ double Contrast(uint32_t A, uint32_t B) {
 TLineTone LineTone(std::wstring_view Line) {
     if (StartsWith(Line, MismatchPrefix) || StartsWith(Line, ReasonPrefix))
         return TLineTone::Fault;
-    if (Line == MatchLine)
+    if (Line == MatchLine || StartsWith(Line, SignatureValid))
         return TLineTone::Match;
+    if (StartsWith(Line, SignatureInvalid))
+        return TLineTone::Fault;
+    if (StartsWith(Line, SignatureUnverified))
+        return TLineTone::Warning;
     if (StartsWith(Line, CountPrefix) &&
         (NonZeroCountAfter(Line, DifferentLabel) || NonZeroCountAfter(Line, UnreadableLabel)))
         return TLineTone::Fault;
@@ -71,7 +80,7 @@ TLineTone LineTone(std::wstring_view Line) {
 uint32_t ToneColour(TLineTone Tone, uint32_t Background, uint32_t Text) {
     if (Tone == TLineTone::Plain)
         return Text;
-    const uint32_t dark = Tone == TLineTone::Fault ? DarkRed : DarkGreen;
-    const uint32_t light = Tone == TLineTone::Fault ? LightRed : LightGreen;
+    const uint32_t dark = Tone == TLineTone::Fault ? DarkRed : Tone == TLineTone::Match ? DarkGreen : DarkYellow;
+    const uint32_t light = Tone == TLineTone::Fault ? LightRed : Tone == TLineTone::Match ? LightGreen : LightYellow;
     return Contrast(dark, Background) >= Contrast(light, Background) ? dark : light;
 }
