@@ -41,6 +41,7 @@ struct TVerifySummary {
     std::vector<int> BadLines;
     int64_t OutsideFolder = 0; // entries whose file does not lie below the checksum file's folder
     bool Signed = false;
+    TDigestChoice Digests;     // the digests the files found were checked with
 };
 
 // Shown at most, of the lines that could not be understood, by number.
@@ -58,8 +59,8 @@ std::wstring BadLinesLine(const std::vector<int>& BadLines);
 // "未找到的文件 (N 个):" and one path a line. Empty when none is missing.
 std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths);
 
-// The block that closes a verification: the checksum file, the counts, whether any file was
-// found, the entries outside the checksum file's folder, the bad lines and the signature.
+// The block that closes a verification: the checksum file, the counts, the digests used
+// ("摘要算法: BLAKE3", when a file was checked), whether any file was found, the entries outside the checksum file's folder, the bad lines and the signature.
 std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifySummary& Summary);
 
 // Why a checksum file gives nothing to verify, when it could be read. Empty: no line holds

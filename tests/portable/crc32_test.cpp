@@ -21,7 +21,6 @@ struct Width {
 
 class Crc32Widths : public ::testing::TestWithParam<Width> {
 protected:
-    static void SetUpTestSuite() { MakeCrc32Table(); }
     uint32_t Of(const std::string& text) const {
         return GetParam().update(0, text.data(), static_cast<uint32_t>(text.size()));
     }
@@ -90,13 +89,12 @@ INSTANTIATE_TEST_SUITE_P(Loops, Crc32Widths,
                                            Width{"Build", Crc32Update}),
                          [](const auto& Case) { return std::string(Case.param.name); });
 
-TEST(Crc32Tables, RebuildingLeavesTablesUnchanged) {
-    MakeCrc32Table();
-    std::vector<uint32_t> first(&Crc32Table[0][0], &Crc32Table[0][0] + 8 * 256);
-    MakeCrc32Table();
-    EXPECT_TRUE(std::equal(first.begin(), first.end(), &Crc32Table[0][0]));
-    EXPECT_EQ(Crc32Table[0][1], 0x77073096u); // first non-zero entry of the classic table
+// The tables are made by the compiler: the classic table's first non-zero and last entries, and
+// a later table's entry checked by hand (one zero byte after byte 1).
+TEST(Crc32Tables, HoldTheClassicValues) {
+    EXPECT_EQ(Crc32Table[0][1], 0x77073096u);
     EXPECT_EQ(Crc32Table[0][255], 0x2D02EF8Du);
+    EXPECT_EQ(Crc32Table[1][1], (Crc32Table[0][1] >> 8) ^ Crc32Table[0][Crc32Table[0][1] & 0xFF]);
 }
 
 } // namespace
