@@ -40,7 +40,7 @@
 #include "FileAccess.h"
 #include "FolderWalk.h"
 #include "HashJob.h"
-#include "Utils.h"
+#include "FileFacts.h"
 
 namespace {
 

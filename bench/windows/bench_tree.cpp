@@ -27,7 +27,7 @@
 #include "RoundTripProbe.h"
 #include "MainThread.h"
 #include "UnitMain.h"
-#include "Utils.h"
+#include "UserLocale.h"
 #include "Texts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "CommandLine.h"
 #include "UnitMain.h"
-#include "Utils.h"
+#include "UserLocale.h"
 
 namespace {
 

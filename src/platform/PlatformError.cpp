@@ -17,6 +17,13 @@ std::wstring SystemErrorText(DWORD Code) {
     return text;
 }
 
+std::wstring SysErrorMessage(DWORD Code) {
+    std::wstring text = SystemErrorText(Code);
+    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
+        text.pop_back();
+    return text;
+}
+
 EPlatformError EPlatformError::FromCode(const std::wstring& What, DWORD Code) {
     const std::wstring system = SystemErrorText(Code);
     return EPlatformError(system.empty() ? What : What + L"\r\n" + system, Code);

@@ -34,3 +34,6 @@ private:
 // The system's text for an error code as the system words it, only the line break and blanks
 // at its end taken off; empty when the system has no text for Code.
 std::wstring SystemErrorText(DWORD Code);
+// The same as a reason quoted inside a report line: control characters and the closing full stop
+// taken off its end too.
+std::wstring SysErrorMessage(DWORD Code);

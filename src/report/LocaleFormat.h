@@ -1,6 +1,6 @@
 // The locale-dependent pieces of report lines, kept free of any platform call so that they
 // can be checked with any separators. The Windows side fills TFormatSettings once at start-up
-// from the user's regional settings (LoadFormatSettings in Utils).
+// from the user's regional settings (LoadFormatSettings in win/UserLocale).
 #pragma once
 
 #include <cstdint>

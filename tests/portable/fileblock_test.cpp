@@ -1,12 +1,14 @@
 // A file's report block rendered from its record: which lines the options show and in what order,
 // the case of the digests, the time the digests took, a verification's result and the error
-// blocks. The expected texts are the blocks the hash job has always written, line by line.
+// blocks; the name line cut from a path and the rate text. The expected texts are the blocks the
+// hash job has always written, line by line.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "FileBlock.h"
+#include "Texts.h"
 
 namespace {
 
@@ -191,6 +193,77 @@ TEST(FileBlock, FollowsTheLocaleSeparators) {
     EXPECT_EQ(block, L"文件名称: abc.txt\r\n文件大小: <10000000> (10.000.000 字节)\r\n"
                      L"修改时间: 2024年12月31日，23.59.58\r\n" +
                          AllDigests + L"计算时间: 2,50s (4,00 MB/s)\r\n");
+}
+
+// ---- name line -------------------------------------------------------------------------------
+
+struct NameCase {
+    const wchar_t* Path;
+    const wchar_t* NameOnly;
+};
+
+TEST(FileBlock, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown) {
+    const std::vector<NameCase> cases = {
+        {L"C:\\dir\\a.txt", L"a.txt"},
+        {L"C:a.txt", L"a.txt"},
+        {L"a.txt", L"a.txt"},
+        {L"C:\\a\\b\\c\\深层 文件.tar.gz", L"深层 文件.tar.gz"},
+        {L"\\\\server\\share\\report.doc", L"report.doc"},
+        // The last separator wins, whichever of the two it is.
+        {L"C:\\dir\\file.txt:stream", L"stream"},
+        {L"C:\\dir\\", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << testing::PrintToString(std::wstring(c.Path)));
+        EXPECT_EQ(GetFileNameLine(c.Path, false), std::wstring(Texts::FileNameLabel) + c.NameOnly + L"\r\n");
+        EXPECT_EQ(GetFileNameLine(c.Path, true), std::wstring(Texts::FileNameLabel) + c.Path + L"\r\n");
+    }
+}
+
+// A name from a checksum file cannot start a line of its own in the view.
+TEST(FileBlock, NameLineWritesOutControlCharacters) {
+    const std::wstring path = L"C:\\d\\x\n校验结果 一致\x1b[0m";
+    EXPECT_EQ(GetFileNameLine(path, true),
+              Texts::FileNameLabel + std::wstring(L"C:\\d\\x\\n校验结果 一致\\x1b[0m\r\n"));
+    EXPECT_EQ(GetFileNameLine(path, false), Texts::FileNameLabel + std::wstring(L"x\\n校验结果 一致\\x1b[0m\r\n"));
+}
+
+// ---- rate text ------------------------------------------------------------------------------
+
+struct SpeedCase {
+    int64_t Size;
+    int64_t ElapsedMs;
+    const wchar_t* Point;
+    const wchar_t* Comma;
+};
+
+TEST(FileBlock, SpeedTextOnlyForFilesThatTookLongerThanASecond) {
+    const std::vector<SpeedCase> cases = {
+        {10000000, 1000, L"", L""},
+        {10000000, 999, L"", L""},
+        {10000000, 0, L"", L""},
+        {10000000, -5, L"", L""},
+        {10000000, 1001, L" (9.99 MB/s)", L" (9,99 MB/s)"},
+        {10000000, 2000, L" (5.00 MB/s)", L" (5,00 MB/s)"},
+        {0, 2000, L" (0.00 MB/s)", L" (0,00 MB/s)"},
+        {1, 1001, L" (0.00 MB/s)", L" (0,00 MB/s)"},
+        // Exactly halfway between two hundredths: rounded up.
+        {250000, 2000, L" (0.13 MB/s)", L" (0,13 MB/s)"},
+        // No thousands separator in the rate.
+        {1001000000, 1001, L" (1000.00 MB/s)", L" (1000,00 MB/s)"},
+        {8000000000, 1600, L" (5000.00 MB/s)", L" (5000,00 MB/s)"},
+    };
+    const TFormatSettings saved = FormatSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Size << " bytes in " << c.ElapsedMs << " ms");
+        FormatSettings().ThousandSeparator = L",";
+        FormatSettings().DecimalSeparator = L".";
+        EXPECT_EQ(GetSpeedText(c.Size, c.ElapsedMs), c.Point);
+        FormatSettings().ThousandSeparator = L".";
+        FormatSettings().DecimalSeparator = L",";
+        EXPECT_EQ(GetSpeedText(c.Size, c.ElapsedMs), c.Comma);
+    }
+    FormatSettings() = saved;
 }
 
 } // namespace

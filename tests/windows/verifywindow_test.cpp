@@ -14,7 +14,7 @@
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
 #include "FileDialogs.h"
-#include "Utils.h"
+#include "PlatformError.h"
 #include "FileAccess.h"
 #include "ScopedHandle.h"
 #include "TextCodec.h"

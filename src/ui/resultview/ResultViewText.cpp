@@ -1,15 +1,11 @@
 #include "ResultViewText.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cwctype>
-#endif
-
 #include <cstring>
 #include <functional>
 #include <new>
 #include <unordered_map>
+
+#include "CaseFold.h"
 
 namespace {
 
@@ -25,12 +21,7 @@ wchar_t FoldedAscii(wchar_t C) {
 wchar_t Folded(wchar_t C) {
     if (C < 0x80)
         return FoldedAscii(C);
-#ifdef _WIN32
-    return static_cast<wchar_t>(
-        reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(C)))));
-#else
-    return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(C)));
-#endif
+    return UpperWide(C);
 }
 
 struct TFoldedHash {

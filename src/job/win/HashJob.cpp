@@ -9,7 +9,7 @@
 #include "FileAccess.h"
 #include "HashJobWork.h"
 #include "ScopedHandle.h"
-#include "Utils.h"
+#include "PlatformError.h"
 #include "WorkWindow.h"
 
 namespace {

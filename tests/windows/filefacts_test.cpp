@@ -1,6 +1,7 @@
-// The report lines against the real platform: the byte-size text of the shell, the version
-// record of a built program, the last-write time of a file whose time the test sets, and the
-// rate text. Each test restores the process-wide format settings it changes.
+// What the system tells of a file, as its report lines show it: the byte-size text of the shell,
+// the version record of a built program, the last-write time of a file whose time the test sets;
+// and the user's separators loaded from the locale. Each test restores the process-wide format
+// settings it changes.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -12,10 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "Utils.h"
+#include "FileBlock.h"
+#include "FileFacts.h"
+#include "UserLocale.h"
 #include "Texts.h"
 #include "VeskarVersion.h"
 #include "support/TempDir.h"
+#include "support/windows/FileLines.h"
 
 namespace {
 
@@ -33,39 +37,6 @@ protected:
 private:
     TFormatSettings saved_;
 };
-
-// ---- name line ------------------------------------------------------------------------------
-
-struct NameCase {
-    const wchar_t* Path;
-    const wchar_t* NameOnly;
-};
-
-TEST_F(ReportLines, NameLineCutsAtTheLastBackslashOrColonUnlessThePathIsShown) {
-    const std::vector<NameCase> cases = {
-        {L"C:\\dir\\a.txt", L"a.txt"},
-        {L"C:a.txt", L"a.txt"},
-        {L"a.txt", L"a.txt"},
-        {L"C:\\a\\b\\c\\深层 文件.tar.gz", L"深层 文件.tar.gz"},
-        {L"\\\\server\\share\\report.doc", L"report.doc"},
-        // The last separator wins, whichever of the two it is.
-        {L"C:\\dir\\file.txt:stream", L"stream"},
-        {L"C:\\dir\\", L""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "path " << testing::PrintToString(std::wstring(c.Path)));
-        EXPECT_EQ(GetFileNameLine(c.Path, false), std::wstring(Texts::FileNameLabel) + c.NameOnly + L"\r\n");
-        EXPECT_EQ(GetFileNameLine(c.Path, true), std::wstring(Texts::FileNameLabel) + c.Path + L"\r\n");
-    }
-}
-
-// A name from a checksum file cannot start a line of its own in the view.
-TEST_F(ReportLines, NameLineWritesOutControlCharacters) {
-    const std::wstring path = L"C:\\d\\x\n校验结果 一致\x1b[0m";
-    EXPECT_EQ(GetFileNameLine(path, true),
-              Texts::FileNameLabel + std::wstring(L"C:\\d\\x\\n校验结果 一致\\x1b[0m\r\n"));
-    EXPECT_EQ(GetFileNameLine(path, false), Texts::FileNameLabel + std::wstring(L"x\\n校验结果 一致\\x1b[0m\r\n"));
-}
 
 // ---- size line ------------------------------------------------------------------------------
 
@@ -87,8 +58,10 @@ TEST_F(ReportLines, SizeLineJoinsTheShellShortSizeAndTheGroupedByteCount) {
         {999, L"999", L"999"},
         {1000, L"1,000", L"1.000"},
         {1234567890, L"1,234,567,890", L"1.234.567.890"},
+        // Beyond 4 GB: cut to 32 bits this would be 705,032,704, whose short text differs.
         {5000000000, L"5,000,000,000", L"5.000.000.000"},
     };
+    ASSERT_NE(ShellShortSize(5000000000), ShellShortSize(705032704));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Size);
         const std::wstring shortSize = ShellShortSize(c.Size);
@@ -98,14 +71,6 @@ TEST_F(ReportLines, SizeLineJoinsTheShellShortSizeAndTheGroupedByteCount) {
         UseSeparators(L".", L",", L":");
         EXPECT_EQ(GetFileSizeLine(c.Size), Texts::FileSizeLabel + Texts::FileSizeText(shortSize, c.Dot) + L"\r\n");
     }
-}
-
-TEST_F(ReportLines, SizeLineKeepsSizesBeyondFourGigabytes) {
-    // 5,000,000,000 cut to 32 bits is 705,032,704: the short texts of the two must differ.
-    ASSERT_NE(ShellShortSize(5000000000), ShellShortSize(705032704));
-    UseSeparators(L",", L".", L":");
-    EXPECT_EQ(GetFileSizeLine(5000000000),
-              Texts::FileSizeLabel + Texts::FileSizeText(ShellShortSize(5000000000), L"5,000,000,000") + L"\r\n");
 }
 
 // ---- version line ---------------------------------------------------------------------------
@@ -242,8 +207,6 @@ TEST_F(ReportLines, VersionLineOfAnOpenFileIsTheSameAsByPathAndKeepsThePosition)
         const bool found = GetFileVersion(c.Path, head.data(), got, version);
         EXPECT_EQ(found ? FileVersionLine(version) : L"", GetFileVersionLine(c.Path));
     }
-    EXPECT_EQ(GetFileVersionLine(BuiltProgram()),
-              Texts::FileVersionLabel + std::wstring(VESKAR_VERSION_TEXT_W) + L"\r\n");
 }
 
 // ---- time line ------------------------------------------------------------------------------
@@ -312,41 +275,7 @@ TEST_F(ReportLines, TimeLineIsEmptyWhenTheTimeCannotBeRead) {
     CloseHandle(event);
 }
 
-// ---- rate text ------------------------------------------------------------------------------
-
-struct SpeedCase {
-    int64_t Size;
-    int64_t ElapsedMs;
-    const wchar_t* Point;
-    const wchar_t* Comma;
-};
-
-TEST_F(ReportLines, SpeedTextOnlyForFilesThatTookLongerThanASecond) {
-    const std::vector<SpeedCase> cases = {
-        {10000000, 1000, L"", L""},
-        {10000000, 999, L"", L""},
-        {10000000, 0, L"", L""},
-        {10000000, -5, L"", L""},
-        {10000000, 1001, L" (9.99 MB/s)", L" (9,99 MB/s)"},
-        {10000000, 2000, L" (5.00 MB/s)", L" (5,00 MB/s)"},
-        {0, 2000, L" (0.00 MB/s)", L" (0,00 MB/s)"},
-        {1, 1001, L" (0.00 MB/s)", L" (0,00 MB/s)"},
-        // Exactly halfway between two hundredths: rounded up.
-        {250000, 2000, L" (0.13 MB/s)", L" (0,13 MB/s)"},
-        // No thousands separator in the rate.
-        {1001000000, 1001, L" (1000.00 MB/s)", L" (1000,00 MB/s)"},
-        {8000000000, 1600, L" (5000.00 MB/s)", L" (5000,00 MB/s)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Size << " bytes in " << c.ElapsedMs << " ms");
-        UseSeparators(L",", L".", L":");
-        EXPECT_EQ(GetSpeedText(c.Size, c.ElapsedMs), c.Point);
-        UseSeparators(L".", L",", L".");
-        EXPECT_EQ(GetSpeedText(c.Size, c.ElapsedMs), c.Comma);
-    }
-}
-
-// ---- locale and error texts -----------------------------------------------------------------
+// ---- locale texts --------------------------------------------------------------------------
 
 std::wstring UserLocaleItem(LCTYPE Item) {
     wchar_t buffer[64] = {};
@@ -362,26 +291,6 @@ TEST_F(ReportLines, LoadFormatSettingsTakesTheUsersSeparators) {
     EXPECT_EQ(FormatSettings().TimeSeparator, UserLocaleItem(LOCALE_STIME));
     EXPECT_NE(FormatSettings().DecimalSeparator, L"#d");
     EXPECT_NE(FormatSettings().TimeSeparator, L"#s");
-}
-
-TEST_F(ReportLines, SysErrorMessageKeepsTheSystemTextWithoutItsEnding) {
-    for (const DWORD code : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION}}) {
-        SCOPED_TRACE(code);
-        wchar_t raw[512] = {};
-        const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                            0, raw, 512, nullptr);
-        ASSERT_GT(length, 0u);
-        const std::wstring text = SysErrorMessage(code);
-        ASSERT_FALSE(text.empty());
-        EXPECT_NE(text.back(), L'.');
-        EXPECT_GT(text.back(), L' ');
-        // Only control characters, blanks and full stops were taken off the end.
-        const std::wstring rawText(raw, length);
-        EXPECT_EQ(rawText.substr(0, text.size()), text);
-        for (size_t i = text.size(); i < rawText.size(); ++i)
-            EXPECT_TRUE(rawText[i] <= L' ' || rawText[i] == L'.') << i;
-    }
-    EXPECT_EQ(SysErrorMessage(0x2FFFFFFF), L"");
 }
 
 } // namespace

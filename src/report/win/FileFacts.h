@@ -1,5 +1,5 @@
 // What the system tells of a file for its report block (its version, its modification time, the
-// shell's short size) and the system's error texts. Each routine only reads.
+// shell's short size). Each routine only reads.
 #pragma once
 
 #include <windows.h>
@@ -25,15 +25,3 @@ bool GetFileVersion(const std::wstring& Path, HANDLE FileHandle, TFileVersion& V
 bool GetFileVersion(const std::wstring& Path, const void* Head, size_t HeadSize, TFileVersion& Version);
 // The last-write time in local time; false when it cannot be read.
 bool GetFileModified(HANDLE FileHandle, TLocalTime& Time);
-
-// The lines of FileBlock.h for a file on this system; empty text where the value cannot be had.
-std::wstring GetFileSizeLine(int64_t Size);
-std::wstring GetFileVersionLine(const std::wstring& Path);
-std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle);
-std::wstring GetFileTimeLine(HANDLE FileHandle);
-
-// Fills FormatSettings() from the user's regional settings; call once at start-up.
-void LoadFormatSettings();
-
-// The system's message text for an error code, without trailing line breaks.
-std::wstring SysErrorMessage(DWORD Code);

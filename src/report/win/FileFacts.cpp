@@ -1,24 +1,15 @@
-#include "Utils.h"
+#include "FileFacts.h"
 
 #include <shlwapi.h>
 
 #include <vector>
 
-#include "PlatformError.h"
 #include "ScopedHandle.h"
 
 namespace {
 
 // StrFormatByteSizeW writes at most this many UTF-16 units, the terminating zero included.
 constexpr UINT ShortSizeCapacity = 260;
-
-// Replaces Target with the user's value of one locale item; keeps it when the item is missing.
-void ReadLocaleItem(LCTYPE Item, std::wstring& Target) {
-    wchar_t buffer[16] = {};
-    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, Item, buffer, 16);
-    if (length > 0)
-        Target.assign(buffer, static_cast<size_t>(length - 1));
-}
 
 // False only when the file surely is no executable image: it is shorter than the signature or
 // begins with something else. A head that cannot be read leaves the question to the version
@@ -96,39 +87,4 @@ bool GetFileModified(HANDLE FileHandle, TLocalTime& Time) {
         return false;
     Time = {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
     return true;
-}
-
-std::wstring GetFileSizeLine(int64_t Size) {
-    return FileSizeLine(Size, ShortSizeText(Size));
-}
-
-std::wstring GetFileVersionLine(const std::wstring& Path) {
-    TFileVersion version{};
-    return GetFileVersion(Path, version) ? FileVersionLine(version) : std::wstring();
-}
-
-std::wstring GetFileVersionLine(const std::wstring& Path, HANDLE FileHandle) {
-    TFileVersion version{};
-    return GetFileVersion(Path, FileHandle, version) ? FileVersionLine(version) : std::wstring();
-}
-
-std::wstring GetFileTimeLine(HANDLE FileHandle) {
-    TLocalTime time;
-    return GetFileModified(FileHandle, time) ? FileTimeLine(time) : std::wstring();
-}
-
-void LoadFormatSettings() {
-    TFormatSettings& settings = FormatSettings();
-    ReadLocaleItem(LOCALE_STHOUSAND, settings.ThousandSeparator);
-    ReadLocaleItem(LOCALE_SDECIMAL, settings.DecimalSeparator);
-    ReadLocaleItem(LOCALE_STIME, settings.TimeSeparator);
-}
-
-std::wstring SysErrorMessage(DWORD Code) {
-    std::wstring text = SystemErrorText(Code);
-    // Control characters and the closing full stop go too: the text is quoted inside a report
-    // line.
-    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
-        text.pop_back();
-    return text;
 }

@@ -2,36 +2,10 @@
 
 #include <algorithm>
 
-#ifdef _WIN32
-#include <windows.h>
+#include "WaitLock.h"
 
-// Windows' slim lock and condition variable. Under Wine they wait without asking its server,
-// which the mutex and condition of MinGW's threads do at every wait and every wake: for small
-// files, that cost more than the work the window hands out.
-struct TWorkWindow::TSync {
-    SRWLOCK Lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE Changed = CONDITION_VARIABLE_INIT;
-
-    void Enter() { AcquireSRWLockExclusive(&Lock); }
-    void Leave() { ReleaseSRWLockExclusive(&Lock); }
-    // Left while waiting; held again on return, which may come without a change.
-    void Wait() { SleepConditionVariableSRW(&Changed, &Lock, INFINITE, 0); }
-    void WakeAll() { WakeAllConditionVariable(&Changed); }
-};
-#else
-#include <condition_variable>
-#include <mutex>
-
-struct TWorkWindow::TSync {
-    std::mutex Lock;
-    std::condition_variable_any Changed;
-
-    void Enter() { Lock.lock(); }
-    void Leave() { Lock.unlock(); }
-    void Wait() { Changed.wait(Lock); }
-    void WakeAll() { Changed.notify_all(); }
-};
-#endif
+// The lock and its condition, from the platform the program is built for.
+struct TWorkWindow::TSync : TWaitLock {};
 
 class TWorkWindow::TGuard {
 public:

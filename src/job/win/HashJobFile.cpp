@@ -6,7 +6,8 @@
 
 #include "FileAccess.h"
 #include "HashJobWork.h"
-#include "Utils.h"
+#include "FileFacts.h"
+#include "PlatformError.h"
 
 // Our CRC-32 stands in DigestTable under HashLib's own id.
 static_assert(OwnCrc32AlgId == HashTypeCrc32);
