@@ -35,7 +35,6 @@ int main() {
     std::mt19937 rng(1);
     for (auto& b : block)
         b = static_cast<unsigned char>(rng());
-    MakeCrc32Table();
 
     const struct {
         const char* name;

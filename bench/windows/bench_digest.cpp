@@ -63,7 +63,7 @@ int wmain() {
         for (int r = 0; r < Rounds; ++r) {
             THashContext ctx{};
             const auto start = Clock::now();
-            HashInit(ctx, a.AlgId);
+            HashInit(ctx, a.AlgId());
             for (int i = 0; i < BlocksPerRound; ++i)
                 HashUpdate(ctx, block.data(), BlockSize);
             digest = HashFinal(ctx);
@@ -88,7 +88,7 @@ int wmain() {
             THashContext contexts[ChecksumAlgorithmCount] = {};
             const auto start = Clock::now();
             for (size_t i = 0; i < ChecksumAlgorithmCount; ++i)
-                HashInit(contexts[i], DigestTable[i].AlgId);
+                HashInit(contexts[i], DigestTable[i].AlgId());
             for (int b = 0; b < BlocksPerRound; ++b) {
                 std::vector<std::thread> workers;
                 for (THashContext& ctx : contexts) {
@@ -112,7 +112,7 @@ int wmain() {
         const auto start = Clock::now();
         for (int i = 0; i < 20; ++i) {
             THashContext ctx{};
-            HashInit(ctx, a.AlgId);
+            HashInit(ctx, a.AlgId());
             HashFinal(ctx);
         }
         std::printf("%-8ls %8.3f\n", a.Name, Seconds(start) * 1000 / 20);

@@ -205,12 +205,11 @@ TBareLoopCounts BareLoop(const std::vector<std::wstring>& Files, const THashOpti
     for (const TDigestInfo& info : DigestTable) {
         if (!Options.Digests[info.Algorithm])
             continue;
-        if (info.AlgId == OwnCrc32AlgId)
+        if (info.AlgId() == OwnCrc32AlgId)
             crc32 = true;
         else
-            serviceAlgorithms.push_back(info.AlgId);
+            serviceAlgorithms.push_back(info.AlgId());
     }
-    MakeCrc32Table();
     TBareLoopCounts counts;
     std::vector<HCRYPTHASH> hashes(serviceAlgorithms.size());
     for (const std::wstring& path : Files) {
@@ -270,7 +269,7 @@ double DigestAlone(const std::wstring& Path, const TDigestInfo& Digest, std::vec
     if (file == INVALID_HANDLE_VALUE)
         return -1;
     THashContext ctx{};
-    HashInit(ctx, Digest.AlgId);
+    HashInit(ctx, Digest.AlgId());
     DWORD got = 0;
     int64_t done = 0;
     while (done < Limit && ReadFile(file, Buffer.data(), DWORD(Buffer.size()), &got, nullptr) && got > 0) {
@@ -510,7 +509,7 @@ int Inline(const std::wstring& Folder) {
             if (!DesignedDigests()[digest.Algorithm])
                 continue;
             THashContext ctx{};
-            HashInit(ctx, digest.AlgId);
+            HashInit(ctx, digest.AlgId());
             const auto digestStart = TClock::now();
             for (int i = 0; i < 256; ++i)
                 HashUpdate(ctx, sample.data(), uint32_t(sample.size()));

@@ -149,19 +149,25 @@ std::optional<TLineEntry> ParseSfvLine(std::wstring_view Line) {
 }
 
 // A line read in one form gives an entry only when its digest has the length of its algorithm:
-// the tag's, else the file's, else the one that length belongs to.
+// the tag's, else the file's, else the ones that length belongs to (ByLength when several do).
 std::optional<TChecksumEntry> EntryOf(const std::optional<TLineEntry>& Parsed,
                                       std::optional<TChecksumAlgorithm> FileAlgorithm) {
     if (!Parsed || Parsed->Name.find(L'\0') != std::wstring::npos)
         return std::nullopt;
-    const auto algorithm = Parsed->Tag     ? Parsed->Tag
-                           : FileAlgorithm ? FileAlgorithm
-                                           : AlgorithmOfHexLength(Parsed->Hex.size());
+    std::optional<TChecksumAlgorithm> algorithm = Parsed->Tag ? Parsed->Tag : FileAlgorithm;
+    bool byLength = false;
+    if (!algorithm) {
+        const std::vector<TChecksumAlgorithm> candidates = AlgorithmsOfHexLength(Parsed->Hex.size());
+        if (!candidates.empty())
+            algorithm = candidates.front();
+        byLength = candidates.size() > 1;
+    }
     if (!algorithm || AlgorithmInfo(*algorithm).HexLength != Parsed->Hex.size())
         return std::nullopt;
     TChecksumEntry entry;
     entry.Name = Parsed->Name;
     entry.Algorithm = *algorithm;
+    entry.ByLength = byLength;
     entry.Expected = Parsed->Hex;
     return entry;
 }
@@ -199,13 +205,13 @@ std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view Chec
     const std::wstring_view extension = dot == std::wstring_view::npos ? std::wstring_view() : name.substr(dot + 1);
     const std::wstring_view stem = name.substr(0, name.find(L'.'));
     for (TChecksumAlgorithm algorithm : ChecksumFileOrder()) {
-        // Its extension (".sfv"), or its GNU tool's name alone or with an "s" ("sha256sum",
-        // "SHA256SUMS"), as the extension or as the name before the first dot. Longer digests are
-        // tried first: "SHA256SUMS.md5" is taken for SHA256.
+        // Its extension (".sfv"), or its sum tool's name alone or with an "s" ("sha256sum",
+        // "SHA256SUMS", "b2sums.txt"), as the extension or as the name before the first dot.
+        // Longer digests are tried first: "SHA256SUMS.md5" is taken for SHA256.
         const TDigestInfo& info = AlgorithmInfo(algorithm);
         std::vector<std::wstring> names = {info.Extension};
-        if (info.GnuTool)
-            names.insert(names.end(), {info.GnuTool, std::wstring(info.GnuTool) + L"s"});
+        if (info.SumTool)
+            names.insert(names.end(), {info.SumTool, std::wstring(info.SumTool) + L"s"});
         for (const std::wstring& known : names)
             if (SameName(extension, known) || SameName(stem, known))
                 return algorithm;

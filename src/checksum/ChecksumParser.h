@@ -41,6 +41,11 @@ struct TChecksumEntry {
     int Line = 0;      // 1-based line number in the file
     std::wstring Name; // the name as the file gives it, escapes undone
     TChecksumAlgorithm Algorithm{};
+    // Neither a tag nor the file's name named the algorithm, and other digests share the length
+    // of this one (SHA256, SHA3-256 and BLAKE3 all have 64 digits): Algorithm is the first of them
+    // in DigestTable, and the verification decides among them (AlgorithmsOfHexLength) by the
+    // first listed file that is there.
+    bool ByLength = false;
     std::wstring Expected;      // the digest as written, case kept
     std::wstring Path;          // the file to open: Name resolved against the file's folder
     bool OutsideFolder = false; // Path does not lie below the checksum file's folder
@@ -63,8 +68,8 @@ struct TChecksumFile {
     int ExceededLine = 0;
 };
 
-// The algorithm that a checksum file's name announces: its extension (.sha512, .sha256, .sha1,
-// .md5, .sfv) or a name such as SHA256SUMS or MD5SUMS; nullopt when the name tells nothing.
+// The algorithm that a checksum file's name announces: its extension (.sha512, .b3, .sfv …) or a
+// name such as SHA256SUMS, B3SUMS or b2sums.txt; nullopt when the name tells nothing.
 std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view ChecksumPath);
 
 // The file's text: UTF-16 in the order its byte order mark gives; otherwise each line as UTF-8
@@ -73,7 +78,7 @@ std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view Chec
 std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi, TChecksumEncoding* Encoding = nullptr);
 
 // Every line of the file in order. A line's algorithm comes from its tag, else from the file's
-// name, else from its digest's length; a digest whose length does not fit that algorithm makes
+// name, else from its digest's length (see TChecksumEntry::ByLength); a digest whose length does not fit that algorithm makes
 // the line bad. The frame of an OpenPGP clear-signed message (its header, its signature) is no
 // line of the file, and its dash-escaped lines are read without the "- ". Only one line is
 // decoded at a time: the file's text is never held whole, and a line far beyond the length limit

@@ -83,6 +83,7 @@ std::wstring SfvCommentLine() {
 
 TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath) {
     const bool sfv = AlgorithmInfo(Format).Style == TChecksumStyle::Sfv;
+    const bool escapes = AlgorithmInfo(Format).Escapes;
     const std::wstring folder = FolderOf(ChecksumPath);
     TChecksumText text;
     std::wstring lines;
@@ -93,9 +94,9 @@ TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat For
         std::wstring path = PathForChecksumFile(record.Path, folder, L'/');
         if (NeedsDotPrefix(path, sfv))
             path.insert(0, L"./");
+        if (NeedsEscape(path) && !escapes)
+            continue;
         if (sfv) {
-            if (NeedsEscape(path))
-                continue;
             lines += path + L" " + DigestInCase(record.Digest(Format), true) + L"\n";
         } else if (NeedsEscape(path)) {
             lines += L"\\" + DigestInCase(record.Digest(Format), false) + L"  " + EscapedName(path) + L"\n";

@@ -39,7 +39,7 @@ struct TChecksumText {
 // records and records without that digest are left out. Paths of files below the folder of
 // ChecksumPath are written relative to it, other paths whole; names are separated by "/", which
 // every reader takes, on Windows and elsewhere. A path that no plain line can hold (a line break
-// or a backslash in a name) takes the escaped GNU form, and is left out of an SFV file, which has
-// none. A relative path that a reader would misread is written after "./": one that starts with a
+// or a backslash in a name) takes the escaped GNU form, and is left out of the files whose readers
+// have none (SFV, xxhsum's). A relative path that a reader would misread is written after "./": one that starts with a
 // blank (some readers trim it), and in an SFV file one that starts with ";" or "#" (a comment).
 TChecksumText WriteChecksumText(const TFileRecords& Records, TChecksumFormat Format, const std::wstring& ChecksumPath);

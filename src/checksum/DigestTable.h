@@ -1,7 +1,8 @@
-// Every digest the program computes, described once: its name in the report, the platform's id
-// for it, its length, its cost for the lanes, its check box and setting, and its checksum files.
-// The hash job, the window's algorithm row, the settings, the checksum writer and the parser all
-// list digests by walking DigestTable; a new digest is a new row here plus its engine in HashLib.
+// Every digest the program computes, described once: its name in the report, its engine, its
+// length, its cost for the lanes, its check box and setting, and its checksum files. The hash
+// job, the window's algorithm rows, the settings, the checksum writer and the parser all list
+// digests by walking DigestTable; a new digest is a new row here, its engine (DigestEngine.h)
+// and its texts.
 #pragma once
 
 #include <array>
@@ -11,14 +12,14 @@
 #include <string>
 #include <vector>
 
-// The rows of DigestTable, in their order.
-enum class TChecksumAlgorithm { MD5, SHA1, SHA256, CRC32, SHA512 };
+#include "DigestEngine.h"
+#include "Texts.h"
 
-constexpr std::size_t ChecksumAlgorithmCount = 5;
+// The rows of DigestTable, in their order: code that names one digest names it by this.
+enum class TChecksumAlgorithm { MD5, SHA1, SHA256, CRC32, SHA512, BLAKE3, BLAKE2b, SHA3_256, XXH128 };
 
-// Stands where a CryptoAPI ALG_ID would be for our own CRC-32 (HashLib's HashTypeCrc32). No
-// ALG_ID has this value: its type bits (0x1000) name no ALG_TYPE.
-constexpr uint32_t OwnCrc32AlgId = 0x9001;
+// Stands where a CryptoAPI ALG_ID would be for our own CRC-32.
+constexpr uint32_t OwnCrc32AlgId = AlgIdCrc32;
 
 // How checksum files of a digest are written and read: GNU lines ("<hex>  <name>", as sha256sum
 // writes them, and the BSD tags that --tag writes), or SFV ("<name> <HEX>").
@@ -26,40 +27,79 @@ enum class TChecksumStyle { Gnu, Sfv };
 
 struct TDigestInfo {
     TChecksumAlgorithm Algorithm;
-    const wchar_t* Name;   // the report line's label before ": ", and the check box's caption
-    uint32_t AlgId;        // CryptoAPI's ALG_ID (CALG_SHA_256 is 0x800C), or OwnCrc32AlgId
-    std::size_t HexLength; // digits of the digest in hexadecimal
+    const wchar_t* Name;          // the report line's label before ": ", and the check box's caption
+    const TDigestEngine* Engine;  // what starts, feeds and finishes it
+    std::size_t HexLength;        // digits of the digest in hexadecimal
     // Time per byte against the others' (measured, rounded): what the hash job's lanes are
     // planned by.
     double Cost;
     const wchar_t* BoxName;     // the window's check box ("CB_SHA256")
     const wchar_t* SettingName; // the check box's key in the settings ("SHA256")
-    int BoxWidth;               // the check box's width at 96 DPI, sized to its caption
     bool Checked;               // the check box's state as designed, and from an INI file without its entry
     TChecksumStyle Style;
+    // Its GNU lines may take the escaped form for a name with a line break ("\<hex>  a\nb"), which
+    // its reference tool reads; without it, such names are left out of its files.
+    bool Escapes;
     const wchar_t* Extension;  // of its checksum files, without the dot ("sha256")
     const wchar_t* FilterName; // the Save dialog's name for its checksum files
-    const wchar_t* GnuTool;    // the coreutils program of its checksum files ("sha256sum"), or null
-    const wchar_t* BsdTag;     // the tag of its BSD lines: "SHA256 (name) = <hex>"
-    const wchar_t* BsdTagAlt;  // the hyphenated tag some tools write ("SHA-256"), or null
+    // The program that writes its GNU lines ("sha256sum"), whose name, alone or with an "s", also
+    // names its lists ("SHA256SUMS", "b2sums.txt"); or null.
+    const wchar_t* SumTool;
+    const wchar_t* BsdTag;    // the tag of its BSD lines: "SHA256 (name) = <hex>"
+    const wchar_t* BsdTagAlt; // the other tag some tools write ("SHA-256"), or null
+
+    uint32_t AlgId() const { return Engine->AlgId; }
 };
 
-// Indexed by TChecksumAlgorithm; the report's digest lines come in this order.
-extern const std::array<TDigestInfo, ChecksumAlgorithmCount> DigestTable;
+namespace DigestRows {
+using A = TChecksumAlgorithm;
+using S = TChecksumStyle;
+namespace T = Texts;
+// One digest a line, as the table reads. The report's digest lines come in this order, so a new
+// digest goes at the end: blocks without it read as they did.
+// clang-format off
+inline constexpr auto Table = std::to_array<TDigestInfo>({
+//   digest       name         engine           hex  cost  check box       setting      on     style   esc    ext       Save filter             sum tool        BSD tag      other tag
+    {A::MD5,      L"MD5",      &Md5Engine,       32,  20, L"CB_MD5",      L"MD5",      true,  S::Gnu, true,  L"md5",    T::Md5FilterName,      L"md5sum",      L"MD5",      nullptr},
+    {A::SHA1,     L"SHA1",     &Sha1Engine,      40,  45, L"CB_SHA1",     L"SHA1",     true,  S::Gnu, true,  L"sha1",   T::Sha1FilterName,     L"sha1sum",     L"SHA1",     L"SHA-1"},
+    {A::SHA256,   L"SHA256",   &Sha256Engine,    64, 100, L"CB_SHA256",   L"SHA256",   true,  S::Gnu, true,  L"sha256", T::Sha256FilterName,   L"sha256sum",   L"SHA256",   L"SHA-256"},
+    {A::CRC32,    L"CRC32",    &Crc32Engine,      8,  10, L"CB_CRC32",    L"CRC32",    true,  S::Sfv, false, L"sfv",    T::SfvFilterName,      nullptr,        L"CRC32",    nullptr},
+    {A::SHA512,   L"SHA512",   &Sha512Engine,   128,  65, L"CB_SHA512",   L"SHA512",   false, S::Gnu, true,  L"sha512", T::Sha512FilterName,   L"sha512sum",   L"SHA512",   L"SHA-512"},
+    {A::BLAKE3,   L"BLAKE3",   &Blake3Engine,    64,   5, L"CB_BLAKE3",   L"BLAKE3",   false, S::Gnu, true,  L"b3",     T::Blake3FilterName,   L"b3sum",       L"BLAKE3",   nullptr},
+    {A::BLAKE2b,  L"BLAKE2b",  &Blake2bEngine,  128,  20, L"CB_BLAKE2b",  L"BLAKE2b",  false, S::Gnu, true,  L"b2",     T::Blake2bFilterName,  L"b2sum",       L"BLAKE2b",  nullptr},
+    {A::SHA3_256, L"SHA3-256", &Sha3_256Engine,  64,  45, L"CB_SHA3-256", L"SHA3-256", false, S::Gnu, true,  L"sha3",   T::Sha3_256FilterName, L"sha3-256sum", L"SHA3-256", nullptr},
+    {A::XXH128,   L"XXH128",   &Xxh128Engine,    32,   2, L"CB_XXH128",   L"XXH128",   false, S::Gnu, false, L"xxh128", T::Xxh128FilterName,   L"xxh128sum",   L"XXH128",   nullptr},
+});
+// clang-format on
+} // namespace DigestRows
+
+// Indexed by TChecksumAlgorithm.
+inline constexpr const auto& DigestTable = DigestRows::Table;
+// The number of digests, as the table has them.
+inline constexpr std::size_t ChecksumAlgorithmCount = DigestTable.size();
+
+constexpr bool RowsFollowTheEnum() {
+    for (std::size_t i = 0; i < ChecksumAlgorithmCount; ++i)
+        if (static_cast<std::size_t>(DigestTable[i].Algorithm) != i)
+            return false;
+    return static_cast<std::size_t>(TChecksumAlgorithm::XXH128) + 1 == ChecksumAlgorithmCount;
+}
+static_assert(RowsFollowTheEnum(), "DigestTable holds one row per TChecksumAlgorithm, in its order");
 
 inline const TDigestInfo& AlgorithmInfo(TChecksumAlgorithm Algorithm) {
     return DigestTable[static_cast<std::size_t>(Algorithm)];
 }
 
-// The algorithm whose digest has that many hexadecimal digits.
-std::optional<TChecksumAlgorithm> AlgorithmOfHexLength(std::size_t Length);
+// The digests whose hexadecimal form has that many digits, in the table's order (the first is
+// the one a file whose name and lines tell nothing more is first taken for).
+std::vector<TChecksumAlgorithm> AlgorithmsOfHexLength(std::size_t Length);
 
 // The digests in the order in which the dialogs list their checksum files: longest digest first,
 // so SFV (CRC32) comes last.
 std::vector<TChecksumAlgorithm> ChecksumFileOrder();
 
 // The patterns of every digest's checksum files for an open dialog, in ChecksumFileOrder:
-// "*.sha512;*.sha256;*.sha1;*.md5;*.sfv".
+// "*.sha512;*.b2;*.sha256;…;*.sfv".
 std::wstring ChecksumFilePatterns();
 
 // A choice of digests, one flag per row of DigestTable.

@@ -24,10 +24,14 @@ constexpr std::uint8_t HasCheck = 0x08;
 constexpr std::uint8_t CheckMatched = 0x10;
 constexpr std::uint8_t ListedIsPath = 0x20;
 constexpr std::uint8_t HasError = 0x40;
-// Byte 1: the failure. Bytes 2 and 3, little-endian: two bits of digest kind a digest (TDigestKind,
+// Byte 1: the failure. Bytes 2 to 5, little-endian: two bits of digest kind a digest (TDigestKind,
 // in DigestTable's order), then one bit a digest that was dropped.
-constexpr std::size_t HeaderBytes = 4;
+constexpr std::size_t DigestWordAt = 2;
+constexpr std::size_t DigestWordBytes = 4;
+constexpr std::size_t HeaderBytes = DigestWordAt + DigestWordBytes;
 constexpr unsigned DroppedShift = 2 * ChecksumAlgorithmCount;
+static_assert(3 * ChecksumAlgorithmCount <= 8 * DigestWordBytes,
+              "every digest needs three bits of the record header: widen the digest word");
 
 enum TDigestKind : unsigned { NoDigest = 0, LowerBinary = 1, UpperBinary = 2, DigestText = 3 };
 
@@ -108,11 +112,19 @@ TDigestKind KindOf(std::wstring_view Digest, TChecksumAlgorithm Algorithm) {
     return AllHex(Digest, true) ? UpperBinary : DigestText;
 }
 
-unsigned DigestWord(const std::uint8_t* Header) {
-    return Header[2] | static_cast<unsigned>(Header[3]) << 8;
+std::uint32_t DigestWord(const std::uint8_t* Header) {
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < DigestWordBytes; ++i)
+        word |= static_cast<std::uint32_t>(Header[DigestWordAt + i]) << (8 * i);
+    return word;
 }
 
-TDigestKind KindAt(unsigned Word, std::size_t Algorithm) {
+void PutDigestWord(std::uint8_t* Header, std::uint32_t Word) {
+    for (std::size_t i = 0; i < DigestWordBytes; ++i)
+        Header[DigestWordAt + i] = static_cast<std::uint8_t>(Word >> (8 * i));
+}
+
+TDigestKind KindAt(std::uint32_t Word, std::size_t Algorithm) {
     if (Word >> (DroppedShift + Algorithm) & 1)
         return NoDigest;
     return static_cast<TDigestKind>(Word >> (2 * Algorithm) & 3);
@@ -249,13 +261,13 @@ void TFileRecords::Encode(const TFileRecord& Record) {
         flags |= ListedIsPath;
     if (!Record.Error.empty())
         flags |= HasError;
-    unsigned word = 0;
+    std::uint32_t word = 0;
     for (std::size_t a = 0; a < ChecksumAlgorithmCount; ++a)
-        word |= KindOf(Record.Digests[a], static_cast<TChecksumAlgorithm>(a)) << (2 * a);
+        word |= static_cast<std::uint32_t>(KindOf(Record.Digests[a], static_cast<TChecksumAlgorithm>(a))) << (2 * a);
     scratch_.push_back(flags);
     scratch_.push_back(static_cast<std::uint8_t>(Record.Failure));
-    scratch_.push_back(static_cast<std::uint8_t>(word));
-    scratch_.push_back(static_cast<std::uint8_t>(word >> 8));
+    scratch_.resize(HeaderBytes);
+    PutDigestWord(scratch_.data(), word);
 
     PutPath(Record.Path);
     if (!(flags & ListedIsPath))
@@ -269,7 +281,7 @@ void TFileRecords::Encode(const TFileRecord& Record) {
             PutSigned(scratch_, part);
     for (std::size_t a = 0; a < ChecksumAlgorithmCount; ++a) {
         const std::wstring& digest = Record.Digests[a];
-        const unsigned kind = word >> (2 * a) & 3;
+        const std::uint32_t kind = word >> (2 * a) & 3;
         if (kind == DigestText) {
             PutText(scratch_, digest);
         } else if (kind != NoDigest) {
@@ -336,9 +348,7 @@ std::size_t TFileRecords::DigestLength(std::size_t Index, TChecksumAlgorithm Alg
 
 void TFileRecords::DropDigestAt(std::size_t Slot, TChecksumAlgorithm Algorithm) {
     std::uint8_t* header = Bytes(Slot);
-    const unsigned word = DigestWord(header) | 1u << (DroppedShift + static_cast<std::size_t>(Algorithm));
-    header[2] = static_cast<std::uint8_t>(word);
-    header[3] = static_cast<std::uint8_t>(word >> 8);
+    PutDigestWord(header, DigestWord(header) | std::uint32_t{1} << (DroppedShift + static_cast<std::size_t>(Algorithm)));
 }
 
 void TFileRecords::clear() {
@@ -355,7 +365,7 @@ void TFileRecords::clear() {
 TFileRecord TFileRecords::AtSlot(std::size_t Slot) const {
     const std::uint8_t* in = Bytes(Slot);
     const std::uint8_t flags = in[0];
-    const unsigned word = DigestWord(in);
+    const std::uint32_t word = DigestWord(in);
     TFileRecord record;
     record.Failure = static_cast<TFileFailure>(in[1]);
     in += HeaderBytes;

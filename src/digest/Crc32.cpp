@@ -2,34 +2,29 @@
 
 #include <cstring>
 
-uint32_t Crc32Table[8][256];
-
 namespace {
 
-void BuildTables() {
+constexpr TCrc32Tables MakeCrc32Tables() {
+    TCrc32Tables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int bit = 0; bit < 8; ++bit)
             c = (c & 1) ? (c >> 1) ^ Crc32Polynomial : c >> 1;
-        Crc32Table[0][i] = c;
+        t[0][i] = c;
     }
     for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = Crc32Table[0][i];
-        for (int j = 1; j < 8; ++j) {
-            c = (c >> 8) ^ Crc32Table[0][c & 0xFF];
-            Crc32Table[j][i] = c;
+        uint32_t c = t[0][i];
+        for (std::size_t j = 1; j < 8; ++j) {
+            c = (c >> 8) ^ t[0][c & 0xFF];
+            t[j][i] = c;
         }
     }
+    return t;
 }
 
 } // namespace
 
-void MakeCrc32Table() {
-    // The first caller builds the tables; a caller that comes meanwhile waits until they are
-    // complete, and every later one finds them built (a local static is initialised once).
-    static const bool built = (BuildTables(), true);
-    (void)built;
-}
+constinit const TCrc32Tables Crc32Table = MakeCrc32Tables();
 
 namespace {
 

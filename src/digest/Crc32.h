@@ -6,17 +6,16 @@
 // platform's digests (win/HashLib.h) keep the system's code in their context instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 constexpr uint32_t Crc32Polynomial = 0xEDB88320u;
 
 // Eight tables of 256 entries: Crc32Table[0][i] is the register (started at zero) after byte i,
-// Crc32Table[j][i] that value after j further zero bytes. Written only by MakeCrc32Table.
-extern uint32_t Crc32Table[8][256];
-
-// Builds all eight tables, once: any thread may call it at any time, also while others hash.
-// Must have run before the first Crc32Update.
-void MakeCrc32Table();
+// Crc32Table[j][i] that value after j further zero bytes. Made by the compiler, so that they are
+// there before the first update and never written while files are digested side by side.
+using TCrc32Tables = std::array<std::array<uint32_t, 256>, 8>;
+extern const TCrc32Tables Crc32Table;
 
 // Crc is the running value in its finished (inverted) form: 0 for no bytes at all. Returns the
 // CRC of everything fed so far, so calls chain. The 64-bit build takes 4 bytes a step, the

@@ -119,6 +119,12 @@ std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifyS
     const TVerifyTally& t = Summary.Tally;
     std::wstring block = ChecksumFileLine(ChecksumPath) +
                          Texts::CountsText(t.Total(), t.Equal, t.Different, t.Unreadable, t.Missing) + L"\r\n";
+    std::wstring digests;
+    for (const TDigestInfo& info : DigestTable)
+        if (Summary.Digests[info.Algorithm])
+            digests += (digests.empty() ? L"" : Texts::BadLineSeparator) + std::wstring(info.Name);
+    if (!digests.empty())
+        block += Texts::DigestsUsedLabel + digests + L"\r\n";
     if (t.NoneExists())
         block += Texts::NoListedFileExists + std::wstring(L"\r\n");
     if (Summary.OutsideFolder != 0)

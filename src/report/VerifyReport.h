@@ -44,6 +44,7 @@ struct TVerifySummary {
     bool Signed = false;
     bool MessageWithoutSignature = false;
     int UnendedSignatureLine = 0; // see TChecksumFile
+    TDigestChoice Digests;     // the digests the files found were checked with
 };
 
 // Shown at most, of the lines that could not be understood, by number.
@@ -71,8 +72,9 @@ constexpr std::size_t MissingFilesPartChars = 64 * 1024;
 void ForEachMissingFilesPart(const std::vector<std::wstring>& Paths,
                              const std::function<bool(const std::wstring& Part)>& Part);
 
-// The block that closes a verification: the checksum file, the counts, whether any file was
-// found, the entries outside the checksum file's folder, the bad lines and the signature.
+// The block that closes a verification: the checksum file, the counts, the digests used
+// ("摘要算法: BLAKE3", when a file was checked), whether any file was found, the entries outside
+// the checksum file's folder, the bad lines and the signature.
 std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifySummary& Summary);
 
 // Why a checksum file gives nothing to verify, when it could be read. Empty: no line holds

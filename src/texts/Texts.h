@@ -41,6 +41,11 @@ inline constexpr wchar_t ProgressLabel[] = L"进度：";
 inline constexpr wchar_t CompareLabel[] = L"比较：";
 inline constexpr wchar_t SettingsLabel[] = L"设置：";
 inline constexpr wchar_t AlgorithmsLabel[] = L"算法：";
+// The later digests' check boxes, each with an access key its name leaves free.
+inline constexpr wchar_t Blake3Caption[] = L"BLAKE&3";
+inline constexpr wchar_t Blake2bCaption[] = L"BLAKE&2b";
+inline constexpr wchar_t Sha3_256Caption[] = L"SHA3-25&6";
+inline constexpr wchar_t Xxh128Caption[] = L"XXH&128";
 
 inline constexpr wchar_t FindCaption[] = L"查找(&F)";
 inline constexpr wchar_t BrowseCaption[] = L"浏览(&B)...";
@@ -151,6 +156,10 @@ inline constexpr wchar_t Sha1FilterName[] = L"SHA1 校验文件";
 inline constexpr wchar_t Md5FilterName[] = L"MD5 校验文件";
 inline constexpr wchar_t SfvFilterName[] = L"SFV 校验文件 (CRC32)";
 inline constexpr wchar_t Sha512FilterName[] = L"SHA512 校验文件";
+inline constexpr wchar_t Blake3FilterName[] = L"BLAKE3 校验文件";
+inline constexpr wchar_t Blake2bFilterName[] = L"BLAKE2b 校验文件";
+inline constexpr wchar_t Sha3_256FilterName[] = L"SHA3-256 校验文件";
+inline constexpr wchar_t Xxh128FilterName[] = L"XXH128 校验文件";
 // The name the save dialog proposes before the first save.
 inline constexpr wchar_t SaveDefaultName[] = L"Hash校验结果";
 
@@ -219,6 +228,8 @@ inline std::wstring OneChecksumFileReason(const std::wstring& Switch) {
 
 // The first line of the summary and of a checksum file's error block, before its path.
 inline constexpr wchar_t ChecksumFileLabel[] = L"校验文件: ";
+// The summary's line of the digests the files were checked with: "摘要算法: BLAKE3".
+inline constexpr wchar_t DigestsUsedLabel[] = L"摘要算法: ";
 
 // A file's verdict: the match line, or the mismatch with the checksum file's digest.
 inline constexpr wchar_t MatchText[] = L"校验结果: 一致";

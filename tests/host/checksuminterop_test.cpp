@@ -39,25 +39,31 @@ fs::path PathOf(const std::wstring& Path) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// The digest of a file as rhash computes it, and CRC32 by our own engine, so that each check
-// compares the writing tool with another implementation.
+// The digest of a file as another program computes it (rhash, or the reference tool of the
+// digest), and CRC32 by our own engine, so that each check compares the writing tool with another
+// implementation.
 std::wstring DigestOf(const fs::path& File, A Algorithm) {
     const std::string bytes = ReadBytes(File);
     if (Algorithm == A::CRC32) {
-        MakeCrc32Table();
         const uint32_t crc = Crc32Update(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
         char hex[9];
         std::snprintf(hex, sizeof hex, "%08x", crc);
         return std::wstring(hex, hex + 8);
     }
-    // rhash's names, by the rows of DigestTable; CRC32 is done above.
-    static const char* const names[] = {"md5", "sha1", "sha-256", nullptr, "sha-512"};
-    static_assert(std::size(names) == ChecksumAlgorithmCount);
-    const RunResult r =
-        RunShell(File.parent_path(), std::string("rhash --printf='%{") + names[static_cast<int>(Algorithm)] + "}' " +
-                                         Quoted(Utf8(File.filename())));
+    // By the rows of DigestTable; each prints the digest as its first word (after the backslash
+    // coreutils puts before the line of a name with a line break).
+    static const char* const oracles[] = {"rhash --printf='%{md5}\\n'", "rhash --printf='%{sha1}\\n'",
+                                          "rhash --printf='%{sha-256}\\n'", nullptr,
+                                          "rhash --printf='%{sha-512}\\n'", "b3sum --no-names",
+                                          "b2sum", "rhash --printf='%{sha3-256}\\n'", "xxhsum -q -H2"};
+    static_assert(std::size(oracles) == ChecksumAlgorithmCount);
+    const RunResult r = RunShell(File.parent_path(), std::string(oracles[static_cast<int>(Algorithm)]) + " " +
+                                                         Quoted(Utf8(File.filename())));
     EXPECT_EQ(r.Status, 0) << r.Output;
-    return std::wstring(r.Output.begin(), r.Output.end());
+    std::string hex = r.Output.substr(0, r.Output.find_first_of(" \n"));
+    if (!hex.empty() && hex.front() == '\\')
+        hex.erase(0, 1);
+    return std::wstring(hex.begin(), hex.end());
 }
 
 // Checks every entry against the file it names, as a verification does.
@@ -81,7 +87,7 @@ TVerifyTally Verify(const TChecksumFile& File) {
 class Interop : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"sha512sum", "sha256sum", "sha1sum", "md5sum", "rhash"})
+        for (const char* tool : {"sha512sum", "sha256sum", "sha1sum", "md5sum", "rhash", "b3sum", "b2sum", "xxhsum"})
             RequireTool(tool);
         dir.WriteFile("a b.txt", "hello\n");
         dir.WriteFile(fs::path(u8"中文 名.txt"), "\xE4\xB8\x96\xE7\x95\x8C\n");
@@ -141,13 +147,23 @@ TEST_F(Interop, FilesTheToolsWriteVerifyAsAllEqual) {
         {"rhash --sfv", "x.sfv", A::CRC32, false},
         {"rhash --sfv", "no-extension", A::CRC32, false},
         {"rhash --bsd --sha256 --md5", "bsd.txt", A::SHA256, false},
+        // The later four, in the lists their tools write and the names people give those lists.
+        {"b3sum", "B3SUMS", A::BLAKE3, true},
+        {"b3sum", "release.b3", A::BLAKE3, true},
+        {"b2sum", "b2sums.txt", A::BLAKE2b, true},
+        {"b2sum", "B2SUMS", A::BLAKE2b, true},
+        {"b2sum --tag", "tagged-b2.txt", A::BLAKE2b, true},
+        {"rhash --sha3-256", "x.sha3", A::SHA3_256, false},
+        {"rhash --sha3-256 --bsd", "bsd-sha3.txt", A::SHA3_256, false},
+        {"xxhsum -q -H2", "x.xxh128", A::XXH128, false}, // -q: no progress on stderr, which goes to the file
+        {"xxhsum -q -H2 --tag", "tagged-xxh.txt", A::XXH128, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Command + " > " + c.ChecksumName);
         const TChecksumFile file = ParseWritten(c.Command + QuotedNames(c.WithLineBreak), c.ChecksumName);
         const auto names = Names(c.WithLineBreak);
         const std::size_t perFile = c.Command.find("--md5") != std::string::npos ? 2 : 1;
-        ASSERT_EQ(file.Entries.size(), names.size() * perFile);
+        ASSERT_EQ(file.Entries.size(), names.size() * perFile) << ReadBytes(dir.Path() / c.ChecksumName);
         EXPECT_TRUE(file.BadLines.empty());
         for (std::size_t i = 0; i < file.Entries.size(); ++i) {
             const auto& entry = file.Entries[i];
@@ -237,6 +253,10 @@ TEST_F(Interop, FilesWeWritePassTheToolsChecks) {
         {TChecksumFormat::MD5, "rhash -c", true},
         {TChecksumFormat::SHA512, "rhash -c", true},
         {TChecksumFormat::CRC32, "rhash -c", false},
+        {TChecksumFormat::BLAKE3, "b3sum -c", true},
+        {TChecksumFormat::BLAKE2b, "b2sum -c --strict", true},
+        {TChecksumFormat::SHA3_256, "rhash --sha3-256 -c", true},
+        {TChecksumFormat::XXH128, "xxhsum -c", false}, // xxhsum has no escaped line: such names are left out
     };
     for (const auto& c : cases) {
         std::vector<std::string> names = {"a b.txt",        "中文 名.txt",      "empty",

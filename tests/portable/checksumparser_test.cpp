@@ -109,6 +109,21 @@ TEST(ParseChecksumFile, LineForms) {
           {4, L"d", A::CRC32, W(Crc)},
           {5, L"e", A::SHA512, W(Sha512)}},
          {}},
+        {"BSD tags of the later four, as b3sum's and b2sum's users, rhash --bsd and xxhsum --tag write them",
+         L"C:\\d\\list.txt",
+         "BLAKE3 (a) = " + Sha256 + "\nBLAKE2b (b) = " + Sha512 + "\nSHA3-256 (c) = " + Sha256 + "\nXXH128 (d) = " + Md5 +
+             "\nBLAKE2B (e) = " + Sha512 + "\n",
+         {{1, L"a", A::BLAKE3, W(Sha256)},
+          {2, L"b", A::BLAKE2b, W(Sha512)},
+          {3, L"c", A::SHA3_256, W(Sha256)},
+          {4, L"d", A::XXH128, W(Md5)},
+          {5, L"e", A::BLAKE2b, W(Sha512)}},
+         {}},
+        {"a name such as B3SUMS tells a digest that shares its length with others",
+         L"C:\\d\\B3SUMS",
+         Sha256 + "  a\n" + Md5 + "  b\n",
+         {{1, L"a", A::BLAKE3, W(Sha256)}},
+         {2}},
         {"BSD tag wins over the file's extension; hyphenated tags",
          L"C:\\d\\x.md5",
          "SHA-256 (a) = " + Sha256 + "\nSHA-512 (b) = " + Sha512 + "\n",
@@ -204,6 +219,16 @@ TEST(ParseChecksumFile, AlgorithmOfChecksumName) {
         // A name that tells two digests: the longer one.
         {L"SHA256SUMS.md5", A::SHA256},
         {L"md5sums.sha512", A::SHA512},
+        // The later four: their extensions, and the lists their tools' users name.
+        {L"C:\\x\\a.b3", A::BLAKE3},
+        {L"B3SUMS", A::BLAKE3},
+        {L"C:\\x\\a.b2", A::BLAKE2b},
+        {L"B2SUMS", A::BLAKE2b},
+        {L"C:\\iso\\b2sums.txt", A::BLAKE2b},
+        {L"a.sha3", A::SHA3_256},
+        {L"SHA3-256SUMS", A::SHA3_256},
+        {L"a.xxh128", A::XXH128},
+        {L"XXH128SUMS", A::XXH128},
         {L"C:\\x\\a.txt", std::nullopt},
         {L"C:\\sha256\\list", std::nullopt},
         {L"sums", std::nullopt},
@@ -211,6 +236,24 @@ TEST(ParseChecksumFile, AlgorithmOfChecksumName) {
     for (const auto& [path, algorithm] : cases) {
         SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
         EXPECT_EQ(AlgorithmOfChecksumName(path), algorithm);
+    }
+}
+
+// Without a tag or a telling name, a digest whose length others share is marked for the
+// verification to decide; lengths that only one digest has, tags and names decide at once.
+TEST(ParseChecksumFile, SharedLengthsAreLeftToTheVerification) {
+    const std::string untold = Md5 + "  m\n" + Sha1 + "  s1\n" + Sha256 + "  s2\n" + Crc + "  c\n" + Sha512 + "  s5\n";
+    const TChecksumFile file = ParseChecksumFile(untold, L"C:\\d\\list.txt", FakeAnsi);
+    ASSERT_EQ(file.Entries.size(), 5u);
+    const bool shared[] = {true, false, true, false, true};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(file.Entries[i].ByLength, shared[i]) << ToUtf8(file.Entries[i].Name);
+    for (const auto& [bytes, path] : {std::pair<std::string, const wchar_t*>{"SHA256 (a) = " + Sha256 + "\n", L"C:\\d\\l.txt"},
+                                      {Sha256 + "  a\n", L"C:\\d\\SHA256SUMS"},
+                                      {Sha256 + "  a\n", L"C:\\d\\x.b3"}}) {
+        const TChecksumFile told = ParseChecksumFile(bytes, path, FakeAnsi);
+        ASSERT_EQ(told.Entries.size(), 1u);
+        EXPECT_FALSE(told.Entries[0].ByLength) << bytes;
     }
 }
 

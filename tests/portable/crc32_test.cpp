@@ -5,44 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// Each digest's start builds the tables (HashInit), so the job's lanes and the small files in
-// flight build them from several threads while others already hash. Every thread must get the
-// known answers all the same. First in this program, so that the tables are built here for the
-// first time.
-TEST(Crc32Tables, ThreadsThatHashWhileTheTablesAreFirstBuiltGetTheKnownAnswers) {
-    constexpr int Threads = 8;
-    constexpr int Rounds = 200;
-    // Long enough for every table of the sliced loop, with a tail for the byte loop.
-    const std::string fox = "The quick brown fox jumps over the lazy dog";
-    std::atomic<int> started{0}, wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < Threads; ++t)
-        threads.emplace_back([&] {
-            ++started;
-            while (started < Threads) {
-            }
-            for (int round = 0; round < Rounds; ++round) {
-                MakeCrc32Table();
-                if (Crc32Update(0, "123456789", 9) != 0xCBF43926u ||
-                    Crc32Update(0, fox.data(), static_cast<uint32_t>(fox.size())) != 0x414FA339u)
-                    ++wrong;
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(Crc32Table[0][1], 0x77073096u); // first non-zero entry of the classic table
-    EXPECT_EQ(Crc32Table[0][255], 0x2D02EF8Du);
-}
 
 using UpdateFn = uint32_t (*)(uint32_t, const void*, uint32_t);
 
@@ -53,7 +21,6 @@ struct Width {
 
 class Crc32Widths : public ::testing::TestWithParam<Width> {
 protected:
-    static void SetUpTestSuite() { MakeCrc32Table(); }
     uint32_t Of(const std::string& text) const {
         return GetParam().update(0, text.data(), static_cast<uint32_t>(text.size()));
     }
@@ -121,5 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Loops, Crc32Widths,
                          ::testing::Values(Width{"By4", Crc32UpdateBy4}, Width{"By8", Crc32UpdateBy8},
                                            Width{"Build", Crc32Update}),
                          [](const auto& Case) { return std::string(Case.param.name); });
+
+// The tables are made by the compiler: the classic table's first non-zero and last entries, and
+// a later table's entry checked by hand (one zero byte after byte 1).
+TEST(Crc32Tables, HoldTheClassicValues) {
+    EXPECT_EQ(Crc32Table[0][1], 0x77073096u);
+    EXPECT_EQ(Crc32Table[0][255], 0x2D02EF8Du);
+    EXPECT_EQ(Crc32Table[1][1], (Crc32Table[0][1] >> 8) ^ Crc32Table[0][Crc32Table[0][1] & 0xFF]);
+}
 
 } // namespace

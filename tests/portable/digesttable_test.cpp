@@ -4,7 +4,6 @@
 
 #include <cwctype>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,17 +20,21 @@ TEST(DigestTable, EachRowStandsAtItsAlgorithmsIndex) {
 }
 
 TEST(DigestTable, LengthsNamesAndFilesTellTheDigestsApart) {
-    std::set<std::size_t> lengths;
     std::map<std::wstring, TChecksumAlgorithm> owners; // every name in lower case, and its digest
     for (const TDigestInfo& info : DigestTable) {
         SCOPED_TRACE(ToUtf8(info.Name));
-        // A checksum line without a tag or a telling file name is known by its digest's length.
-        EXPECT_TRUE(lengths.insert(info.HexLength).second);
-        EXPECT_EQ(AlgorithmOfHexLength(info.HexLength), info.Algorithm);
+        // Its engine gives digests of its length.
+        EXPECT_EQ(info.Engine->DigestBytes * 2, info.HexLength);
+        // A checksum line without a tag or a telling file name is first taken for the first
+        // digest of its length, one of the five the program always had, so that such files
+        // read as they did.
+        const std::vector<TChecksumAlgorithm> sameLength = AlgorithmsOfHexLength(info.HexLength);
+        ASSERT_FALSE(sameLength.empty());
+        EXPECT_LE(static_cast<int>(sameLength.front()), static_cast<int>(TChecksumAlgorithm::SHA512));
         // Check box, setting, extension, tool and tags belong to one digest only (names of files
         // and tags are compared without case).
         for (const wchar_t* name :
-             {info.Name, info.BoxName, info.SettingName, info.Extension, info.GnuTool, info.BsdTag, info.BsdTagAlt}) {
+             {info.Name, info.BoxName, info.SettingName, info.Extension, info.SumTool, info.BsdTag, info.BsdTagAlt}) {
             if (!name)
                 continue;
             std::wstring lower = name;
@@ -41,8 +44,9 @@ TEST(DigestTable, LengthsNamesAndFilesTellTheDigestsApart) {
         }
         // Its checksum files are known by their names.
         EXPECT_EQ(AlgorithmOfChecksumName(std::wstring(L"C:\\d\\x.") + info.Extension), info.Algorithm);
-        if (info.GnuTool) {
-            EXPECT_EQ(AlgorithmOfChecksumName(std::wstring(L"C:\\d\\") + info.GnuTool + L"s"), info.Algorithm);
+        if (info.SumTool) {
+            EXPECT_EQ(AlgorithmOfChecksumName(std::wstring(L"C:\\d\\") + info.SumTool + L"s"), info.Algorithm);
+            EXPECT_EQ(AlgorithmOfChecksumName(std::wstring(L"C:\\d\\") + info.SumTool + L"s.txt"), info.Algorithm);
         }
         // The tag reads back as this digest.
         const std::string line = ToUtf8(info.BsdTag) + " (a) = " + std::string(info.HexLength, '0') + "\n";
@@ -53,10 +57,11 @@ TEST(DigestTable, LengthsNamesAndFilesTellTheDigestsApart) {
 }
 
 TEST(DigestTable, DialogsListChecksumFilesLongestDigestFirst) {
-    EXPECT_EQ(ChecksumFileOrder(), (std::vector<TChecksumAlgorithm>{
-                                       TChecksumAlgorithm::SHA512, TChecksumAlgorithm::SHA256, TChecksumAlgorithm::SHA1,
-                                       TChecksumAlgorithm::MD5, TChecksumAlgorithm::CRC32}));
-    EXPECT_EQ(ChecksumFilePatterns(), L"*.sha512;*.sha256;*.sha1;*.md5;*.sfv");
+    // Digests of one length in the table's order.
+    using A = TChecksumAlgorithm;
+    EXPECT_EQ(ChecksumFileOrder(), (std::vector<A>{A::SHA512, A::BLAKE2b, A::SHA256, A::BLAKE3, A::SHA3_256, A::SHA1,
+                                                   A::MD5, A::XXH128, A::CRC32}));
+    EXPECT_EQ(ChecksumFilePatterns(), L"*.sha512;*.b2;*.sha256;*.b3;*.sha3;*.sha1;*.md5;*.xxh128;*.sfv");
 }
 
 TEST(DigestTable, AWindowAsDesignedGivesTheFourDigestLinesBlocksAlwaysHad) {

@@ -38,6 +38,9 @@ TEST(VerifyReport, SummaryBlock) {
     const std::wstring head = Line(Texts::ChecksumFileLabel + path);
     const TVerifyTally mixed{3, 1, 1, 2};
     const std::wstring mixedCounts = Line(Texts::CountsText(7, 3, 1, 1, 2));
+    TDigestChoice twoDigests;
+    twoDigests[TChecksumAlgorithm::BLAKE3] = true;
+    twoDigests[TChecksumAlgorithm::SHA256] = true;
 
     struct Case {
         const char* What;
@@ -45,27 +48,30 @@ TEST(VerifyReport, SummaryBlock) {
         std::wstring Rest;
     };
     const std::vector<Case> cases = {
-        {"counts only", {mixed, {}, 0, false}, mixedCounts},
-        {"one bad line", {mixed, {3}, 0, false}, mixedCounts + Line(Texts::BadLinesText(1, L"3", false))},
+        {"counts only", {mixed, {}, 0, false, {}}, mixedCounts},
+        {"one bad line", {mixed, {3}, 0, false, {}}, mixedCounts + Line(Texts::BadLinesText(1, L"3", false))},
         {"two bad lines",
-         {mixed, {3, 7}, 0, false},
+         {mixed, {3, 7}, 0, false, {}},
          mixedCounts + Line(Texts::BadLinesText(2, Numbers({3, 7}), false))},
         {"ten bad lines",
-         {mixed, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, false},
+         {mixed, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, false, {}},
          mixedCounts + Line(Texts::BadLinesText(10, Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), false))},
         {"more than ten",
-         {mixed, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 40}, 0, false},
+         {mixed, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 40}, 0, false, {}},
          mixedCounts + Line(Texts::BadLinesText(12, Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), true))},
         {"entries outside the folder, signed",
-         {mixed, {4}, 2, true},
+         {mixed, {4}, 2, true, {}},
          mixedCounts + Line(Texts::OutsideFolderText(2)) + Line(Texts::BadLinesText(1, L"4", false)) +
              Line(Texts::SignatureText)},
         {"a signed message without its signature",
          {mixed, {}, 0, false, true, 0},
          mixedCounts + Line(Texts::MessageWithoutSignatureText)},
         {"a signature without its end", {mixed, {}, 0, false, false, 7}, mixedCounts + Line(Texts::UnendedSignatureText(7))},
+        {"the digests used, in the table's order",
+         {mixed, {}, 0, false, false, 0, twoDigests},
+         mixedCounts + Line(Texts::DigestsUsedLabel + std::wstring(L"SHA256、BLAKE3"))},
         {"not one listed file exists",
-         {{0, 0, 0, 3}, {}, 3, false},
+         {{0, 0, 0, 3}, {}, 3, false, {}},
          Line(Texts::CountsText(3, 0, 0, 0, 3)) + Line(Texts::NoListedFileExists) + Line(Texts::OutsideFolderText(3))},
     };
     for (const auto& c : cases) {

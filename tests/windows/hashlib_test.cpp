@@ -19,7 +19,8 @@
 
 namespace {
 
-const uint32_t AllAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, HashTypeCrc32, CALG_SHA_512};
+const uint32_t AllAlgorithms[] = {CALG_MD5,    CALG_SHA1,    CALG_SHA_256,  HashTypeCrc32, CALG_SHA_512,
+                                  AlgIdBlake3, AlgIdBlake2b, AlgIdSha3_256, AlgIdXxh128};
 const uint32_t ServiceAlgorithms[] = {CALG_MD5, CALG_SHA1, CALG_SHA_256, CALG_SHA_512};
 
 std::string AlgName(uint32_t AlgId) {
@@ -34,6 +35,14 @@ std::string AlgName(uint32_t AlgId) {
         return "CRC32";
     case CALG_SHA_512:
         return "SHA512";
+    case AlgIdBlake3:
+        return "BLAKE3";
+    case AlgIdBlake2b:
+        return "BLAKE2b";
+    case AlgIdSha3_256:
+        return "SHA3-256";
+    case AlgIdXxh128:
+        return "XXH128";
     default:
         return "id " + std::to_string(AlgId);
     }
@@ -117,6 +126,17 @@ const KnownAnswer KnownAnswers[] = {
     {HashTypeCrc32, "abc", "352441c2"},
     {HashTypeCrc32, "123456789", "cbf43926"},
     {HashTypeCrc32, "33", "0a6216d9"},
+    // The libraries' digests as the Windows builds run them: BLAKE3's test vector of length 0 and
+    // b3sum of "abc", RFC 7693 appendix A, FIPS 202 examples of SHA3-256, xxhsum -H2.
+    {AlgIdBlake3, "", "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"},
+    {AlgIdBlake3, "abc", "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85"},
+    {AlgIdBlake2b, "abc",
+     "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab792dc252d5de4533cc9518d38aa8dbf1925ab9"
+     "2386edd4009923"},
+    {AlgIdSha3_256, "", "a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a"},
+    {AlgIdSha3_256, Fips448Bit, "41c0dba2a9d6240849100376a8235e2c82e1b9998a999e21db32dd97496d3376"},
+    {AlgIdXxh128, "", "99aa06d3014798d86001c324468d497f"},
+    {AlgIdXxh128, "abc", "06b05ab6733a618578af5f94892f3950"},
 };
 
 TEST(HashLibKnownAnswers, InLowerCaseHex) {
@@ -147,6 +167,10 @@ TEST(HashLibKnownAnswers, MillionLettersAInOddPieces) {
         {CALG_SHA_512, "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
                        "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
         {HashTypeCrc32, "dc25bfbc"},
+        {AlgIdSha3_256, "5c8875ae474a3634ba4fd55ec85bffd661f32aca75c6d699d0cdcb6c115891c1"},
+        // Python's hashlib.blake2b of the same message.
+        {AlgIdBlake2b, "98fb3efb7206fd19ebf69b6f312cf7b64e3b94dbe1a17107913975a793f177e1"
+                       "d077609d7fba363cbba00d05f7aa4e4fa8715d6428104c0a75643b0ff3fd3eaf"},
     };
     const std::vector<unsigned char> million(1000000, 'a');
     const std::vector<size_t> oddPieces = {1, 3, 7, 61, 509, 4093, 65521, 262139};
@@ -187,16 +211,15 @@ TEST(HashLibFeeding, RandomSplitPointsGiveTheSameDigest) {
 }
 
 TEST(HashLibFeeding, FinishingTwice) {
-    // The service digest is gone after its finish, and the second finish says so; the CRC value
-    // is kept in the record.
+    // The digest is gone after its finish, and the second finish says so.
     for (uint32_t alg : AllAlgorithms) {
         THashContext ctx{};
         HashInit(ctx, alg);
         HashUpdate(ctx, "abc", 3);
         const std::wstring first = HashFinal(ctx);
         EXPECT_FALSE(first.empty()) << AlgName(alg);
-        EXPECT_EQ(HashFinal(ctx), alg == HashTypeCrc32 ? first : L"") << AlgName(alg);
-        EXPECT_EQ(ctx.Error, alg == HashTypeCrc32 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_INVALID_HANDLE)) << AlgName(alg);
+        EXPECT_EQ(HashFinal(ctx), L"") << AlgName(alg);
+        EXPECT_EQ(ctx.Error, DWORD(ERROR_INVALID_HANDLE)) << AlgName(alg);
     }
 }
 
@@ -556,7 +579,7 @@ TEST_F(HashLibHandles, AChosenCallOfAChosenDigestFails) {
             EXPECT_EQ(ctx.Error, Code);
             SetHashFault({});
             HashReleaseProvider();
-            EXPECT_EQ(TraceText(), alg == HashTypeCrc32 ? "" : c.ServiceTrace);
+            EXPECT_EQ(TraceText(), DigestEngineOf(alg)->Platform() ? c.ServiceTrace : "");
             ExpectNoHandleMisuseOrLeak();
         }
     }
@@ -618,7 +641,7 @@ TEST_F(HashLibHandles, ProviderRefusedOnceIsAskedForAgainByTheNextDigest) {
 }
 
 TEST_F(HashLibHandles, UnknownIdsNeverReachTheService) {
-    const uint32_t ids[] = {0, 0x8001 /* CALG_MD2, not ours */, 0x800D, 0x9002, 0xFFFFFFFF};
+    const uint32_t ids[] = {0, 0x8001 /* CALG_MD2, not ours */, 0x800D, 0x9006, 0xFFFFFFFF};
     for (uint32_t id : ids) {
         THashContext ctx{};
         EXPECT_FALSE(HashInit(ctx, id)) << AlgName(id);
@@ -634,11 +657,13 @@ TEST_F(HashLibHandles, UnknownIdsNeverReachTheService) {
     ExpectNoHandleMisuseOrLeak();
 }
 
-TEST_F(HashLibHandles, CrcDigestNeverReachesTheService) {
-    THashContext ctx{};
-    HashInit(ctx, HashTypeCrc32);
-    HashUpdate(ctx, "abc", 3);
-    EXPECT_EQ(HashFinal(ctx), L"352441c2");
+TEST_F(HashLibHandles, OurOwnDigestsNeverReachTheService) {
+    for (uint32_t alg : std::initializer_list<uint32_t>{HashTypeCrc32, AlgIdBlake3, AlgIdBlake2b, AlgIdSha3_256, AlgIdXxh128}) {
+        THashContext ctx{};
+        EXPECT_TRUE(HashInit(ctx, alg)) << AlgName(alg);
+        HashUpdate(ctx, "abc", 3);
+        EXPECT_FALSE(HashFinal(ctx).empty()) << AlgName(alg);
+    }
     EXPECT_EQ(TraceText(), "");
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -138,6 +139,8 @@ TEST(MainWindow, StartsWithTheDesignedControlsAndTheHint) {
             L" | [x] " + Texts::VersionOption + L" | [x] " + Texts::TimeOption + L" | [ ] " + Texts::CalcTimeOption +
             L" | [ ] " + Texts::UpcaseOption,
         Texts::AlgorithmsLabel + std::wstring(L" | [x] MD5 | [x] SHA1 | [x] SHA256 | [x] CRC32 | [ ] SHA512"),
+        // The later digests in a row of their own, off, each with its access key.
+        std::wstring(L"[ ] BLAKE&3 | [ ] BLAKE&2b | [ ] SHA3-25&6 | [ ] XXH&128"),
         Texts::ProgressLabel + std::wstring(L" | <progress 0/100>"),
         Texts::CompareLabel + (L" | <edit> | " + std::wstring(Texts::FindCaption)) + L" (greyed)",
         // The stop button is greyed until the first job.
@@ -243,13 +246,18 @@ TEST(MainWindow, KeyboardOrderFollowsTheDesign) {
     TFormHarness h;
     TFormMain& form = h.Form();
     TFormMainControls& c = Controls(form);
-    // The algorithm row left to right, SHA512 after CRC32, then the other controls.
+    // The algorithm rows left to right, SHA512 after CRC32, the second row after the first,
+    // then the other controls.
     const TControl* const order[] = {&c.RichEdit1,
                                      &c.DigestBox(A::MD5),
                                      &c.DigestBox(A::SHA1),
                                      &c.DigestBox(A::SHA256),
                                      &c.DigestBox(A::CRC32),
                                      &c.DigestBox(A::SHA512),
+                                     &c.DigestBox(A::BLAKE3),
+                                     &c.DigestBox(A::BLAKE2b),
+                                     &c.DigestBox(A::SHA3_256),
+                                     &c.DigestBox(A::XXH128),
                                      &c.ProgressBar,
                                      &c.Ed_ComText,
                                      &c.Btn_ComText,
@@ -758,6 +766,24 @@ TEST(MainWindowPainting, ControlsAndScrollBarShowAfterLayoutAndAppends) {
     ASSERT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
     const std::vector<uint32_t> pixels = ScreenPixels(bar.rcScrollBar);
     EXPECT_LT(CountColour(pixels, GetSysColor(COLOR_WINDOW)), pixels.size()) << "bar not drawn";
+}
+
+// At the designed (smallest) client size, at every DPI up to 200 %, no control covers another:
+// the second algorithm row found room between the option rows and the progress bar.
+TEST(ControlPlacement, NoControlsOverlapAtTheSmallestSize) {
+    for (UINT dpi : {96u, 120u, 144u, 192u}) {
+        const int cw = MulDiv(DesignClientWidth, static_cast<int>(dpi), 96);
+        const int ch = MulDiv(DesignClientHeight, static_cast<int>(dpi), 96);
+        const std::span<const TControlDesign> design = FormMainDesign();
+        for (std::size_t i = 0; i < design.size(); ++i)
+            for (std::size_t j = i + 1; j < design.size(); ++j) {
+                const RECT a = PlaceControl(design[i], cw, ch, dpi);
+                const RECT b = PlaceControl(design[j], cw, ch, dpi);
+                RECT both;
+                EXPECT_FALSE(IntersectRect(&both, &a, &b))
+                    << dpi << " DPI: " << Narrow(design[i].Name) << " and " << Narrow(design[j].Name);
+            }
+    }
 }
 
 // The designed places scaled to other DPIs: a client area of the scaled design size gives

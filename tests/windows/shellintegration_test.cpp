@@ -121,7 +121,8 @@ TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone) {
 }
 
 const wchar_t Associations[] = L"Software\\Classes\\SystemFileAssociations";
-const wchar_t* const ChecksumExtensions[] = {L".sha256", L".sha1", L".md5", L".sfv", L".sha512"};
+const wchar_t* const ChecksumExtensions[] = {L".sha256", L".sha1", L".md5",  L".sfv",   L".sha512",
+                                             L".b3",     L".b2",   L".sha3", L".xxh128"};
 
 std::wstring VerifyVerb(const std::wstring& Extension) {
     return std::wstring(Associations) + L"\\" + Extension + L"\\shell\\VeskarVerify";

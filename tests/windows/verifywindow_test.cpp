@@ -219,8 +219,8 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     EXPECT_EQ(dialog_.Shown, 1);
     EXPECT_EQ(dialog_.Owner, Form().Handle());
     EXPECT_EQ(dialog_.SeenFilter,
-              FilterListText({Texts::ChecksumFilesFilterName(L"*.sha512;*.sha256;*.sha1;*.md5;*.sfv"),
-                              L"*.sha512;*.sha256;*.sha1;*.md5;*.sfv", Texts::SumsFilterName, L"*SUMS;*CHECKSUM",
+              FilterListText({Texts::ChecksumFilesFilterName(ChecksumFilePatterns()), ChecksumFilePatterns(),
+                              Texts::SumsFilterName, L"*SUMS;*CHECKSUM",
                               Texts::AllFilesFilterName, L"*.*"}));
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
     const std::wstring expected =
@@ -229,7 +229,7 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
         L"\r\nMD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
         Texts::MismatchExpectedText(L"900150983cd24fb0d6963f7d28e17f72") + L"\r\n\r\n" + Texts::MissingFilesText(1) +
         L"\r\n" + gone + L"\r\n\r\n" + Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(3, 1, 1, 0, 1) +
-        L"\r\n" + Texts::BadLinesText(1, L"3", false) + L"\r\n\r\n";
+        L"\r\n" + Texts::DigestsUsedLabel + L"MD5\r\n" + Texts::BadLinesText(1, L"3", false) + L"\r\n\r\n";
     EXPECT_EQ(harness_.Text(), expected) << Narrow(harness_.Text());
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_ERROR);
     EXPECT_EQ(GetMenuState(TFormMainProbe(Form()).PopupMenu1(), IDM_Pop_Verify, MF_BYCOMMAND) & MF_GRAYED, 0u);
@@ -244,6 +244,35 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     Drop({(dir_.Path() / L"a.txt").wstring()});
     EXPECT_EQ(TFormMainProbe(Form()).TaskbarVerifyState(), TBPF_NORMAL);
     EXPECT_TRUE(Form().Jobs().VerifyPath().empty());
+}
+
+// A list whose name and lines do not tell the digest, of 64-digit BLAKE3 digests (b3sum's lines):
+// the first listed file that is there and matches a candidate decides, a later changed file is
+// shown with that digest, and the summary names it.
+TEST_F(VerifyWindow, DigestsThatShareALengthAreToldApartByTheFirstFileThatIsThere) {
+    Write("a.txt", "abc");
+    Write("b.txt", "abd"); // changed since the list was made
+    Write("c.txt", "");
+    const std::wstring sums = Write("checksums.txt", Narrow(EmptyDigests.Blake3) + "  gone.txt\n" +
+                                                         Narrow(AbcDigests.Blake3) + "  a.txt\n" +
+                                                         Narrow(AbcDigests.Blake3) + "  b.txt\n" +
+                                                         Narrow(EmptyDigests.Blake3) + "  c.txt\n");
+    Verify(sums);
+    const std::wstring text = harness_.Text();
+    EXPECT_NE(text.find(L"\r\nBLAKE3: " + std::wstring(AbcDigests.Blake3) + L"\r\n" + Texts::MatchText), std::wstring::npos)
+        << Narrow(text);
+    EXPECT_NE(text.find(L"\r\nBLAKE3: " + std::wstring(EmptyDigests.Blake3) + L"\r\n" + Texts::MatchText),
+              std::wstring::npos)
+        << Narrow(text);
+    EXPECT_NE(text.find(L"\r\nBLAKE3: " + OwnDigestOf(Blake3Engine, "abd") + L"\r\n" +
+                        Texts::MismatchExpectedText(AbcDigests.Blake3)),
+              std::wstring::npos)
+        << Narrow(text);
+    EXPECT_EQ(text.find(L"SHA256: "), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.find(L"SHA3-256: "), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(Texts::CountsText(4, 2, 1, 0, 1) + L"\r\n" + Texts::DigestsUsedLabel + L"BLAKE3\r\n"),
+              std::wstring::npos)
+        << Narrow(text);
 }
 
 TEST_F(VerifyWindow, AChecksumFileWithNothingToVerifyGivesOneBlockAndAnOpenCancelledNothing) {
@@ -406,7 +435,8 @@ TEST(VerifyCommandLine, TheFirstJobVerifiesTheChecksumFileAndTheOtherArgumentsGe
                               Texts::UnhandledArgumentText(L"C:\\no such folder") + L"\r\n" + reason;
     EXPECT_EQ(text.substr(0, head.size()), head) << Narrow(text);
     const std::wstring summary =
-        Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(2, 1, 1, 0, 0) + L"\r\n\r\n";
+        Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(2, 1, 1, 0, 0) + L"\r\n" +
+        Texts::DigestsUsedLabel + L"MD5\r\n\r\n";
     ASSERT_GE(text.size(), summary.size());
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << Narrow(text);
     EXPECT_NE(text.find(Texts::FileNameLabel + a), std::wstring::npos);

@@ -17,14 +17,8 @@ DWORD LastServiceError() {
 }
 
 bool IsServiceAlgorithm(uint32_t AlgId) {
-    return AlgId == CALG_MD5 || AlgId == CALG_SHA1 || AlgId == CALG_SHA_256 || AlgId == CALG_SHA_512;
-}
-
-// Lower-case digits, the form records keep; the report chooses its case where it renders them.
-void AppendHex(std::wstring& Text, uint32_t Value, int Digits) {
-    static constexpr wchar_t HexDigits[] = L"0123456789abcdef";
-    for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4)
-        Text += HexDigits[(Value >> shift) & 0xF];
+    const TDigestEngine* engine = DigestEngineOf(AlgId);
+    return engine && engine->Platform();
 }
 
 // Acquires a provider for hashing. Digests need no keys, so the provider is a verification
@@ -126,12 +120,8 @@ std::wstring ServiceDigestText(const TCryptoApi& Api, HCRYPTHASH Hash, DWORD& Er
         Error = LastServiceError();
         return {};
     }
-    std::wstring text;
-    const size_t count = std::min<size_t>(len, digest.size());
-    text.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i)
-        AppendHex(text, digest[i], 2);
-    return text;
+    // Lower-case digits, the form records keep; the report chooses its case where it renders them.
+    return DigestHex(digest.data(), std::min<size_t>(len, digest.size()));
 }
 
 } // namespace
@@ -160,6 +150,8 @@ bool HashInit(THashContext& Ctx, uint32_t AlgId) {
     Ctx.Error = ERROR_SUCCESS;
     Ctx.hHash = 0;
     Ctx.hProv = 0;
+    Ctx.Engine = nullptr;
+    Ctx.State = nullptr;
     DWORD code = ERROR_SUCCESS;
     if (FaultInjection().Fails(AlgId, THashStep::Init, code)) {
         Ctx.Error = code;
@@ -182,13 +174,18 @@ bool HashInit(THashContext& Ctx, uint32_t AlgId) {
         Ctx.hHash = hash;
         return true;
     }
-    if (AlgId == HashTypeCrc32) {
-        MakeCrc32Table();
-        Ctx.HashValue = 0;
-        return true;
+    const TDigestEngine* engine = DigestEngineOf(AlgId);
+    if (!engine || engine->Platform()) {
+        Ctx.Error = static_cast<DWORD>(NTE_BAD_ALGID);
+        return false;
     }
-    Ctx.Error = static_cast<DWORD>(NTE_BAD_ALGID);
-    return false;
+    Ctx.Engine = engine;
+    Ctx.State = engine->Start();
+    if (!Ctx.State) {
+        Ctx.Error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    return true;
 }
 
 bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len) {
@@ -210,8 +207,12 @@ bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len) {
         }
         return true;
     }
-    if (Ctx.HashType == HashTypeCrc32) {
-        Ctx.HashValue = Crc32Update(Ctx.HashValue, Data, Len);
+    if (Ctx.Engine) {
+        if (!Ctx.State) {
+            Ctx.Error = ERROR_INVALID_HANDLE;
+            return false;
+        }
+        Ctx.Engine->Feed(Ctx.State, Data, Len);
         return true;
     }
     Ctx.Error = static_cast<DWORD>(NTE_BAD_ALGID);
@@ -238,14 +239,23 @@ std::wstring HashFinal(THashContext& Ctx) {
         // process.
         if (Ctx.hHash != 0)
             api.DestroyHash(Ctx.hHash);
-    } else if (Ctx.HashType == HashTypeCrc32) {
-        if (Ctx.Error == ERROR_SUCCESS)
-            AppendHex(text, Ctx.HashValue, 8);
+    } else if (Ctx.Engine) {
+        if (!Ctx.State && Ctx.Error == ERROR_SUCCESS)
+            Ctx.Error = ERROR_INVALID_HANDLE;
+        if (Ctx.State) {
+            // Finished whatever happened above, so that the state is freed; its digest is kept
+            // only when every step succeeded.
+            std::vector<unsigned char> digest(Ctx.Engine->DigestBytes);
+            Ctx.Engine->Finish(Ctx.State, Ctx.Error == ERROR_SUCCESS ? digest.data() : nullptr);
+            if (Ctx.Error == ERROR_SUCCESS)
+                text = DigestHex(digest.data(), digest.size());
+        }
     } else if (Ctx.Error == ERROR_SUCCESS) {
         Ctx.Error = static_cast<DWORD>(NTE_BAD_ALGID); // never started
     }
     Ctx.hHash = 0;
     Ctx.hProv = 0;
+    Ctx.State = nullptr;
     if (Ctx.Error != ERROR_SUCCESS)
         return {};
     return text;

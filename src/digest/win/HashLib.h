@@ -1,6 +1,7 @@
 // One running digest behind every checksum: MD5, SHA1, SHA256 and SHA512 through CryptoAPI,
-// CRC32 by our own tables. Start with HashInit, feed with HashUpdate, finish into text with
-// HashFinal.
+// the others by their engines in the process (DigestEngine.h: CRC32 by our own tables, BLAKE3,
+// BLAKE2b, SHA3-256, XXH128 by their libraries). Start with HashInit, feed with HashUpdate,
+// finish into text with HashFinal.
 //
 // Error policy: a digest is over all of its data or it is nothing. The first step that fails
 // (the start, any update, the finish) keeps the system's code in Ctx.Error; from then on
@@ -15,33 +16,36 @@
 #include <cstdint>
 #include <string>
 
-#include "Crc32.h"
+#include "DigestEngine.h"
 
 // Our own id for CRC32; never passed to the platform.
-constexpr uint32_t HashTypeCrc32 = 0x9001;
+constexpr uint32_t HashTypeCrc32 = AlgIdCrc32;
 
-// A plain record; the hash job's contexts start zero-filled. A handle field of 0 means the
-// context holds no such handle. hProv is borrowed from the process's provider (see
-// HashReleaseProvider) for as long as the digest runs; the context owns only hHash. Error is 0
-// while every step has succeeded, else the code of the first that failed.
+// A plain record; the hash job's contexts start zero-filled. A handle field of 0 (a null State)
+// means the context holds no such handle. hProv is borrowed from the process's provider (see
+// HashReleaseProvider) for as long as the digest runs; the context owns hHash, or, for a digest
+// of our own, State, the running digest of its Engine. Error is 0 while every step has
+// succeeded, else the code of the first that failed.
 struct THashContext {
     HCRYPTPROV hProv;
     HCRYPTHASH hHash;
     uint32_t HashType;
-    uint32_t HashValue;
+    const TDigestEngine* Engine;
+    void* State;
     DWORD Error;
 };
 
-// Starts a digest of AlgId (CALG_MD5, CALG_SHA1, CALG_SHA_256, CALG_SHA_512 or HashTypeCrc32);
-// false, with Ctx.Error set, when it cannot start (NTE_BAD_ALGID for any other id). Whatever the
-// result, the context names AlgId afterwards and its earlier error is gone.
+// Starts a digest of AlgId (an id of DigestEngine.h: CALG_MD5, CALG_SHA1, CALG_SHA_256,
+// CALG_SHA_512, HashTypeCrc32 or another of our own); false, with Ctx.Error set, when it cannot
+// start (NTE_BAD_ALGID for any other id, ERROR_NOT_ENOUGH_MEMORY when our engine cannot start).
+// Whatever the result, the context names AlgId afterwards and its earlier error is gone.
 bool HashInit(THashContext& Ctx, uint32_t AlgId);
 // Feeds Len bytes; false, with Ctx.Error set, when they were not taken: this call failed, or an
 // earlier step did and the digest takes nothing more.
 bool HashUpdate(THashContext& Ctx, const void* Data, uint32_t Len);
 // The digest in lower-case hexadecimal, or empty text with Ctx.Error set when a step
-// failed (ERROR_INVALID_HANDLE for a service digest finished already, NTE_BAD_ALGID for a
-// context never started). Always leaves the context without handles; Ctx.Error stays for the
+// failed (ERROR_INVALID_HANDLE for a digest finished already, NTE_BAD_ALGID for a context never
+// started). Always leaves the context without handles; Ctx.Error stays for the
 // caller to read. Destroys only the hash object: the provider stays with the process for the
 // next digest.
 std::wstring HashFinal(THashContext& Ctx);

@@ -172,9 +172,18 @@ void THashJob::FillWork(int32_t Index, TFileWork& Work) {
         const TChecksumEntry& entry = (*verifyEntries_)[static_cast<size_t>(Index)];
         Work.Path = entry.Path;
         Work.Expected = &entry;
-        // Each entry is checked with its own algorithm only, whatever the option boxes say.
+        Work.CheckedWith = entry.Algorithm;
+        // Each entry is checked with its own algorithm only, whatever the option boxes say; an
+        // entry of several candidates with all of them until a file has shown which it is.
         Work.Calc = TDigestChoice();
-        Work.Calc[entry.Algorithm] = true;
+        const int decided = entry.ByLength ? decidedByContent_[static_cast<size_t>(entry.Algorithm)].load() : Undecided;
+        if (entry.ByLength && decided == Undecided) {
+            for (TChecksumAlgorithm candidate : AlgorithmsOfHexLength(entry.Expected.size()))
+                Work.Calc[candidate] = true;
+        } else {
+            Work.CheckedWith = decided == Undecided ? entry.Algorithm : static_cast<TChecksumAlgorithm>(decided);
+            Work.Calc[Work.CheckedWith] = true;
+        }
         return;
     }
     Work.Calc = calc_;
@@ -261,6 +270,8 @@ THashJob::TFileOutcome THashJob::Report(TTask& Task, TFileWork& Work) {
         }
         break;
     }
+    if (Work.Expected && Work.Expected->ByLength)
+        SettleCandidate(Work);
     host_.SynchronizeFile(Work.Record, Work.Block);
     if (!Work.Record.Failed())
         return TFileOutcome::Done;
@@ -351,9 +362,21 @@ bool THashJob::RunVerification(TTask& Task) {
     summary.UnendedSignatureLine = parsed.UnendedSignatureLine;
     std::vector<std::wstring> missing;
     int32_t next = 0;
+    for (std::atomic<int>& decided : decidedByContent_)
+        decided = Undecided;
     const bool done = ReportItems(Task, next, [&](const TFileWork& Work, TFileOutcome Outcome) {
-        if (Work.Expected->OutsideFolder)
+        const TChecksumEntry& entry = *Work.Expected;
+        if (entry.OutsideFolder)
             ++summary.OutsideFolder;
+        // The first file in the list's order that matches one of its candidates decides for the
+        // entries of that length which their files have not shown yet.
+        if (entry.ByLength && Outcome == TFileOutcome::Done && Work.Record.Check && Work.Record.Check->Matched) {
+            int undecided = Undecided;
+            decidedByContent_[static_cast<size_t>(entry.Algorithm)].compare_exchange_strong(
+                undecided, static_cast<int>(Work.CheckedWith));
+        }
+        if (Outcome == TFileOutcome::Done)
+            summary.Digests[Work.CheckedWith] = true;
         if (Outcome == TFileOutcome::Missing)
             missing.push_back(Work.Path);
         summary.Tally.Add(Outcome == TFileOutcome::Missing  ? TVerifyOutcome::Missing

@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -232,6 +233,11 @@ private:
     // pool wait that releases them once the system is done with them.
     static void ReleaseBuffer(TReadBuffer& Buffer);
     // The selected digests' contexts split into lanes for this machine.
+    // For an entry of several candidate digests: the one its file matched, as it is finished
+    // (ChooseCandidate), and, for a file that matched none, the one decided by the files before
+    // it, as it is reported (SettleCandidate).
+    void ChooseCandidate(TFileWork& Work);
+    void SettleCandidate(TFileWork& Work);
     std::vector<std::vector<THashContext*>> LaneContexts(TFileWork& Work);
     unsigned ProcessorCount() const;
     // An error block for Path at once, with its record and progress.
@@ -251,6 +257,11 @@ private:
     // While the entries of the checksum file are worked through: they are the items.
     bool verifying_ = false;
     const std::vector<TChecksumEntry>* verifyEntries_ = nullptr;
+    // For entries whose digest's length alone named their algorithm (TChecksumEntry::ByLength),
+    // indexed by that first algorithm: the one the first matching file among them showed, or
+    // Undecided. Set by the thread that reports, in the list's order; read by those that prepare.
+    static constexpr int Undecided = -1;
+    std::array<std::atomic<int>, ChecksumAlgorithmCount> decidedByContent_{};
     int32_t itemIndex_ = 0;  // the item being reported
     int32_t fileCount_ = 0;  // the items, as last counted
     int64_t fileSize_ = 0;    // the large file being read: its size when opened,

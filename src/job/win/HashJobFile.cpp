@@ -38,7 +38,7 @@ bool THashJob::TFileDigests::Begin(TDigestFailure& Failure) {
         if (!work_.Calc[info.Algorithm])
             continue;
         begun_[a] = true;
-        if (!HashInit(work_.Contexts[a], info.AlgId)) {
+        if (!HashInit(work_.Contexts[a], info.AlgId())) {
             Failure = {&info, work_.Contexts[a].Error};
             Discard();
             return false;
@@ -95,6 +95,42 @@ void THashJob::FailDigest(TFileWork& Work, const TDigestFailure& Failure) {
     Fail(Work, TFileFailure::Digest, Failure.Digest->Name + std::wstring(L": ") + ReasonText(Failure.Code));
 }
 
+void THashJob::ChooseCandidate(TFileWork& Work) {
+    // Computed with every candidate: the first whose digest matches is the file's, and only its
+    // digest stays in the record, as for any other entry. A file that matches none keeps them all
+    // until it is reported (SettleCandidate).
+    TFileRecord& record = Work.Record;
+    const std::vector<TChecksumAlgorithm> candidates = AlgorithmsOfHexLength(Work.Expected->Expected.size());
+    for (TChecksumAlgorithm candidate : candidates)
+        if (Work.Calc[candidate] && SameDigest(record.Digest(candidate), Work.Expected->Expected)) {
+            Work.CheckedWith = candidate;
+            for (TChecksumAlgorithm other : candidates)
+                if (other != candidate)
+                    record.Digests[static_cast<size_t>(other)].clear();
+            return;
+        }
+}
+
+void THashJob::SettleCandidate(TFileWork& Work) {
+    // A mismatch computed with every candidate shows the digest decided by the files before it in
+    // the list, else the first candidate; its block is made again with that one only.
+    TFileRecord& record = Work.Record;
+    if (record.Failed() || !record.Check || record.Check->Matched)
+        return;
+    const std::vector<TChecksumAlgorithm> candidates = AlgorithmsOfHexLength(Work.Expected->Expected.size());
+    const auto computed = std::count_if(candidates.begin(), candidates.end(), [&](TChecksumAlgorithm Candidate) {
+        return !record.Digest(Candidate).empty();
+    });
+    if (computed < 2)
+        return;
+    const int decided = decidedByContent_[static_cast<size_t>(Work.Expected->Algorithm)].load();
+    Work.CheckedWith = decided == Undecided ? Work.Expected->Algorithm : static_cast<TChecksumAlgorithm>(decided);
+    for (TChecksumAlgorithm candidate : candidates)
+        if (candidate != Work.CheckedWith)
+            record.Digests[static_cast<size_t>(candidate)].clear();
+    Work.Block = FileBlock(record, options_, &ShortSizeText);
+}
+
 void THashJob::FinishRecord(TFileWork& Work, int64_t Size, const BYTE* Head) {
     TFileRecord& record = Work.Record;
     record.Path = FullPath(Work.Path, Work.OpenPath);
@@ -109,9 +145,12 @@ void THashJob::FinishRecord(TFileWork& Work, int64_t Size, const BYTE* Head) {
     if (options_.Time && GetFileModified(Work.File.Get(), modified))
         record.Modified = modified;
     Work.File.Reset();
-    if (const TChecksumEntry* expected = Work.Expected)
+    if (const TChecksumEntry* expected = Work.Expected) {
+        if (expected->ByLength)
+            ChooseCandidate(Work);
         record.Check =
-            TDigestCheck{expected->Expected, SameDigest(record.Digest(expected->Algorithm), expected->Expected)};
+            TDigestCheck{expected->Expected, SameDigest(record.Digest(Work.CheckedWith), expected->Expected)};
+    }
     Work.Block = FileBlock(record, options_, &ShortSizeText);
     Work.Stage = TFileWork::TStage::Prepared;
 }

@@ -17,6 +17,9 @@ struct THashJob::TFileWork {
     std::wstring Path; // as the list or the checksum file gave it
     DWORD ListError = ERROR_SUCCESS;
     const TChecksumEntry* Expected = nullptr; // in a verification, the entry it is checked against
+    // The digest it was checked with: the entry's, or for an entry of several candidates the one
+    // its file matched (else the one decided for them, else the first).
+    TChecksumAlgorithm CheckedWith{};
     TDigestChoice Calc{};
 
     TFileHandle File;

@@ -1,7 +1,7 @@
 // The main window's design: its controls in the order the window owns them, each with its
 // place at 96 DPI, anchors, caption and initial state. TFormMain creates its controls from this
 // table and lays them out from it again whenever the window's size or DPI changes. The algorithm
-// row holds one check box per row of DigestTable.
+// rows hold one check box per row of DigestTable.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +18,7 @@
 // The main window's controls, named as its design names them.
 struct TFormMainControls {
     TLabel Lb3, Lb4, Lb1, Lb2;
-    // The algorithm row's check boxes, indexed by TChecksumAlgorithm like DigestTable; each is
+    // The algorithm rows' check boxes, indexed by TChecksumAlgorithm like DigestTable; each is
     // named there (CB_MD5, CB_SHA1 ...).
     std::array<TCheckBox, ChecksumAlgorithmCount> DigestBoxes;
     TProgressBar ProgressBar;
@@ -102,7 +102,7 @@ enum : int {
     IDC_CB_Time,
     IDC_CB_CalcTime,
     IDC_CB_Upcase,
-    // The algorithm row's check boxes: this id plus the digest's row of DigestTable.
+    // The algorithm rows' check boxes: this id plus the digest's row of DigestTable.
     IDC_CB_Digest = 150,
     // Items of the result view's context menu.
     IDM_Pop_Copy = 200,
