@@ -1078,7 +1078,7 @@ TEST_F(HashJobTest, CancelEndsAVerificationOfMissingFilesAtEveryStep) {
             if (c.CancelAtListStart || (c.CancelAtListEnd && listEnds))
                 rig.Host.Task.load()->Cancel();
         };
-        ITask task = rig.Start();
+        TTaskPtr task = rig.Start();
         task->Wait();
         EXPECT_EQ(TTaskStatus::Canceled, task->Status());
         const std::vector<std::wstring> results = rig.Host.Results();
