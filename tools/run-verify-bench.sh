@@ -10,7 +10,8 @@
 #       The real window verifying checksum files whose files are all missing (bench_verify window),
 #       at each COUNT (default 100000 200000 1000000) twice: every entry below one folder of 186
 #       characters ("<186 x m>/fNNNNNNN.bin") and short names, a thousand to a folder
-#       ("missing/dNNNN/fNNNNNNN.bin"). Prints each run and, at the end, the time an entry of each
+#       ("missing/dNNNN/fNNNNNNN.bin"). Each count runs the job alone first (bench_verify job: no
+#       window, its hand-offs only counted), then the window. Prints each run and, at the end, the time an entry of each
 #       run against the first count's of the same names (flat: 1.0).
 #   tools/run-verify-bench.sh present [COUNT]
 #       The real window verifying a checksum file (written by sha256sum) whose COUNT files (default
@@ -103,6 +104,10 @@ run_window() {
   "$VESKAR_WINE64" "$build/bench/bench_verify.exe" window "$(windows_path "$1")" | sed -u 's/\r$//'
 }
 
+run_job() {
+  "$VESKAR_WINE64" "$build/bench/bench_verify.exe" job "$(windows_path "$1")" | sed -u 's/\r$//'
+}
+
 case "$mode" in
   compare)
     "$VESKAR_WINE64" "$build/bench/bench_verify.exe" "$(windows_path "$dir")" "$rounds" | sed -u 's/\r$//'
@@ -115,6 +120,7 @@ case "$mode" in
       for count in "${counts[@]}"; do
         sums=$(missing_sums "$count" "$names")
         echo "== $count missing entries, $names names"
+        run_job "$sums"
         out=$(run_window "$sums")
         echo "$out"
         per=$(sed -n 's/^verification .*, \([0-9.]*\) us an entry$/\1/p' <<<"$out")

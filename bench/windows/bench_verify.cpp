@@ -16,6 +16,11 @@
 // listed entry, the process's peak working set against the view's text (goal 1.5 x text + 64 MB),
 // the worst round trip during the verification against the same window idle afterwards (goal
 // 100 ms, or 1.5 x idle), and the summary block the view ends with. Needs a display.
+//
+//   bench_verify job SUMS
+//
+// The verification job alone over SUMS, its hand-offs only counted (no window): the time and the
+// processor time a listed entry and the peak working set, to tell the job's share from the window's.
 #include <windows.h>
 #include <objbase.h>
 #include <psapi.h>
@@ -37,7 +42,8 @@
 #include "RoundTripProbe.h"
 #include "Texts.h"
 #include "UnitMain.h"
-#include "Utils.h"
+#include "PathText.h"
+#include "UserLocale.h"
 
 namespace {
 
@@ -130,6 +136,18 @@ std::wstring ViewTail(HWND View, const wchar_t* What) {
     return text;
 }
 
+// The entries: the lines of the checksum file, as the summary block counts them.
+long long CountedEntries(const std::wstring& Summary) {
+    // The view hands its selection over with CR breaks, the job its blocks with CR LF.
+    size_t counts = Summary.find(L'\r');
+    if (counts == std::wstring::npos)
+        return 0;
+    counts += Summary.compare(counts, 2, L"\r\n") == 0 ? 2 : 1;
+    long long entries = 0;
+    std::swscanf(Summary.c_str() + std::min(Summary.size(), counts + 2), L"%lld", &entries);
+    return entries;
+}
+
 int VerifyThroughWindow(const std::wstring& Sums) {
     OleInitialize(nullptr);
     LoadFormatSettings();
@@ -162,11 +180,7 @@ int VerifyThroughWindow(const std::wstring& Sums) {
     ProcessMessagesUntil([t = TClock::now()] { return TClock::now() - t > std::chrono::seconds(2); });
     const double idleWorst = pinger.TakeWorst();
 
-    // The entries: the lines of the checksum file, as its summary counts them.
-    const size_t counts = summary.find(L"\r\n");
-    const std::wstring countLine = counts == std::wstring::npos ? L"" : summary.substr(counts + 2);
-    long long entries = 0;
-    std::swscanf(countLine.c_str() + std::min<size_t>(countLine.size(), 2), L"%lld", &entries);
+    const long long entries = CountedEntries(summary);
     const double sumsMB =
         static_cast<double>((uint64_t(sumsData.nFileSizeHigh) << 32) | sumsData.nFileSizeLow) / 1048576.0;
     std::printf("checksum file         %ls (%.1f MB)\n", Sums.c_str(), sumsMB);
@@ -189,11 +203,32 @@ int VerifyThroughWindow(const std::wstring& Sums) {
     return 0;
 }
 
+int VerifyJobAlone(const std::wstring& Sums) {
+    TStringList none;
+    TCriticalSection lock;
+    TBenchHost host;
+    THashJob job(host, none, lock);
+    job.VerifyChecksumFile(Sums);
+    const double startCpu = ProcessorSeconds();
+    const double seconds = RunJob(job);
+    const double cpuSeconds = ProcessorSeconds() - startCpu;
+    const PROCESS_MEMORY_COUNTERS pmc = MemoryCounters();
+    const long long entries = host.Blocks() > 0 ? CountedEntries(host.Last()) : 0;
+    std::printf("job alone             %.2f s, %lld entries, %.2f us an entry; processor %.2f us an entry; "
+                "%d hand-offs; peak working set %.1f MB\n",
+                seconds, entries, entries ? seconds * 1e6 / static_cast<double>(entries) : 0.0,
+                entries ? cpuSeconds * 1e6 / static_cast<double>(entries) : 0.0, host.Blocks(),
+                MB(pmc.PeakWorkingSetSize));
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"window")
         return VerifyThroughWindow(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"job")
+        return VerifyJobAlone(argv[2]);
     const auto args = FolderAndNumber(argc, argv, "bench_verify FOLDER [ROUNDS] | bench_verify window SUMS", 3);
     if (!args)
         return 2;

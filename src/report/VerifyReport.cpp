@@ -98,11 +98,16 @@ std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths) {
 
 void ForEachMissingFilesPart(const std::vector<std::wstring>& Paths,
                              const std::function<bool(const std::wstring& Part)>& Part) {
-    if (Paths.empty())
+    ForEachMissingFilesPart(Paths.size(), [&Paths](std::size_t I) -> const std::wstring& { return Paths[I]; }, Part);
+}
+
+void ForEachMissingFilesPart(std::size_t Count, const std::function<const std::wstring&(std::size_t)>& PathAt,
+                             const std::function<bool(const std::wstring& Part)>& Part) {
+    if (Count == 0)
         return;
-    std::wstring part = Texts::MissingFilesText(Paths.size());
-    for (const auto& path : Paths) {
-        const std::wstring line = VisibleName(path);
+    std::wstring part = Texts::MissingFilesText(Count);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const std::wstring line = VisibleName(PathAt(i));
         if (part.size() + 2 + line.size() > MissingFilesPartChars) {
             if (!Part(part))
                 return;

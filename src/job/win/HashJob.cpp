@@ -360,7 +360,9 @@ bool THashJob::RunVerification(TTask& Task) {
     summary.Signed = parsed.Signed;
     summary.MessageWithoutSignature = parsed.MessageWithoutSignature;
     summary.UnendedSignatureLine = parsed.UnendedSignatureLine;
-    std::vector<std::wstring> missing;
+    // The missing entries by their index: a copy of each path would cost as much again as the
+    // entries' own paths.
+    std::vector<int32_t> missing;
     int32_t next = 0;
     for (std::atomic<int>& decided : decidedByContent_)
         decided = Undecided;
@@ -378,7 +380,7 @@ bool THashJob::RunVerification(TTask& Task) {
         if (Outcome == TFileOutcome::Done)
             summary.Digests[Work.CheckedWith] = true;
         if (Outcome == TFileOutcome::Missing)
-            missing.push_back(Work.Path);
+            missing.push_back(Work.Index);
         summary.Tally.Add(Outcome == TFileOutcome::Missing  ? TVerifyOutcome::Missing
                           : Outcome == TFileOutcome::Failed ? TVerifyOutcome::Unreadable
                           : Work.Record.Check->Matched      ? TVerifyOutcome::Equal
@@ -389,7 +391,10 @@ bool THashJob::RunVerification(TTask& Task) {
     // The list goes over in parts, so that neither the job nor the window holds all of it twice,
     // and Stop ends it between two parts; the summary comes only after all of it.
     bool listed = true;
-    ForEachMissingFilesPart(missing, [&](const std::wstring& Part) {
+    const auto missingPath = [&](size_t I) -> const std::wstring& {
+        return parsed.Entries[static_cast<size_t>(missing[I])].Path;
+    };
+    ForEachMissingFilesPart(missing.size(), missingPath, [&](const std::wstring& Part) {
         if (Task.Status() == TTaskStatus::Canceled)
             return listed = false;
         host_.SynchronizeResult(Part);

@@ -270,6 +270,7 @@ private:
     // the entries after it in the same folder are missing too, without a look-up of their own.
     TCriticalSection missingFolderLock_;
     std::wstring missingFolder_;
+    std::wstring missingListedFolder_; // the same folder as the entry listed it
     TReadBuffer ring_;        // the large files' blocks, RingSlots of them; the checksum file's bytes
     TReadBuffer small_;       // the small files' reads on the job's own thread (one file in flight)
 };

@@ -164,6 +164,16 @@ void THashJob::PrepareFile(TTask& Task, TFileWork& Work, TReadBuffer& Buffer) {
         Fail(Work, TFileFailure::Open, SysErrorMessage(Work.ListError));
         return;
     }
+    // An entry below the folder found missing, as listed, needs not even its extended form:
+    // building that for every entry of a long folder name is most of such an entry's cost.
+    const std::wstring_view listedFolder(Work.Path.data(), Work.Path.find_last_of(L"\\/") + 1);
+    if (Work.Expected && !listedFolder.empty()) {
+        TLockGuard lock(missingFolderLock_);
+        if (!missingListedFolder_.empty() && listedFolder == missingListedFolder_) {
+            Work.Stage = TFileWork::TStage::Missing;
+            return;
+        }
+    }
     // The file system sees the extended form; the report shows the path as it was listed.
     Work.OpenPath = ExtendedLengthPath(Work.Path);
     const std::wstring_view folder(Work.OpenPath.data(), Work.OpenPath.rfind(L'\\') + 1);
@@ -181,6 +191,7 @@ void THashJob::PrepareFile(TTask& Task, TFileWork& Work, TReadBuffer& Buffer) {
             if (openError == ERROR_PATH_NOT_FOUND) {
                 TLockGuard lock(missingFolderLock_);
                 missingFolder_ = folder;
+                missingListedFolder_ = listedFolder;
             }
             Work.Stage = TFileWork::TStage::Missing;
             return;
