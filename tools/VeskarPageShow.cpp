@@ -17,6 +17,12 @@
 
 namespace {
 
+// The property sheet's page callback (stdcall on 32-bit Windows, which no lambda converts to).
+BOOL CALLBACK CollectPage(HPROPSHEETPAGE Page, LPARAM Param) {
+    reinterpret_cast<std::vector<HPROPSHEETPAGE>*>(Param)->push_back(Page);
+    return TRUE;
+}
+
 using TGetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
 // The data object of one file as its folder makes it for Explorer.
@@ -72,10 +78,7 @@ int wmain(int Count, wchar_t** Arguments) {
         return 4;
     std::vector<HPROPSHEETPAGE> pages;
     sheetExt->AddPages(
-        [](HPROPSHEETPAGE Page, LPARAM Param) -> BOOL {
-            reinterpret_cast<std::vector<HPROPSHEETPAGE>*>(Param)->push_back(Page);
-            return TRUE;
-        },
+        CollectPage,
         reinterpret_cast<LPARAM>(&pages));
     if (pages.empty())
         return 5;

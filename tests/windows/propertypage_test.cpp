@@ -34,6 +34,12 @@
 
 namespace {
 
+// The property sheet's page callback (stdcall on 32-bit Windows, which no lambda converts to).
+BOOL CALLBACK CollectPage(HPROPSHEETPAGE Page, LPARAM Param) {
+    reinterpret_cast<std::vector<HPROPSHEETPAGE>*>(Param)->push_back(Page);
+    return TRUE;
+}
+
 using TGetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using TCanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 
@@ -135,10 +141,7 @@ class TSheet {
 public:
     explicit TSheet(IShellPropSheetExt* Handler) {
         Handler->AddPages(
-            [](HPROPSHEETPAGE Page, LPARAM Param) -> BOOL {
-                reinterpret_cast<std::vector<HPROPSHEETPAGE>*>(Param)->push_back(Page);
-                return TRUE;
-            },
+            CollectPage,
             reinterpret_cast<LPARAM>(&pages_));
         if (pages_.empty())
             return;
