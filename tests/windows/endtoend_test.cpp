@@ -153,7 +153,8 @@ TEST(EndToEnd, TheVerifyVerbsCommandVerifiesTheChecksumFile) {
     EXPECT_NE(
         text.find(Texts::MismatchExpectedText(L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")),
         std::wstring::npos);
-    const std::wstring summary = Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(2, 1, 1, 0, 0) + L"\r\n";
+    const std::wstring summary = Texts::ChecksumFileLabel + sums + L"\r\n" + Texts::CountsText(2, 1, 1, 0, 0) + L"\r\n" +
+                                std::wstring(Texts::DigestsUsedLabel) + L"SHA256\r\n";
     ASSERT_GE(text.size(), summary.size() + 2);
     EXPECT_EQ(text.substr(text.size() - summary.size() - 2), summary + L"\r\n") << text.c_str();
 }

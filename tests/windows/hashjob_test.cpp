@@ -997,6 +997,9 @@ TEST_F(HashJobTest, VerificationChecksEachEntryWithItsOwnAlgorithmAndSumsUp) {
     TVerifySummary summary;
     summary.Tally = {3, 1, 1, 2};
     summary.BadLines = {4};
+    for (TChecksumAlgorithm used : {TChecksumAlgorithm::MD5, TChecksumAlgorithm::SHA1, TChecksumAlgorithm::SHA256,
+                                    TChecksumAlgorithm::SHA512})
+        summary.Digests[used] = true;
     const std::vector<std::wstring> expected = {
         NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n" + std::wstring(Texts::MatchText) + L"\r\n",
         NameLine(L"changed.txt") + L"MD5: 4911e516e5aa21d327512e0c8b197616\r\n" +
@@ -1033,6 +1036,7 @@ TEST_F(HashJobTest, EntriesOutsideTheChecksumFilesFolderAreVerifiedAndCounted) {
     TVerifySummary summary;
     summary.Tally = {3, 0, 0, 0};
     summary.OutsideFolder = 2;
+    summary.Digests[TChecksumAlgorithm::MD5] = true;
     const std::vector<std::wstring> results = rig.Host.Results();
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[1],
@@ -1254,7 +1258,11 @@ TEST_F(HashJobTest, AFailedDigestCountsAsUnreadableInAVerification) {
                 DigestErrorBlock(big, d.Label, code),
                 NameLine(L"abc.txt") + L"SHA256: " + AbcDigests.Sha256 + L"\r\n" + std::wstring(Texts::MatchText) +
                     L"\r\n",
-                VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 0, 1}, {}, 0, false}),
+                VerifySummaryBlock(sumsPath, [] {
+                    TVerifySummary summary{TVerifyTally{1, 0, 1}, {}, 0, false};
+                    summary.Digests[TChecksumAlgorithm::SHA256] = true;
+                    return summary;
+                }()),
             };
             EXPECT_EQ(expected, rig.Host.Results());
             EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
@@ -1443,8 +1451,9 @@ TEST_F(HashJobTest, EntriesThatNameNoFileOnADiskGetErrorBlocksAndTheJobEnds) {
     const int64_t unreadable = static_cast<int64_t>(shown.size()) - 2;
     const int64_t missingCount = static_cast<int64_t>(missing.size());
     // \\.\NUL and the pipe twice name something outside the checksum file's folder.
-    EXPECT_EQ(VerifySummaryBlock(sumsPath, TVerifySummary{TVerifyTally{1, 1, unreadable, missingCount}, {}, 3, false}),
-              results.back());
+    TVerifySummary summary{TVerifyTally{1, 1, unreadable, missingCount}, {}, 3, false};
+    summary.Digests[TChecksumAlgorithm::SHA256] = true;
+    EXPECT_EQ(VerifySummaryBlock(sumsPath, summary), results.back());
     EXPECT_EQ((TEnds{{0, true}}), rig.Host.Ends());
 }
 

@@ -43,8 +43,14 @@ SIZE OuterSize(const TFormMain& Form) {
 
 std::wstring Boxes(TFormMain& Form) {
     std::wstring text;
-    for (const TCheckBox* box : Controls(Form).OptionBoxes())
-        text += box->Checked() ? L'1' : L'0';
+    // The digests' first row and the options; the second row of digests (off as designed, and
+    // untouched by these tests) is left out so that the states read as they always did.
+    int index = 0;
+    for (const TCheckBox* box : Controls(Form).OptionBoxes()) {
+        if (index < 5 || index >= 9)
+            text += box->Checked() ? L'1' : L'0';
+        ++index;
+    }
     return text;
 }
 
@@ -143,6 +149,10 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
         {L"Width", static_cast<DWORD>(width)},
         {L"Height", static_cast<DWORD>(height)},
         {L"StayOnTop", 1},
+        {L"BLAKE3", 0},
+        {L"BLAKE2b", 0},
+        {L"SHA3-256", 0},
+        {L"XXH128", 0},
     };
     for (const auto& [name, value] : stored)
         EXPECT_EQ(TestRegGetDword(Key, name), std::optional<DWORD>(value)) << std::string(name, name + wcslen(name));
@@ -155,7 +165,7 @@ TEST_F(SettingsWindowTest, ChangesAreSavedAtCloseAndComeBackAtTheNextStart) {
     EXPECT_TRUE(IsTopmost(*form));
     EXPECT_EQ(TFormMainProbe(*form).Settings().StayOnTopFlag(), MF_CHECKED);
     EXPECT_TRUE(GetMenuState(GetSystemMenu(form->Handle(), FALSE), IDM_STAYONTOP, MF_BYCOMMAND) & MF_CHECKED);
-    EXPECT_EQ(TFormMainProbe(*form).SettingsSignature(), L"011111111018");
+    EXPECT_EQ(TFormMainProbe(*form).SettingsSignature(), L"0111100001111018");
     TestRegSetDword(Key, L"MD5", Untouched);
     CloseForm(form);
     EXPECT_EQ(TestRegGetDword(Key, L"MD5"), Untouched) << "the second run changed nothing";
@@ -300,7 +310,7 @@ TEST_F(SettingsWindowTest, EmptyIniChecksTheBoxesButSHA512AndStaysEmpty) {
     EXPECT_EQ(Boxes(*form), L"11110111111");
     EXPECT_FALSE(IsTopmost(*form));
     EXPECT_FALSE(IsZoomed(form->Handle()));
-    EXPECT_EQ(TFormMainProbe(*form).SettingsSignature(), L"111101111110");
+    EXPECT_EQ(TFormMainProbe(*form).SettingsSignature(), L"1111000001111110");
     CloseForm(form);
     EXPECT_EQ(sandbox.ReadIni(), "");
     EXPECT_FALSE(TestRegKeyExists(Key));
