@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ChecksumPath.h"
+#include "TextCodec.h"
 
 namespace {
 
@@ -15,24 +16,8 @@ constexpr std::size_t ArenaChunkBytes = std::size_t{1} << 20;
 // is: a surrogate of a pair takes three bytes of its own and an unpaired one comes back as it
 // was, so the text comes back exactly, on Windows (UTF-16) and elsewhere (UTF-32) alike.
 void PutUnits(std::string& Out, std::wstring_view Text) {
-    for (const wchar_t unit : Text) {
-        const auto c = static_cast<uint32_t>(unit);
-        if (c < 0x80) {
-            Out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            Out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            Out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            Out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            Out.push_back(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (const wchar_t unit : Text)
+        AppendUtf8(Out, static_cast<char32_t>(unit));
 }
 
 // The units PutUnits wrote into Bytes, appended to Out.
