@@ -20,6 +20,7 @@
 #include "support/TextHelpers.h"
 #include "support/windows/HkcuSandbox.h"
 #include "support/windows/SettingsSandbox.h"
+#include "TrustedKeysFile.h"
 
 namespace {
 
@@ -457,6 +458,42 @@ TEST_F(SettingsStoreTest, AnUnwritableIniEndsTheSaveSilently) {
     held = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_THROW(file.WriteBool(L"Setting", L"MD5", false), EPlatformError);
     CloseHandle(held);
+}
+
+// The imported keys live beside an INI file that exists, else in the user's application data; the
+// store comes back as saved, its folder is made on the first save, and a missing store is empty.
+TEST(TrustedKeysFileTest, PlaceRoundTripAndMissingStore) {
+    TempDir dir;
+    const std::wstring ini = (dir.Path() / L"Veskar.ini").wstring();
+    const std::wstring appData = (dir.Path() / L"Roaming" / L"AppData").wstring();
+    EXPECT_EQ(TrustedKeysPath(ini, appData), appData + L"\\Veskar\\keys.txt");
+    EXPECT_EQ(TrustedKeysPath(ini, L""), L"");
+    dir.WriteFile("Veskar.ini", "");
+    EXPECT_EQ(TrustedKeysPath(ini, appData), (dir.Path() / L"Veskar.keys").wstring());
+
+    const std::wstring store = TrustedKeysPath(L"", appData);
+    EXPECT_TRUE(LoadTrustedKeys(store).Bare.empty());
+    TKeyRing keys;
+    TBareKey key;
+    key.Kind = TBareKeyKind::Signify;
+    key.KeyId = {1, 2, 3, 4, 5, 6, 7, 8};
+    key.PublicKey.assign(32, 0x5a);
+    key.Comment = "release key 2026";
+    keys.Bare.push_back(key);
+    SaveTrustedKeys(store, keys);
+    std::size_t skipped = 99;
+    const TKeyRing back = LoadTrustedKeys(store, &skipped);
+    EXPECT_EQ(skipped, 0u);
+    ASSERT_EQ(back.Bare.size(), 1u);
+    EXPECT_EQ(back.Bare[0].Kind, TBareKeyKind::Signify);
+    EXPECT_EQ(back.Bare[0].KeyId, key.KeyId);
+    EXPECT_EQ(back.Bare[0].PublicKey, key.PublicKey);
+    EXPECT_EQ(back.Bare[0].Comment, key.Comment);
+
+    // A store that is a folder cannot be read: said, not taken for an empty store.
+    std::filesystem::remove(store);
+    std::filesystem::create_directory(store);
+    EXPECT_THROW(LoadTrustedKeys(store), EPlatformError);
 }
 
 } // namespace

@@ -64,6 +64,10 @@ public:
     // The view's whole text with CR LF line breaks, every block handed over included.
     std::wstring ResultText();
 
+    // Where the public keys the user imported are kept (beside the INI file, or in the user's
+    // application data as the window's shell names it); empty when there is nowhere.
+    std::wstring TrustedKeysFile() const;
+
     // The parts, for a benchmark or a test that drives one of them as the window does.
     TJobController& Jobs() { return jobs_; }
     TMainIntake& Intake() { return intake_; }
@@ -152,7 +156,7 @@ private:
     HWND handle_ = nullptr;
     UINT dpi_ = 96;
     TFileDialogs dialogs_; // the open and save dialogs the window shows (Browse, Save, verify)
-    TShellIo shellIo_;     // where the Send To folder is
+    TShellIo shellIo_;     // where the Send To and application-data folders are
     TWholeFileIo saveIo_;  // how Save writes its file
     TFormMainControls controls_;
     TStopButtonRole Btn_StopTag = TStopButtonRole::Stop;

@@ -5,8 +5,10 @@
 
 #include <shlobj.h>
 
+#include "SettingsStore.h"
 #include "ShellIntegration.h"
 #include "Texts.h"
+#include "TrustedKeysFile.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ void TFormMain::FindShellIntegration() {
     SendToLinkPath = MakeSendToLinkPath(shellIo_.SpecialFolderPath(CSIDL_SENDTO));
     SendToFlag = !SendToLinkPath.empty() && IsExistingFile(SendToLinkPath);
     PropertyPageFlag = PropertyPageExists();
+}
+
+std::wstring TFormMain::TrustedKeysFile() const {
+    return TrustedKeysPath(SettingsIniPath(ProgramFilePath()), shellIo_.SpecialFolderPath(CSIDL_APPDATA));
 }
 
 void TFormMain::BuildSystemMenu() {

@@ -42,8 +42,8 @@ void TSettingsSandbox::RemoveIni() const {
 
 std::unique_ptr<TFormMain> TSettingsSandbox::OpenForm() const {
     TShellIo shell;
-    shell.SpecialFolderPath = [sendTo = sendToFolder_](int Csidl) {
-        return Csidl == CSIDL_SENDTO ? sendTo : SpecialFolderPath(Csidl);
+    shell.SpecialFolderPath = [sendTo = sendToFolder_, appData = appData_.Path().wstring()](int Csidl) {
+        return Csidl == CSIDL_SENDTO ? sendTo : Csidl == CSIDL_APPDATA ? appData : SpecialFolderPath(Csidl);
     };
     auto form = TFormMain::Create({}, SW_SHOWNOACTIVATE, false, std::move(shell));
     ProcessMessages();

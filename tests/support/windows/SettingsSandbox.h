@@ -2,7 +2,8 @@
 // the window, so that a test can prepare the store before the window loads it, look at it after
 // the window has closed, and start the window again over the same store:
 // - HKEY_CURRENT_USER goes to a scratch key (THkcuSandbox) for the sandbox's lifetime;
-// - the Send To folder of the windows it opens is a scratch folder;
+// - the Send To and application-data folders of the windows it opens are scratch folders (the
+//   imported public keys live in the latter unless an INI file is there);
 // - the INI file beside the test program, which the window would use, is removed on entry and
 //   on exit;
 // - COM is initialised on the thread, as the program's start does, for the shell link.
@@ -33,6 +34,9 @@ public:
     // afterwards.
     void SetSendToFolder(const std::wstring& Path) { sendToFolder_ = Path; }
 
+    // The scratch application-data folder the windows see.
+    const std::filesystem::path& AppDataFolder() const { return appData_.Path(); }
+
     // Opens the window as the program's start does, without paths on the command line, shown
     // without taking the focus, with the sandbox's Send To folder.
     std::unique_ptr<TFormMain> OpenForm() const;
@@ -48,6 +52,7 @@ private:
     HRESULT com_;
     THkcuSandbox registry_;
     TempDir sendTo_;
+    TempDir appData_;
     std::wstring sendToFolder_;
     std::filesystem::path iniPath_;
 };
