@@ -21,7 +21,8 @@ cmake --build --preset win64 --target VeskarKeysShow >/dev/null
 # shellcheck source=tools/wine-env.sh
 source "$root/tools/wine-env.sh"
 veskar_bench_prefix
-veskar_xvfb_start
+# Room for the dialog at 200 %.
+VESKAR_XVFB_SCREEN=2560x1600x24 veskar_xvfb_start
 veskar_wine_prepare
 veskar_wineserver_start
 wine=$VESKAR_WINE64

@@ -272,6 +272,10 @@ TEST_F(KeysDialogTest, ImportsEveryKindOfKeyFileAndKeepsItInTheStore) {
                 ids.push_back(row[1]);
             EXPECT_EQ(StoredKeys(), ids);
         }
+        // Every fingerprint is shown whole, to be compared digit by digit.
+        const HWND list = GetDlgItem(Dialog, IDC_KeysList);
+        for (const std::vector<std::wstring>& row : shown)
+            EXPECT_GT(ListView_GetColumnWidth(list, 1), ListView_GetStringWidth(list, row[1].c_str())) << row[1];
         // The same file again replaces its keys: no row twice.
         Import(Dialog, L"keys.asc", IDYES, RowsOf(all, L"keys.asc"));
         EXPECT_EQ(ListRows(Dialog), shown);

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -38,19 +39,21 @@ struct TDialogItem {
     const wchar_t* Caption;
 };
 
-constexpr short DialogWidth = 500, DialogHeight = 206;
+constexpr short DialogWidth = 520, DialogHeight = 206;
 constexpr DWORD ButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const TDialogItem KeysDialogItems[] = {
     {WC_LISTVIEWW, IDC_KeysList, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 7, 7,
-     486, 171, L""},
+     506, 171, L""},
     {WC_BUTTONW, IDC_KeysImport, ButtonStyle | BS_PUSHBUTTON, 7, 184, 64, 15, Texts::KeysImportButton},
     {WC_BUTTONW, IDC_KeysDelete, ButtonStyle | WS_DISABLED | BS_PUSHBUTTON, 76, 184, 56, 15, Texts::KeysDeleteButton},
     // Enter closes too: the close button is the default one.
-    {WC_BUTTONW, IDCANCEL, ButtonStyle | BS_DEFPUSHBUTTON, 437, 184, 56, 15, Texts::KeysCloseButton},
+    {WC_BUTTONW, IDCANCEL, ButtonStyle | BS_DEFPUSHBUTTON, 457, 184, 56, 15, Texts::KeysCloseButton},
 };
 // The columns' widths in dialog units, in the order of Texts::KeysColumns; together they fill
-// the list beside its vertical scroll bar.
-constexpr short ColumnWidths[] = {118, 168, 54, 44, 44, 38};
+// the list beside its vertical scroll bar. The fingerprint's column grows to show the longest
+// one whole (a v6 key's 64 digits): a fingerprint is there to be compared digit by digit.
+constexpr short ColumnWidths[] = {130, 180, 62, 46, 46, 36};
+constexpr int FingerprintColumn = 1;
 static_assert(std::size(ColumnWidths) == std::size(Texts::KeysColumns));
 constexpr WORD DialogFontPoints = 9;
 
@@ -277,6 +280,22 @@ private:
             for (size_t c = 1; c < texts.size(); ++c)
                 ListView_SetItemText(list_, row, static_cast<int>(c), const_cast<wchar_t*>(texts[c].c_str()));
         }
+        ListView_SetColumnWidth(list_, FingerprintColumn, LVSCW_AUTOSIZE);
+        RECT least{0, 0, ColumnWidths[FingerprintColumn], 0};
+        MapDialogRect(dialog_, &least);
+        if (ListView_GetColumnWidth(list_, FingerprintColumn) < least.right)
+            ListView_SetColumnWidth(list_, FingerprintColumn, least.right);
+        // What the fingerprint took beyond the design comes off the user id's column, down to
+        // half of it, so that the list needs no horizontal scroll bar while it can do without.
+        RECT client{};
+        GetClientRect(list_, &client);
+        int total = 0;
+        for (size_t c = 0; c < std::size(ColumnWidths); ++c)
+            total += ListView_GetColumnWidth(list_, static_cast<int>(c));
+        const int excess = total - (client.right - GetSystemMetrics(SM_CXVSCROLL));
+        const int userIdWidth = ListView_GetColumnWidth(list_, 0);
+        if (excess > 0)
+            ListView_SetColumnWidth(list_, 0, std::max(userIdWidth - excess, userIdWidth / 2));
         EnableWindow(GetDlgItem(dialog_, IDC_KeysDelete), FALSE);
     }
 
