@@ -371,6 +371,7 @@ inline constexpr wchar_t KeysCaption[] = L"公钥管理";
 inline constexpr wchar_t KeysImportButton[] = L"导入(&I)...";
 inline constexpr wchar_t KeysDeleteButton[] = L"删除(&D)";
 inline constexpr wchar_t KeysCloseButton[] = L"关闭";
+inline constexpr wchar_t KeysDialogFailed[] = L"无法显示“公钥管理”对话框";
 // The list's columns, left to right.
 inline constexpr const wchar_t* KeysColumns[] = {L"名称和电子邮件", L"指纹", L"算法", L"创建时间", L"过期时间", L"状态"};
 inline constexpr wchar_t KeyNeverExpires[] = L"永不";
@@ -389,6 +390,12 @@ inline std::wstring KeyDescription(const std::wstring& UserId, const std::wstrin
 }
 inline std::wstring KeyImportFailedText(const std::wstring& Path, const std::wstring& Reason) {
     return L"无法从 \"" + Path + L"\" 导入公钥：" + Reason;
+}
+inline std::wstring KeyFileOpenFailedText(const std::wstring& Path) {
+    return L"无法打开文件 \"" + Path + L"\"";
+}
+inline std::wstring KeyFileReadFailedText(const std::wstring& Path) {
+    return L"无法读取文件 \"" + Path + L"\"";
 }
 inline constexpr wchar_t KeyFileHasNoKeys[] = L"文件中没有公钥";
 inline constexpr wchar_t KeyFileMalformed[] = L"文件格式错误，不是可读的公钥文件";

@@ -324,6 +324,13 @@ TEST_F(KeysDialogTest, FilesWithoutUsableKeysAreRefusedWithTheirReason) {
             EXPECT_EQ(ListRows(Dialog), rows);
             EXPECT_EQ(FileBytes(StorePath()), stored);
         }
+        // A file gone between the open dialog and the read: the system's reason, nothing stored.
+        const std::wstring gone = (dir.Path() / L"gone.asc").wstring();
+        opened = {gone};
+        ClickDialogButton(Dialog, IDC_KeysImport);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Text.rfind(Texts::KeyFileOpenFailedText(gone), 0), 0u) << boxes.Boxes()[0].Text;
+        EXPECT_EQ(FileBytes(StorePath()), stored);
     });
 }
 

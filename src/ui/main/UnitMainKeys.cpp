@@ -167,13 +167,13 @@ std::string ReadKeyFileBytes(const std::wstring& Path, size_t Limit) {
     TFileHandle file(CreateFileW(ExtendedLengthPath(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
-        throw EPlatformError::FromCode(L"无法打开文件 \"" + Path + L"\"", GetLastError());
+        throw EPlatformError::FromCode(Texts::KeyFileOpenFailedText(Path), GetLastError());
     std::string bytes(Limit + 1, '\0');
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD read = 0;
         if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr))
-            throw EPlatformError::FromCode(L"无法读取文件 \"" + Path + L"\"", GetLastError());
+            throw EPlatformError::FromCode(Texts::KeyFileReadFailedText(Path), GetLastError());
         if (read == 0)
             break;
         done += read;
@@ -202,8 +202,9 @@ public:
 
     void Run(HWND Owner) {
         const TDialogTemplate design(Texts::KeysCaption, KeysDialogItems, std::size(KeysDialogItems));
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), design.Get(), Owner, &TKeysDialog::Proc,
-                                reinterpret_cast<LPARAM>(this));
+        if (DialogBoxIndirectParamW(GetModuleHandleW(nullptr), design.Get(), Owner, &TKeysDialog::Proc,
+                                    reinterpret_cast<LPARAM>(this)) == -1)
+            throw EPlatformError::FromCode(Texts::KeysDialogFailed, GetLastError());
     }
 
 private:

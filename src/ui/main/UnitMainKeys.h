@@ -17,7 +17,8 @@ enum TKeysDialogId : int {
 };
 
 // Shows the dialog modally over Owner for the key store at StorePath (LoadTrustedKeys,
-// SaveTrustedKeys), choosing key files through Dialogs.Open. Throws EPlatformError, before any
-// dialog shows, when the store exists but cannot be read: then an import would replace keys the
-// user has with fewer. Every error after that is shown in a message box owned by the dialog.
+// SaveTrustedKeys), choosing key files through Dialogs.Open. Throws EPlatformError when the
+// dialog cannot be shown, and before it shows when the store exists but cannot be read: then an
+// import would replace keys the user has with fewer. Every error while the dialog is open is
+// shown in a message box owned by the dialog.
 void RunKeysDialog(HWND Owner, const std::wstring& StorePath, const TFileDialogs& Dialogs);
