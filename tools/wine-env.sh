@@ -17,13 +17,14 @@ veskar_wine_env() {
   export WINESERVER="$VESKAR_WINESERVER"
 }
 
-# veskar_xvfb_start: a private X display for this shell's Windows programs.
+# veskar_xvfb_start: a private X display for this shell's Windows programs (VESKAR_XVFB_SCREEN:
+# its size and depth, default 1280x1024x24).
 veskar_xvfb_start() {
   local n
   for n in $(seq 91 160); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+  Xvfb ":$n" -screen 0 "${VESKAR_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 </dev/null &
   VESKAR_XVFB_PID=$!
   local i
   for i in $(seq 1 100); do

@@ -365,4 +365,44 @@ inline std::wstring RegistryWriteFailedText(const std::wstring& Name) {
     return L"无法写入注册表值 \"" + Name + L"\"";
 }
 
+// --- The public keys the user trusts: the system-menu item and the key dialog ("公钥管理") ---
+inline constexpr wchar_t KeysItem[] = L"公钥管理(&K)...";
+inline constexpr wchar_t KeysCaption[] = L"公钥管理";
+inline constexpr wchar_t KeysImportButton[] = L"导入(&I)...";
+inline constexpr wchar_t KeysDeleteButton[] = L"删除(&D)";
+inline constexpr wchar_t KeysCloseButton[] = L"关闭";
+inline constexpr wchar_t KeysDialogFailed[] = L"无法显示“公钥管理”对话框";
+// The list's columns, left to right.
+inline constexpr const wchar_t* KeysColumns[] = {L"名称和电子邮件", L"指纹", L"算法", L"创建时间", L"过期时间", L"状态"};
+inline constexpr wchar_t KeyNeverExpires[] = L"永不";
+inline constexpr wchar_t KeyNoDate[] = L"—"; // minisign and signify keys record no time
+inline constexpr wchar_t KeyStateValid[] = L"有效";
+inline constexpr wchar_t KeyStateExpired[] = L"已过期";
+inline constexpr wchar_t KeyStateRevoked[] = L"已吊销";
+inline constexpr wchar_t KeyFilesFilterName[] = L"公钥文件 (*.asc;*.gpg;*.key;*.pub)";
+inline constexpr wchar_t KeyFilesPatterns[] = L"*.asc;*.gpg;*.key;*.pub";
+inline constexpr wchar_t ImportKeysQuestion[] = L"导入以下公钥？请与发布者公布的指纹核对。";
+inline constexpr wchar_t DeleteKeysQuestion[] = L"删除以下公钥？删除后，由它签名的文件将无法验证。";
+// One key in the import and delete questions.
+inline std::wstring KeyDescription(const std::wstring& UserId, const std::wstring& Fingerprint,
+                                   const std::wstring& Algorithm) {
+    return UserId + L"\n    指纹: " + Fingerprint + L"（" + Algorithm + L"）";
+}
+inline std::wstring KeyImportFailedText(const std::wstring& Path, const std::wstring& Reason) {
+    return L"无法从 \"" + Path + L"\" 导入公钥：" + Reason;
+}
+inline std::wstring KeyFileOpenFailedText(const std::wstring& Path) {
+    return L"无法打开文件 \"" + Path + L"\"";
+}
+inline std::wstring KeyFileReadFailedText(const std::wstring& Path) {
+    return L"无法读取文件 \"" + Path + L"\"";
+}
+inline constexpr wchar_t KeyFileHasNoKeys[] = L"文件中没有公钥";
+inline constexpr wchar_t KeyFileMalformed[] = L"文件格式错误，不是可读的公钥文件";
+inline constexpr wchar_t KeyFileUnsupported[] = L"文件中的公钥使用了不支持的算法或版本";
+inline std::wstring KeyFileTooLarge(const std::wstring& Limit) {
+    return L"文件过大（公钥文件最多 " + Limit + L"）";
+}
+inline constexpr wchar_t NoKeyStoreText[] = L"无处保存公钥：系统没有提供应用程序数据文件夹";
+
 } // namespace Texts

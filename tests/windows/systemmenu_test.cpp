@@ -135,7 +135,7 @@ protected:
 
 // --- the items at start ---------------------------------------------------------------------
 
-TEST_F(SystemMenuTest, SixItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
+TEST_F(SystemMenuTest, ItemsInTheirGroupsCheckedAsTheShellAndTheSettingsStand) {
     struct Case {
         const char* What;
         bool Verb, Shortcut, Page, StayOnTop;
@@ -185,6 +185,15 @@ TEST_F(SystemMenuTest, SixItemsAtTheEndCheckedAsTheShellAndTheSettingsStand) {
             EXPECT_EQ(items[i + 1].Checked, expected[i].Checked) << i;
         }
         EXPECT_EQ(IsTopmost(*form), c.StayOnTop);
+        // In front of them, a group of their own: the verify command and the key dialog.
+        HMENU menu = GetSystemMenu(form->Handle(), FALSE);
+        const int group = GetMenuItemCount(menu) - OurItemCount - 3;
+        EXPECT_TRUE(ItemAt(menu, group).Separator);
+        const TMenuItem verify = ItemAt(menu, group + 1), keys = ItemAt(menu, group + 2);
+        EXPECT_EQ(verify.Id, IDM_VERIFY);
+        EXPECT_EQ(verify.Caption, Texts::VerifyItem);
+        EXPECT_EQ(keys.Id, IDM_KEYS);
+        EXPECT_EQ(keys.Caption, Texts::KeysItem);
         // The system's own items stay in front of ours.
         EXPECT_GT(GetMenuItemCount(GetSystemMenu(form->Handle(), FALSE)), OurItemCount);
         CloseForm(form);

@@ -144,6 +144,8 @@ private:
     void VerifyChecksumFileClick();
     // The verify command is offered only while no job runs.
     void EnableVerifyCommand(bool Enabled);
+    // The key dialog over the store at TrustedKeysFile() (UnitMainKeys.cpp).
+    void ManageKeysClick();
 
     // --- The system menu (UnitMainSystemMenu.cpp) -----------------------------------------------
     // Looks whether the Explorer verb, the Send To shortcut and the property page exist
@@ -155,7 +157,7 @@ private:
 
     HWND handle_ = nullptr;
     UINT dpi_ = 96;
-    TFileDialogs dialogs_; // the open and save dialogs the window shows (Browse, Save, verify)
+    TFileDialogs dialogs_; // the open and save dialogs the window shows (Browse, Save, verify, keys)
     TShellIo shellIo_;     // where the Send To and application-data folders are
     TWholeFileIo saveIo_;  // how Save writes its file
     TFormMainControls controls_;

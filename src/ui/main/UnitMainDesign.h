@@ -111,8 +111,8 @@ enum : int {
     IDM_Pop_Verify,
 };
 
-// The program's items in the window's system menu: the verify command, then a separator and the
-// other items. They are compared whole: none is a multiple of 16, so the system's own commands
+// The program's items in the window's system menu: the verify command and the key dialog, then a
+// separator and the other items. They are compared whole: none is a multiple of 16, so the system's own commands
 // (whose low four bits the system uses) cannot be mistaken for them.
 constexpr UINT IDM_VERIFY = 1031;
 constexpr UINT IDM_SEPARATOR = 1025;
@@ -121,7 +121,8 @@ constexpr UINT IDM_SENDTO = 1027;
 constexpr UINT IDM_STAYONTOP = 1028;
 constexpr UINT IDM_ABOUT = 1029;
 constexpr UINT IDM_PROPERTYPAGE = 1036;
-static_assert(IDM_VERIFY % 16 != 0 && IDM_SEPARATOR % 16 != 0 && IDM_CONTEXTMENU % 16 != 0 && IDM_SENDTO % 16 != 0 &&
+constexpr UINT IDM_KEYS = 1037;
+static_assert(IDM_VERIFY % 16 != 0 && IDM_KEYS % 16 != 0 && IDM_SEPARATOR % 16 != 0 && IDM_CONTEXTMENU % 16 != 0 && IDM_SENDTO % 16 != 0 &&
                   IDM_STAYONTOP % 16 != 0 && IDM_ABOUT % 16 != 0,
               "the system uses the low four bits of its own commands");
 

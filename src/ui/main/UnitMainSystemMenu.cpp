@@ -1,5 +1,5 @@
-// The program's items in the window's system menu: the Explorer verb, the Send To shortcut, the
-// property page, stay-on-top and the About box. The verb, the shortcut and the page's keys
+// The program's items in the window's system menu: the verify command, the key dialog, the
+// Explorer verb, the Send To shortcut, the property page, stay-on-top and the About box. The verb, the shortcut and the page's keys
 // themselves are ShellIntegration's.
 #include "UnitMain.h"
 
@@ -46,10 +46,11 @@ void TFormMain::BuildSystemMenu() {
     HMENU menu = GetSystemMenu(handle_, FALSE);
     // Position -1 appends, after the system's own items.
     const UINT end = static_cast<UINT>(-1);
-    // The verify command is a group of its own in front of the settings-like items, which stay
-    // the menu's last six.
+    // The verify command and the keys it checks signatures with are a group of their own in
+    // front of the settings-like items, which stay the menu's last six.
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_VERIFY, Texts::VerifyItem);
+    InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING, IDM_KEYS, Texts::KeysItem);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_SEPARATOR, IDM_SEPARATOR, nullptr);
     InsertMenuW(menu, end, MF_BYPOSITION | MF_STRING | CheckFlag(ContextMenuFlag), IDM_CONTEXTMENU,
                 Texts::ContextMenuItem);
@@ -124,6 +125,10 @@ bool TFormMain::HandleSysMenuCommand(WPARAM Command) {
 
     case IDM_VERIFY:
         VerifyChecksumFileClick();
+        return true;
+
+    case IDM_KEYS:
+        ManageKeysClick();
         return true;
 
     case IDM_ABOUT: {

@@ -70,7 +70,9 @@ void TMessageBoxCatcher::Catch(HWND Box) {
         }
     }
     EnumChildWindows(Box, CollectButton, reinterpret_cast<LPARAM>(&caught.Buttons));
+    const bool shown = std::find(caught.Buttons.begin(), caught.Buttons.end(), answer_) != caught.Buttons.end();
+    const int button = shown ? answer_ : IDOK;
     boxes_.push_back(caught);
     // Posted, so the box closes from its own modal loop once it runs.
-    PostMessageW(Box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Box, IDOK)));
+    PostMessageW(Box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Box, button)));
 }

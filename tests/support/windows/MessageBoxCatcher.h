@@ -1,6 +1,7 @@
 // Answers the message boxes that the calling thread shows while a TMessageBoxCatcher lives: each
-// box is recorded (caption, text, icon) and closed with its OK button, so that a test of code
-// that reports through message boxes neither hangs nor needs a person.
+// box is recorded (caption, text, icon) and closed with its OK button, or the button Answer
+// chose, so that a test of code that reports through message boxes neither hangs nor needs a
+// person.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +26,9 @@ public:
 
     const std::vector<TCaughtBox>& Boxes() const { return boxes_; }
     void Clear() { boxes_.clear(); }
+    // The boxes that follow are closed with Button (IDYES, IDNO, ...) when they show it, else
+    // with OK as before.
+    void Answer(int Button) { answer_ = Button; }
 
 private:
     static LRESULT CALLBACK HookProc(int Code, WPARAM WParam, LPARAM LParam);
@@ -34,4 +38,5 @@ private:
     TMessageBoxCatcher* previous_ = nullptr;
     std::vector<HWND> seen_;
     std::vector<TCaughtBox> boxes_;
+    int answer_ = IDOK;
 };
