@@ -329,6 +329,12 @@ TEST_F(SignatureInterop, SignifyEmbeddedMessageAgreesWithSignify) {
             EXPECT_EQ(ours.Message, ReadBytes(At("data.txt")));
         }
     }
+    // Without its key the file still lists what it lists: the lines are read, the result says
+    // which key to import.
+    const TSignifyEmbeddedCheck keyless = CheckSignifyEmbedded(file, TKeyRing());
+    EXPECT_EQ(keyless.Outcome.Problem, P::NoKey);
+    EXPECT_FALSE(keyless.Outcome.WantedKey.empty());
+    EXPECT_EQ(keyless.Message, ReadBytes(At("data.txt")));
 }
 
 TEST_F(SignatureInterop, KeyFileReadsEveryKeyWithItsState) {
