@@ -89,22 +89,42 @@ check_header() {
   fi
 }
 
+# can_check FILE TRIPLE: names the file; false (after saying why) when it is missing or the
+# binutils that read it are not installed.
+can_check() {
+  local file=$1 triple=$2 tool
+  echo "== $file"
+  if [ ! -f "$file" ]; then
+    fail "no such file"
+    return 1
+  fi
+  for tool in "$triple-objdump" "$triple-windres"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      fail "$tool is not installed"
+      return 1
+    fi
+  done
+}
+
+# check_runtime_dlls IMPORTS: objdump -p's text names DLLs, none of them the MinGW runtime's.
+check_runtime_dlls() {
+  local dlls runtime
+  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$1")
+  runtime=$(grep -iE '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$dlls" | tr '\n' ' ')
+  if [ -z "$dlls" ]; then
+    fail "no imported DLLs found (objdump -p gave no import table)"
+  elif [ -n "$runtime" ]; then
+    fail "depends on MinGW runtime DLLs: $runtime"
+  else
+    ok "no MinGW runtime DLLs among: $(tr '\n' ' ' <<<"$dlls")"
+  fi
+}
+
 # check_program EXE TRIPLE FORMAT ARCHITECTURE FILE_KIND
 check_program() {
   local exe=$1 triple=$2 format=$3 arch=$4 kind=$5
   local objdump=$triple-objdump windres=$triple-windres
-  echo "== $exe"
-  if [ ! -f "$exe" ]; then
-    fail "no such file"
-    return
-  fi
-  local tool
-  for tool in "$objdump" "$windres"; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      fail "$tool is not installed"
-      return
-    fi
-  done
+  can_check "$exe" "$triple" || return 0
 
   check_header "$exe" "$objdump" "$format" "$arch" "$kind"
 
@@ -126,26 +146,15 @@ check_program() {
     fail "not large address aware; objdump -p says:"
     sed -n '/^Characteristics /,/^$/p' <<<"$imports" | sed 's/^/        /'
   fi
-  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$imports")
-  if [ -z "$dlls" ]; then
-    fail "no imported DLLs found (objdump -p gave no import table)"
-  elif grep -qiE '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$dlls"; then
-    fail "depends on MinGW runtime DLLs: $(grep -iE '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$dlls" | tr '\n' ' ')"
-  else
-    ok "no MinGW runtime DLLs among: $(tr '\n' ' ' <<<"$dlls")"
-  fi
+  check_runtime_dlls "$imports"
 }
 
 # check_extension DLL TRIPLE FORMAT ARCHITECTURE FILE_KIND
 check_extension() {
   local dll=$1 triple=$2 format=$3 arch=$4 kind=$5
   local objdump=$triple-objdump windres=$triple-windres
-  echo "== $dll"
-  if [ ! -f "$dll" ]; then
-    fail "no such file"
-    return
-  fi
-  local resources imports dlls
+  can_check "$dll" "$triple" || return 0
+  local resources imports
   check_header "$dll" "$objdump" "$format" "$arch" "$kind"
   if resources=$("$windres" -J coff -O rc -i "$dll" 2>&1); then
     check_version "$resources"
@@ -157,12 +166,7 @@ check_extension() {
   for export in DllGetClassObject DllCanUnloadNow; do
     if grep -qE "\] $export\$" <<<"$imports"; then ok "exports $export"; else fail "does not export $export"; fi
   done
-  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$imports")
-  if grep -qiE '^(libstdc\+\+|libgcc|libwinpthread)' <<<"$dlls"; then
-    fail "depends on MinGW runtime DLLs"
-  else
-    ok "no MinGW runtime DLLs among: $(tr '\n' ' ' <<<"$dlls")"
-  fi
+  check_runtime_dlls "$imports"
 }
 
 check_program "$win64_dir/Veskar.exe" x86_64-w64-mingw32 pei-x86-64 i386:x86-64 "PE32+ executable (GUI) x86-64"

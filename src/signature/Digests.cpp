@@ -4,7 +4,7 @@
 
 #include <gcrypt.h>
 
-#include "CryptoLibrary.h"
+#include "Gcrypt.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int LibraryAlgorithm(TDigestKind Kind) {
 
 TDigest::TDigest(TDigestKind Kind) : algorithm_(LibraryAlgorithm(Kind)) {
     gcry_md_hd_t handle = nullptr;
-    if (EnsureCryptoLibrary() && gcry_md_open(&handle, algorithm_, 0) == 0)
+    if (EnsureGcrypt() && gcry_md_open(&handle, algorithm_, 0) == 0)
         handle_ = handle;
 }
 

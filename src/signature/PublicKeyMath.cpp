@@ -4,7 +4,7 @@
 
 #include <gcrypt.h>
 
-#include "CryptoLibrary.h"
+#include "Gcrypt.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ bool VerifyEcdsa(const TPublicKeyMaterial& Key, TByteView Digest, const TSignatu
 
 bool VerifyDigestSignature(const TPublicKeyMaterial& Key, TDigestKind Kind, TByteView Digest,
                            const TSignatureMaterial& Signature) {
-    if (!EnsureCryptoLibrary() || Digest.empty())
+    if (!EnsureGcrypt() || Digest.empty())
         return false;
     switch (Key.Algorithm) {
     case TKeyAlgorithm::Rsa: return VerifyRsa(Key, Kind, Digest, Signature);
@@ -131,7 +131,7 @@ bool VerifyDigestSignature(const TPublicKeyMaterial& Key, TDigestKind Kind, TByt
 }
 
 bool VerifyEd25519(TByteView PublicKey, TByteView Message, TByteView Signature) {
-    if (!EnsureCryptoLibrary() || Signature.size() != Ed25519SignatureSize)
+    if (!EnsureGcrypt() || Signature.size() != Ed25519SignatureSize)
         return false;
     const TBytes r(Signature.begin(), Signature.begin() + 32), s(Signature.begin() + 32, Signature.end());
     return VerifyEdDsa(PublicKey, Message, r, s);

@@ -24,16 +24,6 @@
 
 namespace {
 
-class TComApartment {
-public:
-    TComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~TComApartment() { CoUninitialize(); }
-};
-
-std::wstring Native(const std::filesystem::path& Path) {
-    return std::filesystem::path(Path).make_preferred().wstring();
-}
-
 // Every top-level window of the program's class that belongs to another process than the test.
 std::vector<HWND> ProgramWindows() {
     struct TFound {

@@ -45,16 +45,6 @@ using TCanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 
 const wchar_t SettingsKey[] = L"SOFTWARE\\Veskar";
 
-class TComApartment {
-public:
-    TComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~TComApartment() { CoUninitialize(); }
-};
-
-std::wstring Native(const std::filesystem::path& Path) {
-    return std::filesystem::path(Path).make_preferred().wstring();
-}
-
 std::wstring TextOf(HWND Window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Window)), L'\0');
     GetWindowTextW(Window, text.data(), static_cast<int>(text.size() + 1));

@@ -19,17 +19,12 @@
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
 #include "support/windows/HkcuSandbox.h"
+#include "support/windows/ShellSelection.h"
 
 namespace {
 
 const wchar_t Verb[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar";
 const wchar_t Command[] = L"Software\\Classes\\AllFileSystemObjects\\shell\\Veskar\\command";
-
-class TComApartment {
-public:
-    TComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~TComApartment() { CoUninitialize(); }
-};
 
 TEST(VerbKeyTest, AddsCaptionAndQuotedCommandAndRemovesTheWholeKey) {
     THkcuSandbox sandbox;
