@@ -51,12 +51,15 @@ std::vector<std::string_view> LinesOf(std::string_view Text) {
     return lines;
 }
 
-// A reason from the system, on one line.
-std::wstring OneLine(std::wstring Text) {
-    for (wchar_t& c : Text)
-        if (c == L'\r' || c == L'\n')
-            c = L' ';
-    return Text;
+// A reason from the system, on one line: each line break one blank.
+std::wstring OneLine(const std::wstring& Text) {
+    std::wstring line;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == L'\r' && i + 1 < Text.size() && Text[i + 1] == L'\n')
+            continue;
+        line += Text[i] == L'\r' || Text[i] == L'\n' ? L' ' : Text[i];
+    }
+    return line;
 }
 
 std::vector<std::wstring> ResultLines(const TChecksumSignature& Signature) {

@@ -33,8 +33,9 @@ TEST(ChecksumSignature, ASignatureNamesTheFileItSignsByItsOwnNameWithoutTheExten
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.Signature)));
         EXPECT_EQ(SignedFileOf(c.Signature), c.Signed);
-        if (*c.Signed)
+        if (*c.Signed) {
             EXPECT_EQ(IsChecksumFileName(c.Signed), c.ListsChecksums);
+        }
     }
     const std::vector<std::wstring> beside = DetachedSignaturePaths(L"C:\\d\\SHA512SUMS");
     EXPECT_EQ(beside, (std::vector<std::wstring>{L"C:\\d\\SHA512SUMS.sig", L"C:\\d\\SHA512SUMS.asc",

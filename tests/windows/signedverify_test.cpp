@@ -90,6 +90,7 @@ protected:
         form_ = sandbox_.OpenForm();
         TFormMainProbe(*form_).Dialogs().Open = [this](OPENFILENAMEW& Ofn, DWORD& Error) {
             Error = 0;
+            seenFilter_ = DoubleNulListText(Ofn.lpstrFilter);
             wcscpy_s(Ofn.lpstrFile, Ofn.nMaxFile, choose_.c_str());
             return true;
         };
@@ -146,6 +147,7 @@ protected:
     std::unique_ptr<TFormMain> form_;
     TempDir dir_;
     std::wstring choose_;
+    std::wstring seenFilter_; // the open dialog's filter, its parts joined
 };
 
 const TDownload Downloads[] = {
@@ -230,6 +232,7 @@ TEST_F(SignedDownloads, ASignatureOpenedItselfNamesItsFileAndAnUnreadableKeyStor
     // The signature of a checksum file, opened itself: the checksum file is verified.
     ImportKeys();
     std::wstring text = Verify(dir_.Path() / "debian" / "SHA512SUMS.sign");
+    EXPECT_NE(seenFilter_.find(L"*.sig;*.asc;*.gpg;*.sign;*.minisig"), std::wstring::npos) << Narrow(seenFilter_);
     EXPECT_NE(text.find(Texts::SignatureValidLabel), std::wstring::npos) << Narrow(text);
     EXPECT_NE(text.find(Texts::CountsText(1, 1, 0, 0, 0)), std::wstring::npos) << Narrow(text);
 
