@@ -35,7 +35,7 @@ for value in Width=1180 Height=520 Maximized=0 StayOnTop=0; do
     >/dev/null 2>&1
 done
 # The publisher's key in the user's key store, as the key dialog stores it: one key a line.
-store=$WINEPREFIX/drive_c/users/$USER/AppData/Roaming/Veskar
+store=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Veskar
 mkdir -p "$store"
 echo "openpgp $(GNUPGHOME=$work/gnupg gpg --batch --export "$(cat "$work/downloads/rsa.fpr")" | base64 -w0)" \
   >"$store/keys.txt"
