@@ -66,10 +66,8 @@ cat "$fixtures/big.bin" >/dev/null
 find "$fixtures" -path "$fixtures/big.bin" -prune -o -type f -print0 | xargs -0 cat >/dev/null
 
 source "$root/tools/wine-env.sh"
-veskar_bench_prefix
-veskar_wine_prepare
-veskar_wineserver_start
-win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+veskar_bench_wine
+win() { veskar_win_path "$1"; }
 bench() { "$VESKAR_WINE64" "$build/bench/bench_job.exe" "$@" | sed -u 's/\r$//'; }
 
 big_output=""

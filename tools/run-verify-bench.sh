@@ -16,6 +16,9 @@
 #   tools/run-verify-bench.sh present [COUNT]
 #       The real window verifying a checksum file (written by sha256sum) whose COUNT files (default
 #       1000000) all exist, 1 KiB each, a hundred to a folder.
+#   tools/run-verify-bench.sh refused
+#       The job alone over a checksum file of the largest size allowed (256 MiB) that holds only
+#       zero bytes, refused as one line too long: its peak working set against that size.
 #
 # Fixtures go below VESKAR_BENCH_FIXTURES (default /tmp/veskar-verify-bench) and are reused.
 # Environment: VESKAR_BENCH_BUILD (build folder, default build/win64 of the source tree; a folder
@@ -26,7 +29,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=compare
 case "${1:-}" in
-  missing | present) mode=$1; shift ;;
+  missing | present | refused) mode=$1; shift ;;
 esac
 fixtures=${VESKAR_BENCH_FIXTURES:-/tmp/veskar-verify-bench}
 [ "$mode" != compare ] || fixtures=${1:-$fixtures}
@@ -140,6 +143,12 @@ case "$mode" in
     find "$fixtures/present-$count" -type f -print0 | xargs -0 cat >/dev/null
     echo "== $count present entries"
     run_window "$sums"
+    ;;
+  refused)
+    sums="$fixtures/zero-256MiB.sha256"
+    [ -f "$sums" ] || truncate -s 256M "$sums"
+    echo "== a checksum file of 256 MiB of zero bytes"
+    run_job "$sums"
     ;;
 esac
 echo "== load after: $(uptime)"

@@ -81,3 +81,14 @@ veskar_bench_prefix() {
   fi
   trap 'veskar_wine_stop; [ -z "$VESKAR_BENCH_THROWAWAY" ] || rm -rf "$VESKAR_BENCH_THROWAWAY"' EXIT
 }
+
+# veskar_bench_wine: a benchmark script's Wine without a display: its prefix (veskar_bench_prefix),
+# prepared, and a detached wineserver.
+veskar_bench_wine() {
+  veskar_bench_prefix
+  veskar_wine_prepare
+  veskar_wineserver_start
+}
+
+# veskar_win_path PATH: the Windows form of a Linux path, as Wine's drive Z: shows it.
+veskar_win_path() { echo "Z:$(echo "$1" | tr / '\\')"; }

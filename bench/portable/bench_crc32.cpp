@@ -1,5 +1,5 @@
-// Throughput of both CRC-32 main loops on this machine, over the hash job's block size. The
-// 4-byte loop is the one the 64-bit program runs, the 8-byte loop the 32-bit program's.
+// Throughput of the CRC-32 main loops on this machine, over the hash job's block size. The
+// 16-byte loop is the one the 64-bit program runs, the 8-byte loop the 32-bit program's.
 #include "Crc32.h"
 
 #include <algorithm>
@@ -39,11 +39,13 @@ int main() {
     const struct {
         const char* name;
         UpdateFn update;
-    } loops[] = {{"Crc32UpdateBy4", Crc32UpdateBy4}, {"Crc32UpdateBy8", Crc32UpdateBy8}};
+    } loops[] = {{"Crc32UpdateBy4", Crc32UpdateBy4}, {"Crc32UpdateBy8", Crc32UpdateBy8},
+                 {"Crc32UpdateBy16", Crc32UpdateBy16}};
 
     std::printf("CRC-32 over a %u-byte buffer, %d buffers a round, MB/s (10^6 bytes)\n", BlockSize, BlocksPerRound);
-    uint32_t crcs[2] = {};
-    for (int l = 0; l < 2; ++l) {
+    constexpr int count = sizeof loops / sizeof loops[0];
+    uint32_t crcs[count] = {};
+    for (int l = 0; l < count; ++l) {
         std::vector<double> rates;
         std::printf("%-15s", loops[l].name);
         for (int r = 0; r < Rounds; ++r) {
@@ -53,6 +55,12 @@ int main() {
         std::sort(rates.begin(), rates.end());
         std::printf("   median %8.1f  best %8.1f\n", rates[Rounds / 2], rates.back());
     }
-    std::printf("values %08X %08X%s\n", crcs[0], crcs[1], crcs[0] == crcs[1] ? "" : "  MISMATCH");
-    return crcs[0] == crcs[1] ? 0 : 1;
+    bool same = true;
+    std::printf("values");
+    for (int l = 0; l < count; ++l) {
+        std::printf(" %08X", crcs[l]);
+        same = same && crcs[l] == crcs[0];
+    }
+    std::printf("%s\n", same ? "" : "  MISMATCH");
+    return same ? 0 : 1;
 }

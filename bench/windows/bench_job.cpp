@@ -10,6 +10,13 @@
 //   bench_job inline FOLDER\sizes      files of several sizes hashed as small files (several in
 //                                      flight, each read and digested on one thread) and as large
 //                                      ones (one at a time, digests on lanes): picks InlineBlockLimit
+//   bench_job digests FILE LIST        the job once over one file with the digests of LIST: "all",
+//                                      "defaults" (checked as designed) or names joined by commas
+//                                      ("BLAKE3", "MD5,SHA1"); for timing the whole process from
+//                                      outside against another program over the same file
+//   bench_job bare FILE                the floor of one file with the default digests: a bare loop
+//                                      of CreateFileW, ReadFile in the job's block size and
+//                                      CryptHashData with SHA256 through CryptoAPI, nothing else
 //
 // The bare loop of "tree" (BareLoop, the floor) does on one thread, per file, exactly the platform
 // work the job does for a small file with the same options: open, size, one read, the chosen
@@ -555,16 +562,86 @@ int Inline(const std::wstring& Folder) {
     return 0;
 }
 
+// The digests of a "digests" list; false for a name that no row has.
+bool ChooseDigests(const std::wstring& List, TDigestChoice& Choice) {
+    Choice = TDigestChoice{};
+    if (List == L"defaults") {
+        Choice = DesignedDigests();
+        return true;
+    }
+    for (const TDigestInfo& digest : DigestTable)
+        Choice[digest.Algorithm] = List == L"all";
+    if (List == L"all")
+        return true;
+    for (size_t at = 0; at <= List.size();) {
+        const size_t end = std::min(List.find(L',', at), List.size());
+        const std::wstring name = List.substr(at, end - at);
+        const auto row = std::find_if(DigestTable.begin(), DigestTable.end(),
+                                      [&](const TDigestInfo& Digest) { return name == Digest.Name; });
+        if (row == DigestTable.end())
+            return false;
+        Choice[row->Algorithm] = true;
+        at = end + 1;
+    }
+    return Choice.Any();
+}
+
+int Digests(const std::wstring& Path, const std::wstring& List) {
+    THashOptions options;
+    if (!ChooseDigests(List, options.Digests)) {
+        std::fprintf(stderr, "bench_job: no digests \"%ls\"\n", List.c_str());
+        return 2;
+    }
+    const TJobRun job = RunJob({Path}, DefaultInlineBlockLimit, options);
+    std::printf("job %ls: seconds %.3f  processor seconds %.3f  blocks %d  errors %d\n", List.c_str(), job.Seconds,
+                job.Cpu, job.Blocks, job.Errors);
+    PrintDigestLines(job.First);
+    return job.Blocks == 1 && job.Errors == 0 ? 0 : 1;
+}
+
+int Bare(const std::wstring& Path) {
+    const auto start = TClock::now();
+    const double cpuBefore = ProcessCpuSeconds();
+    TVerifyProvider provider;
+    HCRYPTHASH hash = 0;
+    HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !provider.Get() || !CryptCreateHash(provider.Get(), CALG_SHA_256, 0, 0, &hash)) {
+        std::fprintf(stderr, "bench_job: cannot open %ls or start SHA256 (%lu)\n", Path.c_str(), GetLastError());
+        return 1;
+    }
+    std::vector<BYTE> buffer(HashBlockSize);
+    DWORD got = 0;
+    int64_t bytes = 0;
+    while (ReadFile(file, buffer.data(), HashBlockSize, &got, nullptr) && got > 0) {
+        CryptHashData(hash, buffer.data(), got, 0);
+        bytes += got;
+    }
+    BYTE digest[32];
+    DWORD length = sizeof digest;
+    CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
+    CryptDestroyHash(hash);
+    CloseHandle(file);
+    std::printf("bare SHA256 loop: seconds %.3f  processor seconds %.3f  bytes %lld\ndigest SHA256: %ls\n",
+                SecondsSince(start), ProcessCpuSeconds() - cpuBefore, static_cast<long long>(bytes),
+                DigestHex(digest, length).c_str());
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"digests")
+        return Digests(argv[2], argv[3]);
     const std::wstring mode = argc == 3 ? argv[1] : L"";
+    if (mode == L"bare")
+        return Bare(argv[2]);
     if (mode == L"big")
         return BigFile(argv[2]);
     if (mode == L"tree")
         return Tree(argv[2]);
     if (mode == L"inline")
         return Inline(argv[2]);
-    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER\n");
+    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER | digests FILE LIST | bare FILE\n");
     return 2;
 }

@@ -20,7 +20,8 @@
 //   bench_verify job SUMS
 //
 // The verification job alone over SUMS, its hand-offs only counted (no window): the time and the
-// processor time a listed entry and the peak working set, to tell the job's share from the window's.
+// processor time a listed entry and the peak working set, to tell the job's share from the window's;
+// for a checksum file that gives nothing to verify, its one block.
 #include <windows.h>
 #include <objbase.h>
 #include <psapi.h>
@@ -219,6 +220,9 @@ int VerifyJobAlone(const std::wstring& Sums) {
                 seconds, entries, entries ? seconds * 1e6 / static_cast<double>(entries) : 0.0,
                 entries ? cpuSeconds * 1e6 / static_cast<double>(entries) : 0.0, host.Blocks(),
                 MB(pmc.PeakWorkingSetSize));
+    // A checksum file refused whole: its one block says why.
+    if (entries == 0 && host.Blocks() > 0)
+        std::printf("its block\n%s", Narrow(host.Last()).c_str());
     return 0;
 }
 

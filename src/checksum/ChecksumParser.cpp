@@ -400,11 +400,51 @@ private:
 
 } // namespace
 
+// TLineReader refuses a line of more bytes than four a character allows (TooLong).
+TLongLineWatch::TLongLineWatch(std::size_t LineLength) : refusedBytes_(4 * (LineLength + 2)) {}
+
+bool TLongLineWatch::Seen(std::string_view Bytes) {
+    if (seen_)
+        return true;
+    if (!started_) {
+        // The byte order mark decides what a line feed is, as TLineReader reads it.
+        if (Bytes.size() < 3)
+            return false;
+        started_ = true;
+        if (Bytes.substr(0, 2) == "\xFF\xFE" || Bytes.substr(0, 2) == "\xFE\xFF") {
+            utf16_ = true;
+            bigEndian_ = Bytes[0] == '\xFE';
+            scanned_ = lineStart_ = 2;
+        } else if (Bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+            scanned_ = lineStart_ = 3;
+        }
+    }
+    if (utf16_) {
+        const std::size_t low = bigEndian_ ? 1 : 0;
+        for (; scanned_ + 1 < Bytes.size() && !seen_; scanned_ += 2)
+            if (Bytes[scanned_ + low] == '\n' && Bytes[scanned_ + 1 - low] == 0) {
+                seen_ = scanned_ - lineStart_ >= refusedBytes_;
+                lineStart_ = scanned_ + 2;
+            }
+    } else {
+        for (std::size_t feed; !seen_ && (feed = Bytes.find('\n', scanned_)) != std::string_view::npos;) {
+            seen_ = feed - lineStart_ >= refusedBytes_;
+            scanned_ = lineStart_ = feed + 1;
+        }
+        if (!seen_)
+            scanned_ = Bytes.size();
+    }
+    // The line that the bytes end in counts as far as it has come: it can only grow.
+    seen_ = seen_ || scanned_ - lineStart_ >= refusedBytes_;
+    return seen_;
+}
+
 TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& ChecksumPath, TAnsiDecoder DecodeAnsi,
                                 const TChecksumLimits& Limits) {
     TChecksumFile file;
     const std::optional<TChecksumAlgorithm> fileAlgorithm = AlgorithmOfChecksumName(ChecksumPath);
     const std::wstring folder = FolderOf(ChecksumPath);
+    file.Entries = TChecksumEntries(folder);
     auto refuse = [&file](TChecksumLimit Limit, int Line) {
         file.Entries.clear();
         file.BadLines.clear();
@@ -476,7 +516,7 @@ TChecksumFile ParseChecksumFile(std::string_view Bytes, const std::wstring& Chec
         entry->Line = number;
         entry->Path = ResolveChecksumName(entry->Name, folder);
         entry->OutsideFolder = !LiesBelow(entry->Path, folder);
-        file.Entries.push_back(std::move(*entry));
+        file.Entries.push_back(*entry);
     }
     file.Encoding = reader.Encoding();
     file.MessageWithoutSignature = frame.MessageUnsigned || (frame.MessageBegun && file.UnendedSignatureLine == 0);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ChecksumEntries.h"
 #include "ChecksumTypes.h"
 
 // Decodes bytes of the system's active ANSI code page. Windows passes MultiByteToWideChar with
@@ -37,23 +38,9 @@ struct TChecksumLimits {
 
 enum class TChecksumLimit { None, LineLength, Entries };
 
-struct TChecksumEntry {
-    int Line = 0;      // 1-based line number in the file
-    std::wstring Name; // the name as the file gives it, escapes undone
-    TChecksumAlgorithm Algorithm{};
-    // Neither a tag nor the file's name named the algorithm, and other digests share the length
-    // of this one (SHA256, SHA3-256 and BLAKE3 all have 64 digits): Algorithm is the first of them
-    // in DigestTable, and the verification decides among them (AlgorithmsOfHexLength) by the
-    // first listed file that is there.
-    bool ByLength = false;
-    std::wstring Expected;      // the digest as written, case kept
-    std::wstring Path;          // the file to open: Name resolved against the file's folder
-    bool OutsideFolder = false; // Path does not lie below the checksum file's folder
-};
-
 struct TChecksumFile {
     TChecksumEncoding Encoding = TChecksumEncoding::Utf8;
-    std::vector<TChecksumEntry> Entries;
+    TChecksumEntries Entries;
     std::vector<int> BadLines;  // numbers of the lines that are neither entries, comments nor blank
     bool OnlyBlankLines = true; // no line holds anything but blanks: the file is empty
     bool Signed = false;        // an OpenPGP signature block, whole; never checked here
@@ -76,6 +63,24 @@ std::optional<TChecksumAlgorithm> AlgorithmOfChecksumName(std::wstring_view Chec
 // when it is valid UTF-8, else in the ANSI code page, so that one stray byte costs only its own
 // line. A UTF-8 byte order mark is dropped.
 std::wstring DecodeChecksumText(std::string_view Bytes, TAnsiDecoder DecodeAnsi, TChecksumEncoding* Encoding = nullptr);
+
+// Watches a checksum file's bytes as they are read: true once they hold a line that
+// ParseChecksumFile refuses as too long (LineLength as in its limits) whatever bytes follow, so
+// that the reading can stop there. The parse of the bytes read up to then refuses the file with
+// the same line as the parse of the whole file would: the lines before it are the same, and the
+// parse never reads past a refusal.
+class TLongLineWatch {
+public:
+    explicit TLongLineWatch(std::size_t LineLength = MaxChecksumLineLength);
+    // Bytes: every byte read so far, the same ones as at the last call and those after them.
+    bool Seen(std::string_view Bytes);
+
+private:
+    std::size_t refusedBytes_;
+    bool started_ = false, utf16_ = false, bigEndian_ = false, seen_ = false;
+    std::size_t scanned_ = 0;   // bytes looked at; for UTF-16 whole units only
+    std::size_t lineStart_ = 0; // where the line being read began
+};
 
 // Every line of the file in order. A line's algorithm comes from its tag, else from the file's
 // name, else from its digest's length (see TChecksumEntry::ByLength); a digest whose length does not fit that algorithm makes

@@ -30,8 +30,9 @@ struct TDigestInfo {
     const wchar_t* Name;          // the report line's label before ": ", and the check box's caption
     const TDigestEngine* Engine;  // what starts, feeds and finishes it
     std::size_t HexLength;        // digits of the digest in hexadecimal
-    // Time per byte against the others' (measured, rounded): what the hash job's lanes are
-    // planned by.
+    // Processor time per byte against SHA256's at 100, measured by bench_digest (each digest
+    // alone over a 256 MiB buffer fed in the job's block size; medians, rounded):
+    // what the hash job's lanes are planned by.
     double Cost;
     const wchar_t* BoxName;     // the window's check box ("CB_SHA256")
     const wchar_t* SettingName; // the check box's key in the settings ("SHA256")
@@ -60,14 +61,14 @@ namespace T = Texts;
 // clang-format off
 inline constexpr auto Table = std::to_array<TDigestInfo>({
 //   digest       name         engine           hex  cost  check box       setting      on     style   esc    ext       Save filter             sum tool        BSD tag      other tag
-    {A::MD5,      L"MD5",      &Md5Engine,       32,  20, L"CB_MD5",      L"MD5",      true,  S::Gnu, true,  L"md5",    T::Md5FilterName,      L"md5sum",      L"MD5",      nullptr},
-    {A::SHA1,     L"SHA1",     &Sha1Engine,      40,  45, L"CB_SHA1",     L"SHA1",     true,  S::Gnu, true,  L"sha1",   T::Sha1FilterName,     L"sha1sum",     L"SHA1",     L"SHA-1"},
+    {A::MD5,      L"MD5",      &Md5Engine,       32,  42, L"CB_MD5",      L"MD5",      true,  S::Gnu, true,  L"md5",    T::Md5FilterName,      L"md5sum",      L"MD5",      nullptr},
+    {A::SHA1,     L"SHA1",     &Sha1Engine,      40,  35, L"CB_SHA1",     L"SHA1",     true,  S::Gnu, true,  L"sha1",   T::Sha1FilterName,     L"sha1sum",     L"SHA1",     L"SHA-1"},
     {A::SHA256,   L"SHA256",   &Sha256Engine,    64, 100, L"CB_SHA256",   L"SHA256",   true,  S::Gnu, true,  L"sha256", T::Sha256FilterName,   L"sha256sum",   L"SHA256",   L"SHA-256"},
-    {A::CRC32,    L"CRC32",    &Crc32Engine,      8,  10, L"CB_CRC32",    L"CRC32",    true,  S::Sfv, false, L"sfv",    T::SfvFilterName,      nullptr,        L"CRC32",    nullptr},
-    {A::SHA512,   L"SHA512",   &Sha512Engine,   128,  65, L"CB_SHA512",   L"SHA512",   false, S::Gnu, true,  L"sha512", T::Sha512FilterName,   L"sha512sum",   L"SHA512",   L"SHA-512"},
-    {A::BLAKE3,   L"BLAKE3",   &Blake3Engine,    64,   5, L"CB_BLAKE3",   L"BLAKE3",   false, S::Gnu, true,  L"b3",     T::Blake3FilterName,   L"b3sum",       L"BLAKE3",   nullptr},
-    {A::BLAKE2b,  L"BLAKE2b",  &Blake2bEngine,  128,  20, L"CB_BLAKE2b",  L"BLAKE2b",  false, S::Gnu, true,  L"b2",     T::Blake2bFilterName,  L"b2sum",       L"BLAKE2b",  nullptr},
-    {A::SHA3_256, L"SHA3-256", &Sha3_256Engine,  64,  45, L"CB_SHA3-256", L"SHA3-256", false, S::Gnu, true,  L"sha3",   T::Sha3_256FilterName, L"sha3-256sum", L"SHA3-256", nullptr},
+    {A::CRC32,    L"CRC32",    &Crc32Engine,      8,   9, L"CB_CRC32",    L"CRC32",    true,  S::Sfv, false, L"sfv",    T::SfvFilterName,      nullptr,        L"CRC32",    nullptr},
+    {A::SHA512,   L"SHA512",   &Sha512Engine,   128,  68, L"CB_SHA512",   L"SHA512",   false, S::Gnu, true,  L"sha512", T::Sha512FilterName,   L"sha512sum",   L"SHA512",   L"SHA-512"},
+    {A::BLAKE3,   L"BLAKE3",   &Blake3Engine,    64,   4, L"CB_BLAKE3",   L"BLAKE3",   false, S::Gnu, true,  L"b3",     T::Blake3FilterName,   L"b3sum",       L"BLAKE3",   nullptr},
+    {A::BLAKE2b,  L"BLAKE2b",  &Blake2bEngine,  128,  45, L"CB_BLAKE2b",  L"BLAKE2b",  false, S::Gnu, true,  L"b2",     T::Blake2bFilterName,  L"b2sum",       L"BLAKE2b",  nullptr},
+    {A::SHA3_256, L"SHA3-256", &Sha3_256Engine,  64,  54, L"CB_SHA3-256", L"SHA3-256", false, S::Gnu, true,  L"sha3",   T::Sha3_256FilterName, L"sha3-256sum", L"SHA3-256", nullptr},
     {A::XXH128,   L"XXH128",   &Xxh128Engine,    32,   2, L"CB_XXH128",   L"XXH128",   false, S::Gnu, false, L"xxh128", T::Xxh128FilterName,   L"xxh128sum",   L"XXH128",   nullptr},
 });
 // clang-format on

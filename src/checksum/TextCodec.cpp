@@ -22,6 +22,8 @@ void AppendCodePoint(std::wstring& Out, char32_t C) {
     }
 }
 
+} // namespace
+
 void AppendUtf8(std::string& Out, char32_t C) {
     if (C < 0x80) {
         Out.push_back(static_cast<char>(C));
@@ -39,8 +41,6 @@ void AppendUtf8(std::string& Out, char32_t C) {
         Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
     }
 }
-
-} // namespace
 
 std::string ToUtf8(std::wstring_view Text) {
     std::string out;

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// Appends the bytes that UTF-8 gives a code point of value C, for any C below 0x200000: what
+// ToUtf8 writes for a valid one, and the same form for a surrogate.
+void AppendUtf8(std::string& Out, char32_t C);
+
 // UTF-8 without a byte order mark. An unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::wstring_view Text);
 

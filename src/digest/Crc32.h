@@ -11,18 +11,19 @@
 
 constexpr uint32_t Crc32Polynomial = 0xEDB88320u;
 
-// Eight tables of 256 entries: Crc32Table[0][i] is the register (started at zero) after byte i,
+// Sixteen tables of 256 entries: Crc32Table[0][i] is the register (started at zero) after byte i,
 // Crc32Table[j][i] that value after j further zero bytes. Made by the compiler, so that they are
 // there before the first update and never written while files are digested side by side.
-using TCrc32Tables = std::array<std::array<uint32_t, 256>, 8>;
+using TCrc32Tables = std::array<std::array<uint32_t, 256>, 16>;
 extern const TCrc32Tables Crc32Table;
 
 // Crc is the running value in its finished (inverted) form: 0 for no bytes at all. Returns the
-// CRC of everything fed so far, so calls chain. The 64-bit build takes 4 bytes a step, the
+// CRC of everything fed so far, so calls chain. The 64-bit build takes 16 bytes a step, the
 // 32-bit build 8; both give the same value.
 uint32_t Crc32Update(uint32_t Crc, const void* Data, uint32_t Len);
 
-// The two main-loop widths, both compiled everywhere so that each can be tested and measured
+// The main-loop widths, all compiled everywhere so that each can be tested and measured
 // on any machine. Crc32Update is one of them, chosen by the build.
 uint32_t Crc32UpdateBy4(uint32_t Crc, const void* Data, uint32_t Len);
 uint32_t Crc32UpdateBy8(uint32_t Crc, const void* Data, uint32_t Len);
+uint32_t Crc32UpdateBy16(uint32_t Crc, const void* Data, uint32_t Len);

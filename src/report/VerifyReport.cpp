@@ -98,10 +98,10 @@ std::wstring MissingFilesBlock(const std::vector<std::wstring>& Paths) {
 
 void ForEachMissingFilesPart(const std::vector<std::wstring>& Paths,
                              const std::function<bool(const std::wstring& Part)>& Part) {
-    ForEachMissingFilesPart(Paths.size(), [&Paths](std::size_t I) -> const std::wstring& { return Paths[I]; }, Part);
+    ForEachMissingFilesPart(Paths.size(), [&Paths](std::size_t I) { return Paths[I]; }, Part);
 }
 
-void ForEachMissingFilesPart(std::size_t Count, const std::function<const std::wstring&(std::size_t)>& PathAt,
+void ForEachMissingFilesPart(std::size_t Count, const std::function<std::wstring(std::size_t)>& PathAt,
                              const std::function<bool(const std::wstring& Part)>& Part) {
     if (Count == 0)
         return;

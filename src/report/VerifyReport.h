@@ -77,7 +77,7 @@ void ForEachMissingFilesPart(const std::vector<std::wstring>& Paths,
                              const std::function<bool(const std::wstring& Part)>& Part);
 // The same for Count paths that PathAt(0..Count-1) gives, so that a caller keeping its paths
 // elsewhere (a verification: the checksum file's entries) need not copy them into a list.
-void ForEachMissingFilesPart(std::size_t Count, const std::function<const std::wstring&(std::size_t)>& PathAt,
+void ForEachMissingFilesPart(std::size_t Count, const std::function<std::wstring(std::size_t)>& PathAt,
                              const std::function<bool(const std::wstring& Part)>& Part);
 
 // The block that closes a verification: the checksum file, the counts, the digests used

@@ -2,6 +2,7 @@
 // encodings, and how names become the paths a verification opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -442,6 +443,61 @@ TEST(ParseChecksumFile, LimitsRefuseTheWholeFile) {
         EXPECT_EQ(file.Entries.size(), c.Entries);
         if (c.Exceeded != TChecksumLimit::None) {
             EXPECT_TRUE(file.BadLines.empty());
+        }
+    }
+}
+
+// The reading stops once the watch has seen a line too long to be decoded: the parse of the bytes
+// read up to then must refuse the file at the same line as the parse of all of them. Fed in steps
+// of every size from one byte, so that line ends, byte order marks and UTF-16's units fall on the
+// steps' edges.
+TEST(TLongLineWatch, StopsOnlyWhereTheParseRefusesTheSameLine) {
+    constexpr std::size_t limit = 16; // characters; a line of 72 bytes or more is never decoded
+    TChecksumLimits limits;
+    limits.LineLength = limit;
+    const auto utf16 = [](const std::string& Ascii, bool BigEndian) {
+        std::string out = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : Ascii)
+            out += BigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::string lines = "a 00000000\nb 00000000\r\n";
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        bool Stops;
+    };
+    const std::vector<Case> cases = {
+        {"zero bytes", std::string(200, '\0'), true},
+        {"a line of 71 bytes is decoded (and refused)", lines + std::string(71, 'x') + "\n" + lines, false},
+        {"a last line of 71 bytes without its end", lines + std::string(71, 'x'), false},
+        {"a line of 72 bytes", lines + std::string(72, 'x') + "\n" + lines, true},
+        {"71 bytes after a byte order mark", "\xEF\xBB\xBF" + std::string(71, 'x'), false},
+        {"inside a signature without its end", "-----BEGIN PGP SIGNATURE-----\n" + std::string(72, 'z') + "\n" + lines,
+         true},
+        {"UTF-16 LE, 36 units", utf16(lines + std::string(36, 'y') + "\n", false), true},
+        {"UTF-16 BE, 35 units and a byte", utf16(lines + std::string(36, 'y'), true).substr(0, 2 + 2 * 23 + 71), false},
+        {"UTF-16 line feed bytes off their units", utf16("x", false) + std::string(80, '\n'), true},
+        {"short", "ab", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TChecksumFile whole = ParseChecksumFile(c.Bytes, L"C:\\d\\x.sfv", FakeAnsi, limits);
+        for (std::size_t step = 1; step <= c.Bytes.size(); ++step) {
+            TLongLineWatch watch(limit);
+            std::size_t read = 0;
+            bool seen = false;
+            while (read < c.Bytes.size() && !seen) {
+                read = std::min(c.Bytes.size(), read + step);
+                seen = watch.Seen(std::string_view(c.Bytes).substr(0, read));
+            }
+            ASSERT_EQ(seen, c.Stops) << "step " << step;
+            if (!seen)
+                continue;
+            const TChecksumFile part = ParseChecksumFile(c.Bytes.substr(0, read), L"C:\\d\\x.sfv", FakeAnsi, limits);
+            ASSERT_EQ(whole.Exceeded, TChecksumLimit::LineLength);
+            ASSERT_EQ(part.Exceeded, TChecksumLimit::LineLength) << "step " << step;
+            ASSERT_EQ(part.ExceededLine, whole.ExceededLine) << "step " << step;
         }
     }
 }

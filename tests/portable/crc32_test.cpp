@@ -86,7 +86,7 @@ TEST_P(Crc32Widths, RandomSplitsChain) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, Crc32Widths,
                          ::testing::Values(Width{"By4", Crc32UpdateBy4}, Width{"By8", Crc32UpdateBy8},
-                                           Width{"Build", Crc32Update}),
+                                           Width{"By16", Crc32UpdateBy16}, Width{"Build", Crc32Update}),
                          [](const auto& Case) { return std::string(Case.param.name); });
 
 // The tables are made by the compiler: the classic table's first non-zero and last entries, and

@@ -1137,6 +1137,46 @@ TEST_F(HashJobTest, AChecksumFileThatGivesNothingToVerifyGetsOneBlock) {
               std::wstring::npos);
 }
 
+// A checksum file of the largest size allowed that is one endless line (all zero bytes, as a
+// file that was never written holds) is refused as before, and only its first block is read.
+TEST_F(HashJobTest, AChecksumFileWhoseLineHasNoEndIsRefusedFromItsFirstBlock) {
+    const std::string twoLines = std::string(64, '0') + "  a.txt\n" + std::string(64, '0') + "  b.txt\n";
+    struct TCase {
+        const char* What;
+        const char* Name;
+        std::string Start; // then zero bytes up to the largest size
+        int Line;          // the line refused
+    } const cases[] = {
+        {"zero bytes only", "zero.sha256", "", 1},
+        {"two lines, then zero bytes", "lines.sha256", twoLines, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::wstring path = Write(c.Name, c.Start);
+        {
+            TFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            LARGE_INTEGER size;
+            size.QuadPart = static_cast<LONGLONG>(MaxChecksumFileSize);
+            ASSERT_TRUE(file.Valid() && SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN) &&
+                        SetEndOfFile(file.Get()));
+        }
+        TChecksumFile refused;
+        refused.Exceeded = TChecksumLimit::LineLength;
+        refused.ExceededLine = c.Line;
+        gReads = 0;
+        TJobRig rig;
+        rig.Job.Options = PlainOptions();
+        rig.Job.Io.ReadFile = &CountingReadFile;
+        rig.Job.VerifyChecksumFile(path);
+        rig.Run();
+        EXPECT_EQ(rig.Host.Results(), std::vector<std::wstring>{ChecksumFileProblemBlock(
+                                          path, TChecksumFileProblem::LineTooLong, refused)});
+        EXPECT_EQ(rig.Host.Verdicts(), std::vector<TVerifyVerdict>{TVerifyVerdict::Fault});
+        EXPECT_EQ(1, gReads.load());
+        DeleteFileW(path.c_str());
+    }
+}
+
 } // namespace
 
 namespace {

@@ -171,9 +171,9 @@ void THashJob::VerifyChecksumFile(std::wstring ChecksumPath) {
 void THashJob::FillWork(int32_t Index, TFileWork& Work) {
     Work.Index = Index;
     if (verifying_) {
-        const TChecksumEntry& entry = (*verifyEntries_)[static_cast<size_t>(Index)];
+        Work.Expected = (*verifyEntries_)[static_cast<size_t>(Index)];
+        const TChecksumEntry& entry = *Work.Expected;
         Work.Path = entry.Path;
-        Work.Expected = &entry;
         Work.CheckedWith = entry.Algorithm;
         // Each entry is checked with its own algorithm only, whatever the option boxes say; an
         // entry of several candidates with all of them until a file has shown which it is.
@@ -298,24 +298,37 @@ THashJob::TReadResult THashJob::ReadSmallFile(TTask& Task, const std::wstring& P
         Error.TooLarge = true;
         return TReadResult::Failed;
     }
-    // Read through the job's buffer: a read that outlives a cancel must not write into Bytes.
+    // Read through a buffer of the job's own, a block of ChecksumReadBlock bytes: a read that
+    // outlives a cancel must not write into Bytes. It goes once the file is read; the files to
+    // verify take the ring.
+    TReadBuffer buffer;
+    struct TRelease {
+        TReadBuffer& Buffer;
+        ~TRelease() { ReleaseBuffer(Buffer); }
+    } release{buffer};
     Error.Failure = TFileFailure::Read;
-    if (!CommitBuffer(ring_, std::max(RingSlots, 1) * SIZE_T(HashBlockSize), Error.Code))
+    if (!CommitBuffer(buffer, ChecksumReadBlock, Error.Code))
         return TReadResult::Failed;
+    // A line too long to be read refuses the file whatever follows it: what comes after it is
+    // not read, and no room is taken for it (a file of one endless line costs its first block).
+    const size_t fileSize = static_cast<size_t>(size.QuadPart);
+    TLongLineWatch longLine;
     Bytes.clear();
-    Bytes.reserve(static_cast<size_t>(size.QuadPart));
-    BYTE* const block = ring_.Memory;
+    Bytes.reserve(std::min<size_t>(fileSize, ChecksumReadBlock));
     // Up to the size read above and no further: the file shrank if it ends before.
-    while (Bytes.size() < static_cast<size_t>(size.QuadPart)) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size_t(size.QuadPart) - Bytes.size(), HashBlockSize));
+    while (Bytes.size() < fileSize) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(fileSize - Bytes.size(), ChecksumReadBlock));
         DWORD read = 0;
         const TReadResult result =
-            ReadAt(Task, file.Get(), ring_, block, chunk, int64_t(Bytes.size()), read, Error.Code);
+            ReadAt(Task, file.Get(), buffer, buffer.Memory, chunk, int64_t(Bytes.size()), read, Error.Code);
         if (result != TReadResult::Done)
             return result;
         if (read == 0)
             break;
-        Bytes.append(reinterpret_cast<const char*>(block), read);
+        Bytes.append(reinterpret_cast<const char*>(buffer.Memory), read);
+        if (longLine.Seen(Bytes))
+            break;
+        Bytes.reserve(fileSize);
     }
     return TReadResult::Done;
 }
@@ -407,7 +420,7 @@ bool THashJob::RunVerification(TTask& Task) {
 
     struct TVerifying {
         THashJob& Job;
-        TVerifying(THashJob& Job_, const std::vector<TChecksumEntry>& Entries) : Job(Job_) {
+        TVerifying(THashJob& Job_, const TChecksumEntries& Entries) : Job(Job_) {
             Job.verifying_ = true;
             Job.verifyEntries_ = &Entries;
         }
@@ -456,9 +469,7 @@ bool THashJob::RunVerification(TTask& Task) {
     // The list goes over in parts, so that neither the job nor the window holds all of it twice,
     // and Stop ends it between two parts; the summary comes only after all of it.
     bool listed = true;
-    const auto missingPath = [&](size_t I) -> const std::wstring& {
-        return parsed.Entries[static_cast<size_t>(missing[I])].Path;
-    };
+    const auto missingPath = [&](size_t I) { return parsed.Entries.Path(static_cast<size_t>(missing[I])); };
     ForEachMissingFilesPart(missing.size(), missingPath, [&](const std::wstring& Part) {
         if (Task.Status() == TTaskStatus::Canceled)
             return listed = false;

@@ -98,6 +98,10 @@ constexpr DWORD DefaultInlineBlockLimit = 32768;
 // order.
 constexpr int DefaultFilesInFlight = 8;
 
+// Bytes of one read of a checksum file: what it holds is kept anyway, so a larger block would
+// only add to the verification's peak.
+constexpr DWORD ChecksumReadBlock = 1 << 20;
+
 // How long a read that was asked to cancel may take to end before the job leaves it behind:
 // a driver that ignores the request must not hold up Stop or the window's close.
 constexpr DWORD CancelledReadGraceMs = 250;
@@ -280,7 +284,7 @@ private:
     std::wstring verifyPath_; // the checksum file of a verification, empty for a hash job
     // While the entries of the checksum file are worked through: they are the items.
     bool verifying_ = false;
-    const std::vector<TChecksumEntry>* verifyEntries_ = nullptr;
+    const TChecksumEntries* verifyEntries_ = nullptr;
     // For entries whose digest's length alone named their algorithm (TChecksumEntry::ByLength),
     // indexed by that first algorithm: the one the first matching file among them showed, or
     // Undecided. Set by the thread that reports, in the list's order; read by those that prepare.

@@ -147,11 +147,11 @@ void THashJob::FinishRecord(TFileWork& Work, int64_t Size, const BYTE* Head) {
     if (options_.Time && GetFileModified(Work.File.Get(), modified))
         record.Modified = modified;
     Work.File.Reset();
-    if (const TChecksumEntry* expected = Work.Expected) {
-        if (expected->ByLength)
+    if (Work.Expected) {
+        const TChecksumEntry& expected = *Work.Expected;
+        if (expected.ByLength)
             ChooseCandidate(Work);
-        record.Check =
-            TDigestCheck{expected->Expected, SameDigest(record.Digest(Work.CheckedWith), expected->Expected)};
+        record.Check = TDigestCheck{expected.Expected, SameDigest(record.Digest(Work.CheckedWith), expected.Expected)};
     }
     Work.Block = FileBlock(record, options_, &ShortSizeText);
     Work.Stage = TFileWork::TStage::Prepared;

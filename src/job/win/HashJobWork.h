@@ -2,6 +2,8 @@
 // begun for it. Shared by the job's sources only.
 #pragma once
 
+#include <optional>
+
 #include "HashJob.h"
 
 // One file from its place in the list to its report. Filled by FillWork, prepared by PrepareFile
@@ -16,7 +18,7 @@ struct THashJob::TFileWork {
     int32_t Index = 0;
     std::wstring Path; // as the list or the checksum file gave it
     DWORD ListError = ERROR_SUCCESS;
-    const TChecksumEntry* Expected = nullptr; // in a verification, the entry it is checked against
+    std::optional<TChecksumEntry> Expected; // in a verification, the entry it is checked against
     // The digest it was checked with: the entry's, or for an entry of several candidates the one
     // its file matched (else the one decided for them, else the first).
     TChecksumAlgorithm CheckedWith{};

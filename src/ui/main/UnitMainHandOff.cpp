@@ -1,7 +1,11 @@
 // The hand-off of the job's results and progress to the main thread. A worker queues its blocks,
 // records and progress and goes on at once; the main thread takes them up at most every
 // FlushIntervalMs, in steps of at most FlushBudgetMs with the window's other messages between
-// them, and wholly at the job's end and before anything reads or changes the view.
+// them, and wholly at the job's end and before anything reads or changes the view. A worker that
+// hands over faster than the view takes its blocks in (a verification's list of missing files
+// comes all at once) waits once QueuedCharsLimit characters are queued, until half of them are
+// shown: what is left for the job's end or for Stop to show at one go stays small, and so does
+// the queue.
 //
 // Memory running out while a block goes into the view or a record into Records() (or while a
 // worker queues them) stops the job: the view keeps what it had, one block says that memory ran
@@ -9,6 +13,7 @@
 
 #include "UnitMainJob.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -55,6 +60,7 @@ void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* R
         } catch (const std::bad_alloc&) {
             queueFailed_ = true;
         }
+        queuedChars_ += Block.size();
         ask = !flushAsked_;
         flushAsked_ = true;
     }
@@ -63,6 +69,50 @@ void TJobController::QueueResult(const std::wstring& Block, const TFileRecord* R
         TLockGuard guard(queueLock_);
         flushAsked_ = false;
     }
+    WaitForQueueRoom();
+}
+
+void TJobController::WaitForQueueRoom() {
+    {
+        TLockGuard guard(queueLock_);
+        if (queuedChars_ <= QueuedCharsLimit)
+            return;
+    }
+    for (;;) {
+        bool ask = false;
+        {
+            TLockGuard guard(queueLock_);
+            // The hand-offs of a job that is stopped or cancelled are dropped or shown at once.
+            if (queuedChars_ <= QueuedCharsLimit / 2 || queueFailed_ || queueClosed_ || jobCanceled_)
+                return;
+            roomAwaited_ = true;
+            jobPressed_ = true;
+            ResetEvent(queueRoom_.Get());
+            // A flush must be on its way: nothing else may come to take the queue up.
+            ask = !flushAsked_;
+            flushAsked_ = true;
+        }
+        if (ask && !postMessage_(window_.Handle(), MsgResultsQueued, 0, 0)) {
+            TLockGuard guard(queueLock_);
+            flushAsked_ = false;
+        }
+        // In turns, so that a post that failed is tried again.
+        WaitForSingleObject(queueRoom_.Get(), static_cast<DWORD>(FlushIntervalMs));
+    }
+}
+
+void TJobController::WakeQueueWaiter() {
+    if (roomAwaited_) {
+        roomAwaited_ = false;
+        SetEvent(queueRoom_.Get());
+    }
+}
+
+void TJobController::Shown(size_t Chars) {
+    TLockGuard guard(queueLock_);
+    queuedChars_ -= std::min(queuedChars_, Chars);
+    if (queuedChars_ <= QueuedCharsLimit / 2)
+        WakeQueueWaiter();
 }
 
 void TJobController::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
@@ -71,7 +121,14 @@ void TJobController::SynchronizeVerifyVerdict(TVerifyVerdict Verdict) {
 
 void TJobController::ResultsQueued() {
     const ULONGLONG now = GetTickCount64();
-    if (flushContinues_ || now - lastFlush_ >= FlushIntervalMs)
+    // A job that had to wait for room hands over faster than the view takes in: its blocks go
+    // in step after step, the window's messages between them, not once an interval.
+    bool pressed = false;
+    {
+        TLockGuard guard(queueLock_);
+        pressed = std::exchange(jobPressed_, false);
+    }
+    if (flushContinues_ || pressed || now - lastFlush_ >= FlushIntervalMs)
         FlushSomeResults();
     else
         SetTimer(window_.Handle(), FlushTimer, static_cast<UINT>(FlushIntervalMs - (now - lastFlush_)), nullptr);
@@ -120,6 +177,7 @@ void TJobController::Flush(bool Bounded) {
         TQueuedItem& item = flushing_[flushingAt_++];
         if (item.IsRecord ? !AppendFile(item.Record, item.Block) : !AppendBlock(item.Block))
             return;
+        Shown(item.Block.size());
         anyBlock = true;
     }
     // Memory ran out while queueing: everything queued before it is shown by now.
@@ -156,6 +214,8 @@ void TJobController::StopForMemory() {
         TLockGuard guard(queueLock_);
         queueFailed_ = true;
         std::vector<TQueuedItem>().swap(queued_);
+        queuedChars_ = 0;
+        WakeQueueWaiter();
     }
     if (HashTask)
         CancelJob();

@@ -21,8 +21,8 @@ const std::wstring CancelText = Texts::CancelText + std::wstring(L"\r\n");
 
 TJobController::TJobController(IJobWindow& Window)
     : window_(Window), FileList(std::make_unique<TStringList>()), FileListLock(std::make_unique<TCriticalSection>()),
-      jobWake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-    if (!jobWake_.Valid())
+      jobWake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), queueRoom_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (!jobWake_.Valid() || !queueRoom_.Valid())
         throw EPlatformError::FromCode(Texts::NoEventObject, GetLastError());
 }
 
@@ -190,6 +190,8 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
         TLockGuard guard(queueLock_);
         queueFailed_ = false;
         queueClosed_ = false;
+        jobCanceled_ = false;
+        queuedChars_ = 0;
     }
     if (taskbarVerifyState_ != TBPF_NORMAL)
         SetTaskbarVerifyState(TBPF_NORMAL);
@@ -205,8 +207,12 @@ void TJobController::StartJob(std::shared_ptr<THashJob> Job) {
 
 void TJobController::CancelJob() {
     HashTask->Cancel();
-    // A job that waits at its end step for an intake's paths must see the mark.
+    // A job that waits at its end step for an intake's paths must see the mark, and one that
+    // waits for room in the queue goes on to its end at once.
     WakeJob();
+    TLockGuard guard(queueLock_);
+    jobCanceled_ = true;
+    WakeQueueWaiter();
 }
 
 void TJobController::Stop() {
@@ -218,6 +224,8 @@ void TJobController::Stop() {
     TLockGuard guard(queueLock_);
     queueClosed_ = true;
     queued_.clear();
+    queuedChars_ = 0;
+    WakeQueueWaiter();
 }
 
 void TJobController::CancelAndWait() {

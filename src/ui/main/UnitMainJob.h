@@ -152,8 +152,16 @@ private:
     void WakeJob();
     // The running job waits for an intake's paths.
     bool IntakeFeedsJob() const;
-    // Queues Block, and Record with it when given, for the next flush.
+    // Queues Block, and Record with it when given, for the next flush; on the job's thread, then
+    // waits while the queue is full (WaitForQueueRoom).
     void QueueResult(const std::wstring& Block, const TFileRecord* Record);
+    // The job's thread: once more than QueuedCharsLimit characters wait to be shown, returns when
+    // no more than half of that wait, or when the queue is closed, failed or the job cancelled.
+    void WaitForQueueRoom();
+    // Under queueLock_: lets a job that waits for room go on.
+    void WakeQueueWaiter();
+    // Chars of the queue's blocks are in the view now.
+    void Shown(size_t Chars);
     void ResultsQueued();
     void ApplyQueuedProgress();
     // Puts Position on the bar and the taskbar button.
@@ -174,6 +182,10 @@ private:
     static constexpr UINT_PTR FlushTimer = 1;
     static constexpr ULONGLONG FlushIntervalMs = 100;
     static constexpr ULONGLONG FlushBudgetMs = 40;
+    // Characters of blocks handed over and not shown yet, at most (but for the last block): about
+    // what the view takes in within a flush step. The blocks of a hash job, a few hundred
+    // characters a file, never come near it; a verification's list of missing files does.
+    static constexpr size_t QueuedCharsLimit = 256 * 1024;
 
     IJobWindow& window_;
     // How the hand-offs post their messages to the window: PostMessageW unless swapped, so that a
@@ -214,6 +226,13 @@ private:
     bool memoryStopped_ = false;        // the job was stopped for memory; its hand-offs are dropped
     bool jobFailed_ = false;            // the job ended by a failure that its block names
     bool flushAsked_ = false;           // a MsgResultsQueued is on its way (under queueLock_)
+    // The queue's characters not shown yet (see QueuedCharsLimit), whether the job waits for
+    // room, and whether it was cancelled (then it waits no more); under queueLock_.
+    size_t queuedChars_ = 0;
+    bool roomAwaited_ = false;
+    bool jobPressed_ = false; // the job waited for room since the last flush asked for
+    bool jobCanceled_ = false;
+    TEventHandle queueRoom_; // manual-reset; set when a job that waits for room may go on
     ULONGLONG lastFlush_ = 0;
     std::atomic<int> queuedProgress_{-1};  // the latest progress value not shown yet, or -1
     std::atomic<bool> progressAsked_{false}; // a MsgProgressQueued is on its way

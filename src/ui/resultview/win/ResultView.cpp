@@ -16,6 +16,7 @@
 #include "Clipboard.h"
 #include "PlatformError.h"
 #include "ResultViewTone.h"
+#include "Texts.h"
 #include "WindowClass.h"
 
 // --- The window --------------------------------------------------------------------------------------
@@ -49,7 +50,19 @@ LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
         SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
         return DefWindowProcW(Wnd, Msg, WParam, LParam);
     }
-    return view->Handle(Msg, WParam, LParam);
+    // Errors must not unwind through the system's frames: whatever a message's handling threw
+    // (memory for a copy, a platform failure) ends here, shown in a box over the view's window.
+    try {
+        return view->Handle(Msg, WParam, LParam);
+    } catch (...) {
+        try {
+            const std::wstring text = ExceptionText(std::current_exception());
+            MessageBoxW(GetAncestor(Wnd, GA_ROOT), text.c_str(), Texts::AppName, MB_OK | MB_ICONERROR);
+        } catch (...) {
+            // No memory even for the text: the box is left out, and the error ends here.
+        }
+    }
+    return 0;
 }
 
 } // namespace
