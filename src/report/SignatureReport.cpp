@@ -20,6 +20,8 @@ std::wstring Shown(const std::string& Utf8) {
 std::wstring ProblemText(const TSignatureOutcome& Outcome) {
     switch (Outcome.Problem) {
     case TSignatureProblem::NoKey:
+        if (Outcome.WantedKey.empty())
+            return Texts::SignatureNoKeyUnnamedReason;
         return Texts::SignatureNoKeyReason(Shown(Outcome.Format == TSignatureFormat::OpenPgp
                                                      ? GroupedFingerprint(Outcome.WantedKey)
                                                      : Outcome.WantedKey));

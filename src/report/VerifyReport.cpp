@@ -122,7 +122,7 @@ void ForEachMissingFilesPart(std::size_t Count, const std::function<std::wstring
 
 std::wstring VerifySummaryBlock(const std::wstring& ChecksumPath, const TVerifySummary& Summary) {
     const TVerifyTally& t = Summary.Tally;
-    std::wstring block = ChecksumFileLine(ChecksumPath) +
+    std::wstring block = ChecksumFileLine(ChecksumPath) + Summary.SignatureLines +
                          Texts::CountsText(t.Total(), t.Equal, t.Different, t.Unreadable, t.Missing) + L"\r\n";
     std::wstring digests;
     for (const TDigestInfo& info : DigestTable)

@@ -20,8 +20,9 @@ enum class TVerifyOutcome { Equal, Different, Unreadable, Missing };
 
 // What the taskbar button shows once a verification has ended. Fault: a file differs or cannot be
 // read, the checksum file is of no use, or not one listed file exists. MissingOnly: every file
-// found is equal, some listed ones are missing.
-enum class TVerifyVerdict { Clean, MissingOnly, Fault };
+// found is equal, some listed ones are missing. Unverified: no file failed, but the publisher's
+// signature could not be verified.
+enum class TVerifyVerdict { Clean, MissingOnly, Unverified, Fault };
 
 // Files verified so far, by outcome.
 struct TVerifyTally {
@@ -45,6 +46,9 @@ struct TVerifySummary {
     bool MessageWithoutSignature = false;
     int UnendedSignatureLine = 0; // see TChecksumFile
     TDigestChoice Digests;     // the digests the files found were checked with
+    // The publisher's signature, right under the checksum file's line (ChecksumSignature.h);
+    // empty when the file has none.
+    std::wstring SignatureLines;
 };
 
 // Shown at most, of the lines that could not be understood, by number.

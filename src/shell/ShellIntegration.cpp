@@ -145,6 +145,9 @@ std::vector<std::wstring> VerifyVerbExtensions() {
     std::vector<std::wstring> extensions;
     for (const auto& info : DigestTable)
         extensions.push_back(L"." + std::wstring(info.Extension));
+    // Detached signatures: verified against the file each one names.
+    for (const wchar_t* signature : {L".sig", L".asc", L".minisig"})
+        extensions.push_back(signature);
     return extensions;
 }
 

@@ -50,7 +50,8 @@ bool RemoveDropTargetKeys();
 // --- Explorer verb on checksum files ------------------------------------------------------------
 
 // The checksum files that get a verb of their own, which verifies them: one extension for each
-// row of the digest table (".md5", ".sha1", ".sha256", ".sfv", ".sha512").
+// row of the digest table (".md5", ".sha1", ".sha256", ".sfv", ".sha512"), and the detached
+// signatures (".sig", ".asc", ".minisig"), verified against the file each names.
 std::vector<std::wstring> VerifyVerbExtensions();
 // The verb's key for one extension, below HKEY_CURRENT_USER's SystemFileAssociations, so that
 // whichever program the extension belongs to keeps its own association.

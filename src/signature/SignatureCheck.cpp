@@ -324,8 +324,14 @@ struct TDetachedCheck::TState {
                 break;
             }
         }
-        if (!signer)
+        if (!signer) {
+            // A signature that names its signer was changed, or does not belong to this data. One
+            // that names no signer was tried with every key imported: it may just as well come
+            // from a key the user does not have.
+            if (sig.IssuerFingerprint.empty() && sig.IssuerKeyId.empty())
+                return Problem(F, TSignatureProblem::NoKey);
             return Invalid(F, HexOf(P.Candidates.front().Key->Primary.Fingerprint));
+        }
         const TPgpKeyPacket& key = signer->Packet();
         const std::string fingerprint = HexOf(signer->Key->Primary.Fingerprint);
         if (key.Material.Algorithm == TKeyAlgorithm::Rsa && key.Material.Bits < MinRsaBits)
@@ -465,13 +471,15 @@ TSignifyEmbeddedCheck CheckSignifyEmbedded(std::string_view FileBytes, const TKe
         out.Outcome = Problem(TSignatureFormat::Signify, TSignatureProblem::TooLarge);
         return out;
     }
+    // The message is the file's, whether or not the signature can be checked: a file whose key
+    // is missing still lists its checksums.
+    out.Message = std::string(FileBytes.substr(consumed));
     TDetachedCheck::TState state;
     state.StartBare(FileBytes, Keys, TSignatureFormat::Signify, true);
     if (!state.Bare) {
         out.Outcome = CombineOutcomes(state.Settled);
         return out;
     }
-    out.Message = std::string(FileBytes.substr(consumed));
     state.Update(ViewOf(out.Message));
     out.Outcome = state.FinishBare(*state.Bare);
     return out;

@@ -405,4 +405,26 @@ inline std::wstring KeyFileTooLarge(const std::wstring& Limit) {
 }
 inline constexpr wchar_t NoKeyStoreText[] = L"无处保存公钥：系统没有提供应用程序数据文件夹";
 
+// --- A checksum file's signature and signatures opened themselves ---------------------------------
+// A signature that names no signer, which no imported key verifies.
+inline constexpr wchar_t SignatureNoKeyUnnamedReason[] =
+    L"没有能验证此签名的公钥：签名未写明签名者，请在“公钥管理”中导入发布者的公钥";
+// The imported keys could not be read; the system's reason follows.
+inline std::wstring SignatureKeysUnreadableReason(const std::wstring& Why) {
+    return L"无法读取已导入的公钥：" + Why;
+}
+// The file that holds the signature, under the result line.
+inline constexpr wchar_t SignatureFileLabel[] = L"签名文件: ";
+// The summary's result line when the signature does not hold.
+inline std::wstring SignatureInvalidSummaryText() {
+    return std::wstring(SignatureInvalidText) + L"，" + SignatureDigestsUntrusted;
+}
+// A detached signature opened itself: the file it names (its own name without the extension).
+inline constexpr wchar_t SignedFileLabel[] = L"签名的文件: ";
+inline constexpr wchar_t SignedFileMissing[] = L"找不到签名所对应的文件";
+// The verify dialog's filter of detached signatures, with their patterns.
+inline std::wstring SignatureFilesFilterName(const std::wstring& Patterns) {
+    return L"签名文件 (" + Patterns + L")";
+}
+
 } // namespace Texts

@@ -68,3 +68,34 @@ minisign -S -s other.key -m data.txt -x unknown.minisig >/dev/null
 signify-openbsd -G -n -c 'signify' -p signify.pub -s signify.sec
 signify-openbsd -S -s signify.sec -m data.txt -x data.signify
 signify-openbsd -S -e -s signify.sec -m data.txt -x embedded.sig
+
+# Downloads as publishers lay them out, signed with the keys above, for the window suite (which
+# runs under Wine, where none of these tools runs). In <folder>/downloads, one folder each:
+#   debian:   SHA512SUMS and its armoured detached signature SHA512SUMS.sign (RSA)
+#   fedora:   a clear-signed CHECKSUM file of BSD tag lines (ECDSA P-256)
+#   arch:     image.iso and its binary detached signature image.iso.sig (Ed25519)
+#   openbsd:  SHA256.sig, signify's signature with the BSD tag lines after it
+#   minisign: SHA256SUMS and SHA256SUMS.minisig
+# and the primary keys' fingerprints in rsa.fpr, ec.fpr, ed.fpr.
+mkdir -p downloads
+for folder in debian fedora arch openbsd minisign; do
+    mkdir -p "downloads/$folder"
+    head -c 100000 /dev/urandom >"downloads/$folder/image.iso"
+done
+(
+    cd downloads
+    fpr_of "<rsa@example.org>" >rsa.fpr
+    fpr_of "<ec@example.org>" >ec.fpr
+    fpr_of "<ed@example.org>" >ed.fpr
+    (cd debian && sha512sum image.iso >SHA512SUMS)
+    gpg_batch -u "<rsa@example.org>" --detach-sign --armor -o debian/SHA512SUMS.sign debian/SHA512SUMS
+    (cd fedora && sha256sum --tag image.iso >CHECKSUM.txt)
+    gpg_batch -u "<ec@example.org>" --clearsign -o fedora/CHECKSUM fedora/CHECKSUM.txt
+    rm fedora/CHECKSUM.txt
+    gpg_batch -u "<ed@example.org>" --detach-sign -o arch/image.iso.sig arch/image.iso
+    (cd openbsd && sha256sum --tag image.iso >SHA256)
+    signify-openbsd -S -e -s ../signify.sec -m openbsd/SHA256 -x openbsd/SHA256.sig
+    rm openbsd/SHA256
+    (cd minisign && sha256sum image.iso >SHA256SUMS)
+    minisign -S -s ../mini.key -m minisign/SHA256SUMS -x minisign/SHA256SUMS.minisig >/dev/null
+)

@@ -108,7 +108,7 @@ protected:
 TempDir* SignatureInterop::dir = nullptr;
 TKeyRing* SignatureInterop::keys = nullptr;
 
-enum class TChange { None, DataByte, SignatureByte };
+enum class TChange { None, DataByte, SignatureByte, IssuerRemoved };
 enum class TTool { Gpg, Minisign, MinisignOtherKey, Signify };
 
 struct TCase {
@@ -138,6 +138,42 @@ std::string ChangeSignature(std::string Bytes, const std::string& Name) {
     return Bytes;
 }
 
+// A binary v4 signature packet without the subpackets that name its issuer (the issuer
+// fingerprint in the hashed area, the key id in the other), as some signers publish them. The
+// hashed area changes, so no key verifies it any more.
+std::string WithoutIssuer(const std::string& Packet) {
+    std::size_t at = 0;
+    const auto tag = static_cast<unsigned char>(Packet[at++]);
+    if ((tag & 0x40) == 0) // old format: a length of one, two or four bytes
+        at += std::size_t{1} << (tag & 3);
+    else
+        at += static_cast<unsigned char>(Packet[at]) < 192 ? 1 : 2;
+    std::string body = Packet.substr(at, 4);
+    at += 4; // version, type, key and digest algorithm
+    for (int area = 0; area < 2; ++area) {
+        const std::size_t length = (std::size_t(static_cast<unsigned char>(Packet[at])) << 8) |
+                                   static_cast<unsigned char>(Packet[at + 1]);
+        std::string kept;
+        for (std::size_t sub = at + 2; sub < at + 2 + length;) {
+            const std::size_t subLength = static_cast<unsigned char>(Packet[sub]); // short ones only
+            const int type = static_cast<unsigned char>(Packet[sub + 1]) & 0x7F;
+            if (type != 16 && type != 33)
+                kept += Packet.substr(sub, subLength + 1);
+            sub += subLength + 1;
+        }
+        body += static_cast<char>(kept.size() >> 8);
+        body += static_cast<char>(kept.size() & 0xFF);
+        body += kept;
+        at += 2 + length;
+    }
+    body += Packet.substr(at);
+    // A new-format header with a one- or two-byte length (RFC 9580, section 4.2.1.2).
+    if (body.size() < 192)
+        return std::string{char(0xC2), char(body.size())} + body;
+    const std::size_t length = body.size() - 192;
+    return std::string{char(0xC2), char(192 + (length >> 8)), char(length & 0xFF)} + body;
+}
+
 TEST_F(SignatureInterop, DetachedSignaturesAgreeWithTheirTools) {
     const TCase cases[] = {
         {"rsa.sig", TChange::None, TTool::Gpg, TOracle::Good, V::Valid, P::None, "RSA Signer <rsa@example.org>"},
@@ -161,6 +197,10 @@ TEST_F(SignatureInterop, DetachedSignaturesAgreeWithTheirTools) {
         {"both.asc", TChange::None, TTool::Gpg, TOracle::Good, V::Valid, P::None, nullptr},
         {"both.asc", TChange::DataByte, TTool::Gpg, TOracle::Bad, V::Invalid, P::None, ""},
         {"unknown.sig", TChange::None, TTool::Gpg, TOracle::NoKey, V::CannotVerify, P::NoKey, ""},
+        // A signature that names no signer and that no imported key verifies may come from a key
+        // the user does not have: nothing proves it changed.
+        {"unknown.sig", TChange::IssuerRemoved, TTool::Gpg, TOracle::NoKey, V::CannotVerify, P::NoKey, ""},
+        {"ed.sig", TChange::IssuerRemoved, TTool::Gpg, TOracle::NoKey, V::CannotVerify, P::NoKey, ""},
         // gpg calls the signature good and warns about the key; we refuse what the key could
         // not sign any more when it signed.
         {"expired.sig", TChange::None, TTool::Gpg, TOracle::Expired, V::CannotVerify, P::KeyExpired, ""},
@@ -186,11 +226,13 @@ TEST_F(SignatureInterop, DetachedSignaturesAgreeWithTheirTools) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Signature) + (c.Change == TChange::DataByte        ? " (data changed)"
                                                  : c.Change == TChange::SignatureByte ? " (signature changed)"
+                                                 : c.Change == TChange::IssuerRemoved ? " (issuer removed)"
                                                                                       : ""));
         std::string signature = ReadBytes(At(c.Signature));
         fs::path signaturePath = At(c.Signature);
-        if (c.Change == TChange::SignatureByte) {
-            signature = ChangeSignature(signature, c.Signature);
+        if (c.Change == TChange::SignatureByte || c.Change == TChange::IssuerRemoved) {
+            signature = c.Change == TChange::SignatureByte ? ChangeSignature(signature, c.Signature)
+                                                           : WithoutIssuer(signature);
             signaturePath = At(std::string("changed-") + c.Signature);
             WriteBytes(signaturePath, signature);
         }
@@ -287,6 +329,12 @@ TEST_F(SignatureInterop, SignifyEmbeddedMessageAgreesWithSignify) {
             EXPECT_EQ(ours.Message, ReadBytes(At("data.txt")));
         }
     }
+    // Without its key the file still lists what it lists: the lines are read, the result says
+    // which key to import.
+    const TSignifyEmbeddedCheck keyless = CheckSignifyEmbedded(file, TKeyRing());
+    EXPECT_EQ(keyless.Outcome.Problem, P::NoKey);
+    EXPECT_FALSE(keyless.Outcome.WantedKey.empty());
+    EXPECT_EQ(keyless.Message, ReadBytes(At("data.txt")));
 }
 
 TEST_F(SignatureInterop, KeyFileReadsEveryKeyWithItsState) {

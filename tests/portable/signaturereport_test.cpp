@@ -70,6 +70,9 @@ TEST(SignatureReport, EveryReasonNamesItselfAndNoKeyNamesTheKeyToImport) {
     noKey.WantedKey = "C1A09F801D4AFA6F";
     EXPECT_NE(SignatureResultLines(noKey)[0].find(L"C1A0 9F80 1D4A FA6F"), std::wstring::npos);
     EXPECT_NE(SignatureResultLines(noKey)[0].find(L"公钥管理"), std::wstring::npos);
+    // A signature that names no signer: nothing to look for but the publisher's key.
+    EXPECT_EQ(SignatureResultLines(Outcome(TSignatureVerdict::CannotVerify, TSignatureProblem::NoKey)),
+              std::vector<std::wstring>{Texts::SignatureUnverifiedText(Texts::SignatureNoKeyUnnamedReason)});
 }
 
 TEST(SignatureReport, TimesAcrossDatesAndLeapYears) {

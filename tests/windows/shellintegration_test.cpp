@@ -116,8 +116,9 @@ TEST(VerbKeyTest, ACommandKeyThatCannotBeCreatedLeavesTheCaptionAlone) {
 }
 
 const wchar_t Associations[] = L"Software\\Classes\\SystemFileAssociations";
-const wchar_t* const ChecksumExtensions[] = {L".sha256", L".sha1", L".md5",  L".sfv",   L".sha512",
-                                             L".b3",     L".b2",   L".sha3", L".xxh128"};
+// The checksum files, and the detached signatures verified against the file each names.
+const wchar_t* const ChecksumExtensions[] = {L".sha256", L".sha1", L".md5",  L".sfv",   L".sha512", L".b3",
+                                             L".b2",     L".sha3", L".xxh128", L".sig", L".asc",    L".minisig"};
 
 std::wstring VerifyVerb(const std::wstring& Extension) {
     return std::wstring(Associations) + L"\\" + Extension + L"\\shell\\VeskarVerify";

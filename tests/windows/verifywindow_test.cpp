@@ -221,7 +221,8 @@ TEST_F(VerifyWindow, AChangedByteAMissingFileAndAMalformedLineShowInTheBlocksAnd
     EXPECT_EQ(dialog_.SeenFilter,
               FilterListText({Texts::ChecksumFilesFilterName(ChecksumFilePatterns()), ChecksumFilePatterns(),
                               Texts::SumsFilterName, L"*SUMS;*CHECKSUM",
-                              Texts::AllFilesFilterName, L"*.*"}));
+                              Texts::SignatureFilesFilterName(L"*.sig;*.asc;*.gpg;*.sign;*.minisig"),
+                              L"*.sig;*.asc;*.gpg;*.sign;*.minisig", Texts::AllFilesFilterName, L"*.*"}));
     const std::wstring gone = (dir_.Path() / L"gone.txt").wstring();
     const std::wstring expected =
         Texts::FileNameLabel + (dir_.Path() / L"a.txt").wstring() + L"\r\nMD5: 900150983cd24fb0d6963f7d28e17f72\r\n" +

@@ -1,6 +1,7 @@
 #include "HashJob.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "HashJobWork.h"
 #include "ScopedHandle.h"
 #include "PlatformError.h"
+#include "SignatureLimits.h"
 #include "WorkWindow.h"
 
 namespace {
@@ -279,21 +281,21 @@ THashJob::TFileOutcome THashJob::Report(TTask& Task, TFileWork& Work) {
     return TFileOutcome::Failed;
 }
 
-THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes) {
-    const std::wstring openPath = ExtendedLengthPath(verifyPath_);
-    DWORD openError = ERROR_SUCCESS;
-    TFileHandle file(OpenFileForHashing(openPath, openError));
+THashJob::TReadResult THashJob::ReadSmallFile(TTask& Task, const std::wstring& Path, uint64_t MaxSize,
+                                              std::string& Bytes, TSmallFileError& Error) {
+    const std::wstring openPath = ExtendedLengthPath(Path);
+    TFileHandle file(OpenFileForHashing(openPath, Error.Code));
     if (!file.Valid()) {
-        ReportError(TFileFailure::Open, verifyPath_, openError);
+        Error.Failure = TFileFailure::Open;
         return TReadResult::Failed;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size)) {
-        ReportError(TFileFailure::Size, verifyPath_, GetLastError());
+        Error = {TFileFailure::Size, GetLastError()};
         return TReadResult::Failed;
     }
-    if (static_cast<uint64_t>(size.QuadPart) > MaxChecksumFileSize) {
-        host_.SynchronizeResult(ChecksumFileProblemBlock(verifyPath_, TChecksumFileProblem::TooLarge));
+    if (static_cast<uint64_t>(size.QuadPart) > MaxSize) {
+        Error.TooLarge = true;
         return TReadResult::Failed;
     }
     // Read through a buffer of the job's own, a block of ChecksumReadBlock bytes: a read that
@@ -304,11 +306,9 @@ THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes
         TReadBuffer& Buffer;
         ~TRelease() { ReleaseBuffer(Buffer); }
     } release{buffer};
-    DWORD error = ERROR_SUCCESS;
-    if (!CommitBuffer(buffer, ChecksumReadBlock, error)) {
-        ReportError(TFileFailure::Read, verifyPath_, error);
+    Error.Failure = TFileFailure::Read;
+    if (!CommitBuffer(buffer, ChecksumReadBlock, Error.Code))
         return TReadResult::Failed;
-    }
     // A line too long to be read refuses the file whatever follows it: what comes after it is
     // not read, and no room is taken for it (a file of one endless line costs its first block).
     const size_t fileSize = static_cast<size_t>(size.QuadPart);
@@ -320,13 +320,9 @@ THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(fileSize - Bytes.size(), ChecksumReadBlock));
         DWORD read = 0;
         const TReadResult result =
-            ReadAt(Task, file.Get(), buffer, buffer.Memory, chunk, int64_t(Bytes.size()), read, error);
-        if (result == TReadResult::Canceled)
+            ReadAt(Task, file.Get(), buffer, buffer.Memory, chunk, int64_t(Bytes.size()), read, Error.Code);
+        if (result != TReadResult::Done)
             return result;
-        if (result == TReadResult::Failed) {
-            ReportError(TFileFailure::Read, verifyPath_, error);
-            return result;
-        }
         if (read == 0)
             break;
         Bytes.append(reinterpret_cast<const char*>(buffer.Memory), read);
@@ -337,18 +333,83 @@ THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes
     return TReadResult::Done;
 }
 
+THashJob::TReadResult THashJob::ReadChecksumFile(TTask& Task, std::string& Bytes) {
+    TSmallFileError error;
+    const TReadResult read = ReadSmallFile(Task, verifyPath_, MaxChecksumFileSize, Bytes, error);
+    if (read != TReadResult::Failed)
+        return read;
+    if (error.TooLarge)
+        host_.SynchronizeResult(ChecksumFileProblemBlock(verifyPath_, TChecksumFileProblem::TooLarge));
+    else
+        ReportError(error.Failure, verifyPath_, error.Code);
+    return read;
+}
+
+THashJob::TReadResult THashJob::CheckChecksumSignature(TTask& Task, std::string& Bytes,
+                                                       std::optional<TChecksumSignature>& Signature) {
+    const TEmbeddedSignature embedded = EmbeddedSignatureOf(Bytes);
+    std::vector<std::string> detached;
+    std::wstring detachedPath;
+    if (embedded == TEmbeddedSignature::None) {
+        for (const std::wstring& path : DetachedSignaturePaths(verifyPath_)) {
+            const DWORD attributes = GetFileAttributesW(ExtendedLengthPath(path).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            std::string bytes;
+            TSmallFileError error;
+            const TReadResult read = ReadSmallFile(Task, path, MaxSignatureFileSize, bytes, error);
+            if (read == TReadResult::Canceled)
+                return read;
+            // One that cannot be read is checked as the empty signature it then is: malformed,
+            // never taken for none.
+            detached.push_back(std::move(bytes));
+            if (detachedPath.empty())
+                detachedPath = path;
+        }
+        if (detached.empty())
+            return TReadResult::Done;
+    }
+    Signature.emplace();
+    TChecksumSignature& signature = *Signature;
+    signature.SignaturePath = embedded == TEmbeddedSignature::None ? detachedPath : verifyPath_;
+    const TKeyRing keys = LoadKeys(signature);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (embedded != TEmbeddedSignature::None)
+        CheckEmbeddedSignature(embedded, Bytes, keys, now, signature);
+    else
+        signature.Outcome = CheckDetachedSignatures(detached, Bytes, keys, now);
+    return TReadResult::Done;
+}
+
 bool THashJob::RunVerification(TTask& Task) {
     // Progress while the checksum file is read and understood counts as the first of one entry.
     fileCount_ = 1;
     itemIndex_ = 0;
     std::string bytes;
-    const TReadResult read = ReadChecksumFile(Task, bytes);
+    TReadResult read = ReadChecksumFile(Task, bytes);
+    if (const std::wstring signedFile = SignedFileOf(verifyPath_);
+        read == TReadResult::Done && !signedFile.empty() && EmbeddedSignatureOf(bytes) == TEmbeddedSignature::None) {
+        // A detached signature opened itself: a checksum file it signs is verified in its place
+        // (the signature is found beside it), any other file is read against it alone.
+        if (!IsChecksumFileName(signedFile) || !FileExists(signedFile))
+            return VerifySignedFile(Task, bytes, signedFile);
+        verifyPath_ = signedFile;
+        read = ReadChecksumFile(Task, bytes);
+    }
     if (read == TReadResult::Canceled)
         return false;
     if (read == TReadResult::Failed) {
         host_.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
         return true;
     }
+    // The signature first: what it covers is all that is read as checksum lines, and its result
+    // leads the report.
+    std::optional<TChecksumSignature> signature;
+    if (CheckChecksumSignature(Task, bytes, signature) == TReadResult::Canceled)
+        return false;
+    if (signature)
+        host_.SynchronizeResult(SignatureBlock(*signature));
+    const TSignatureVerdict signatureVerdict = signature ? SignatureVerdictOf(*signature) : TSignatureVerdict::Valid;
     const TChecksumFile parsed = ParseChecksumFile(bytes, verifyPath_, &DecodeAnsi);
     bytes = std::string();
     if (const TChecksumFileProblem problem = ProblemOf(parsed); problem != TChecksumFileProblem::None) {
@@ -371,7 +432,10 @@ bool THashJob::RunVerification(TTask& Task) {
     fileCount_ = static_cast<int32_t>(parsed.Entries.size());
     TVerifySummary summary;
     summary.BadLines = parsed.BadLines;
-    summary.Signed = parsed.Signed;
+    // A signature checked says more than the note that one is there.
+    summary.Signed = parsed.Signed && !signature;
+    if (signature)
+        summary.SignatureLines = SignatureSummaryLines(*signature);
     summary.MessageWithoutSignature = parsed.MessageWithoutSignature;
     summary.UnendedSignatureLine = parsed.UnendedSignatureLine;
     // The missing entries by their index: a copy of each path would cost as much again as the
@@ -417,7 +481,55 @@ bool THashJob::RunVerification(TTask& Task) {
     host_.SynchronizeResult(VerifySummaryBlock(verifyPath_, summary));
     // Done, also when the last entries were empty files, which show no progress of their own.
     host_.SynchronizeProgress(100);
-    host_.SynchronizeVerifyVerdict(summary.Tally.Verdict());
+    host_.SynchronizeVerifyVerdict(VerdictWithSignature(summary.Tally.Verdict(), signatureVerdict));
+    return true;
+}
+
+TKeyRing THashJob::LoadKeys(TChecksumSignature& Signature) {
+    try {
+        if (TrustedKeys)
+            return TrustedKeys();
+    } catch (const EPlatformError& e) {
+        Signature.KeysProblem = e.Message();
+    }
+    return {};
+}
+
+bool THashJob::FileExists(const std::wstring& Path) {
+    const DWORD attributes = GetFileAttributesW(ExtendedLengthPath(Path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool THashJob::VerifySignedFile(TTask& Task, const std::string& SignatureBytes, const std::wstring& SignedFile) {
+    TChecksumSignature signature;
+    signature.SignaturePath = verifyPath_;
+    if (!FileExists(SignedFile)) {
+        host_.SynchronizeResult(SignedFileMissingBlock(verifyPath_, SignedFile));
+        host_.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
+        return true;
+    }
+    const TKeyRing keys = LoadKeys(signature);
+    TDetachedCheck check(SignatureBytes, keys, static_cast<int64_t>(std::time(nullptr)));
+    if (signature.KeysProblem.empty() && check.NeedsData()) {
+        // Read once, like a file being hashed, with the check in place of the digests.
+        TFileWork work;
+        work.Path = SignedFile;
+        work.Signature = &check;
+        PrepareFile(Task, work, small_);
+        if (work.Stage == TFileWork::TStage::Large)
+            HashLargeFile(Task, work);
+        if (work.Stage == TFileWork::TStage::Canceled || Task.Status() == TTaskStatus::Canceled)
+            return false;
+        if (work.Record.Failed()) {
+            host_.SynchronizeFile(work.Record, work.Block);
+            host_.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
+            return true;
+        }
+    }
+    signature.Outcome = check.Finish();
+    host_.SynchronizeResult(SignedFileBlock(signature, SignedFile));
+    host_.SynchronizeProgress(100);
+    host_.SynchronizeVerifyVerdict(VerdictWithSignature(TVerifyVerdict::Clean, SignatureVerdictOf(signature)));
     return true;
 }
 

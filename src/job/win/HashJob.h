@@ -33,11 +33,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Progress.h"
 #include "ChecksumParser.h"
+#include "ChecksumSignature.h"
 #include "ChecksumTypes.h"
 #include "FileBlock.h"
 #include "VerifyReport.h"
@@ -141,6 +143,10 @@ public:
     // of Execute, and the same for every file from then on.
     THashOptions Options;
     THashJobIo Io;
+    // The public keys the user imported, asked for on the job's thread once a verification meets
+    // a signature; may throw EPlatformError (the signature then cannot be verified, and the
+    // report says why). Unset: no key is trusted.
+    std::function<TKeyRing()> TrustedKeys;
     // See DefaultInlineBlockLimit; may be changed before Execute.
     DWORD InlineBlockLimit = DefaultInlineBlockLimit;
     // See DefaultRingSlots; at least 1.
@@ -250,6 +256,24 @@ private:
     bool RunVerification(TTask& Task);
     // The checksum file's bytes: Done, or Failed with an error block handed over, or Canceled.
     TReadResult ReadChecksumFile(TTask& Task, std::string& Bytes);
+    // Why a small file could not be read whole: the failure with the system's code, or its size.
+    struct TSmallFileError {
+        TFileFailure Failure = TFileFailure::Open;
+        DWORD Code = ERROR_SUCCESS;
+        bool TooLarge = false;
+    };
+    // A file of at most MaxSize bytes, read whole through the job's buffer.
+    TReadResult ReadSmallFile(TTask& Task, const std::wstring& Path, uint64_t MaxSize, std::string& Bytes,
+                              TSmallFileError& Error);
+    // The publisher's signature over the checksum file's Bytes, when it has one: its own, or
+    // detached ones beside it. Bytes become what the signature covers (ChecksumSignature.h).
+    TReadResult CheckChecksumSignature(TTask& Task, std::string& Bytes, std::optional<TChecksumSignature>& Signature);
+    // The keys the user imported; none, with the reason in Signature, when they cannot be read.
+    TKeyRing LoadKeys(TChecksumSignature& Signature);
+    static bool FileExists(const std::wstring& Path);
+    // A detached signature opened itself, over a file that lists no checksums: that file read
+    // once against it, then the block with the result. False when the job was cancelled.
+    bool VerifySignedFile(TTask& Task, const std::string& SignatureBytes, const std::wstring& SignedFile);
 
     IHashJobHost& host_;
     TStringList& fileList_;

@@ -117,7 +117,8 @@ THashJob::TReadResult THashJob::ReadBlocks(TTask& Task, TFileWork& Work, TFileDi
     while (read == TReadResult::Done && bytesRead > 0) {
         // Once lanes run, every later block goes to them too, so that each digest takes its
         // blocks in order.
-        if (!lanes.Started() && bytesRead <= InlineBlockLimit) {
+        // A signature check is fed on this thread, with no digests beside it.
+        if (!lanes.Started() && (bytesRead <= InlineBlockLimit || Work.Signature)) {
             if (!Digests.Feed(block, bytesRead))
                 break; // a digest failed: the digests tell why
         } else {

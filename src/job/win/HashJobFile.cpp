@@ -48,6 +48,8 @@ bool THashJob::TFileDigests::Begin(TDigestFailure& Failure) {
 }
 
 bool THashJob::TFileDigests::Feed(const void* Data, DWORD Length) {
+    if (work_.Signature)
+        work_.Signature->Update(TByteView(static_cast<const uint8_t*>(Data), Length));
     for (size_t a = 0; a < ChecksumAlgorithmCount; ++a)
         if (begun_[a] && !HashUpdate(work_.Contexts[a], Data, Length))
             return false;
@@ -206,7 +208,7 @@ void THashJob::PrepareFile(TTask& Task, TFileWork& Work, TReadBuffer& Buffer) {
     }
     Work.SizeAtOpen = size.QuadPart;
 
-    if (!Work.Calc.Any()) {
+    if (!Work.Calc.Any() && !Work.Signature) {
         FinishRecord(Work, Work.SizeAtOpen);
         return;
     }

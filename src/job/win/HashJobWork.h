@@ -23,6 +23,9 @@ struct THashJob::TFileWork {
     // its file matched (else the one decided for them, else the first).
     TChecksumAlgorithm CheckedWith{};
     TDigestChoice Calc{};
+    // A detached signature that the file's bytes are fed to, in order, on the reading thread
+    // (a signature opened itself); the file then has no digests.
+    TDetachedCheck* Signature = nullptr;
 
     TFileHandle File;
     std::wstring OpenPath; // the extended form the file system is asked with

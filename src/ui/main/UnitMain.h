@@ -66,7 +66,7 @@ public:
 
     // Where the public keys the user imported are kept (beside the INI file, or in the user's
     // application data as the window's shell names it); empty when there is nowhere.
-    std::wstring TrustedKeysFile() const;
+    std::wstring TrustedKeysFile() const override;
 
     // The parts, for a benchmark or a test that drives one of them as the window does.
     TJobController& Jobs() { return jobs_; }

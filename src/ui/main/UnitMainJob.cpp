@@ -11,6 +11,7 @@
 #include "MainThread.h"
 #include "PlatformError.h"
 #include "Texts.h"
+#include "TrustedKeysFile.h"
 
 namespace {
 
@@ -158,6 +159,11 @@ void TJobController::StartVerify(const std::wstring& ChecksumPath) {
     }
     auto job = std::make_shared<THashJob>(*this, *FileList, *FileListLock);
     job->VerifyChecksumFile(path);
+    // Read by the job, once, when it meets a signature: a file changed since the last
+    // verification is taken as it is now.
+    job->TrustedKeys = [keysPath = window_.TrustedKeysFile()] {
+        return keysPath.empty() ? TKeyRing() : LoadTrustedKeys(keysPath);
+    };
     verifyPath_ = std::move(path);
     StartJob(std::move(job));
 }
@@ -271,14 +277,16 @@ bool TJobController::SynchronizeJobEnd(int FileCountSeen, bool MayContinue) {
             window_.ShowJobState(false);
             HashTask = nullptr;
             // Files that differ or cannot be read are an error, and so is a job stopped for want
-            // of memory; files that are only missing may have been left out on purpose, and ask
-            // for a look without alarm.
+            // of memory, and so is a publisher's signature that does not hold; files that are
+            // only missing may have been left out on purpose, and a signature that cannot be
+            // verified (no key imported) ask for a look without alarm.
             const TVerifyVerdict verdict = verifyVerdict_.exchange(TVerifyVerdict::Clean);
             switch (memoryStopped_ || jobFailed_ ? TVerifyVerdict::Fault : verdict) {
             case TVerifyVerdict::Fault:
                 SetTaskbarVerifyState(TBPF_ERROR);
                 break;
             case TVerifyVerdict::MissingOnly:
+            case TVerifyVerdict::Unverified:
                 SetTaskbarVerifyState(TBPF_PAUSED);
                 break;
             case TVerifyVerdict::Clean:

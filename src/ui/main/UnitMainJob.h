@@ -50,6 +50,8 @@ public:
     virtual void ShowViewEnd() = 0;
     // Shows Position on the progress bar and returns the position the bar shows.
     virtual int ShowProgress(int Position) = 0;
+    // Where the public keys the user imported are kept; empty when there is nowhere.
+    virtual std::wstring TrustedKeysFile() const = 0;
 };
 
 class TJobController final : public IHashJobHost {
@@ -202,8 +204,8 @@ private:
     size_t recordLimit_ = SIZE_MAX;     // records beyond this many fail as when memory runs out
     TComPtr<ITaskbarList3> TaskbarList; // empty where the platform has no taskbar progress
     // The taskbar button's state after a verification, from the job's end until the next job
-    // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing, otherwise
-    // TBPF_NORMAL (see TVerifyVerdict).
+    // starts: TBPF_ERROR for a fault, TBPF_PAUSED when only listed files are missing or the
+    // signature could not be verified, otherwise TBPF_NORMAL (see TVerifyVerdict).
     TBPFLAG taskbarVerifyState_ = TBPF_NORMAL;
     std::atomic<TVerifyVerdict> verifyVerdict_{TVerifyVerdict::Clean}; // of the running job
 

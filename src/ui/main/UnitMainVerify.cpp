@@ -14,14 +14,16 @@ namespace {
 
 constexpr DWORD VerifyNameChars = 32768;
 
-// Every digest's checksum files, SUMS files, all files: pairs of NUL-terminated texts closed by
-// one more NUL, as the dialog takes them.
+// Every digest's checksum files, SUMS files, detached signatures, all files: pairs of
+// NUL-terminated texts closed by one more NUL, as the dialog takes them.
 std::wstring VerifyFilter() {
     const std::wstring patterns = ChecksumFilePatterns();
+    const std::wstring signatures = L"*.sig;*.asc;*.gpg;*.sign;*.minisig";
     std::wstring filter;
     for (const std::wstring& text :
          {Texts::ChecksumFilesFilterName(patterns), patterns, std::wstring(Texts::SumsFilterName),
-          std::wstring(L"*SUMS;*CHECKSUM"), std::wstring(Texts::AllFilesFilterName), std::wstring(L"*.*")}) {
+          std::wstring(L"*SUMS;*CHECKSUM"), Texts::SignatureFilesFilterName(signatures), signatures,
+          std::wstring(Texts::AllFilesFilterName), std::wstring(L"*.*")}) {
         filter += text;
         filter.push_back(L'\0');
     }
