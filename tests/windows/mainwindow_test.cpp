@@ -321,11 +321,12 @@ TEST(MainWindow, JobMovesControlsToRunningThenIdleAndAppendsBlocks) {
     UseShortBlocks(form);
     Queue(form, {a, b});
     form.Jobs().StartHash();
-    // The job cannot hand anything over before this thread pumps messages again.
+    // The job may have queued its blocks already, but only this thread puts them into the view,
+    // and it has not pumped messages since the start.
     ASSERT_TRUE(form.JobRunning());
     ExpectJobControls(form, true);
     ExpectResultsShown(form);
-    EXPECT_EQ(h.Text(), L"");
+    EXPECT_EQ(ResultViewText(Controls(form).RichEdit1.Handle()), L"");
 
     ASSERT_TRUE(h.WaitForJobEnd());
     ExpectJobControls(form, false);
