@@ -67,7 +67,7 @@ inline constexpr auto Table = std::to_array<TDigestInfo>({
     {A::CRC32,    L"CRC32",    &Crc32Engine,      8,   9, L"CB_CRC32",    L"CRC32",    true,  S::Sfv, false, L"sfv",    T::SfvFilterName,      nullptr,        L"CRC32",    nullptr},
     {A::SHA512,   L"SHA512",   &Sha512Engine,   128,  68, L"CB_SHA512",   L"SHA512",   false, S::Gnu, true,  L"sha512", T::Sha512FilterName,   L"sha512sum",   L"SHA512",   L"SHA-512"},
     {A::BLAKE3,   L"BLAKE3",   &Blake3Engine,    64,   4, L"CB_BLAKE3",   L"BLAKE3",   false, S::Gnu, true,  L"b3",     T::Blake3FilterName,   L"b3sum",       L"BLAKE3",   nullptr},
-    {A::BLAKE2b,  L"BLAKE2b",  &Blake2bEngine,  128,  45, L"CB_BLAKE2b",  L"BLAKE2b",  false, S::Gnu, true,  L"b2",     T::Blake2bFilterName,  L"b2sum",       L"BLAKE2b",  nullptr},
+    {A::BLAKE2b,  L"BLAKE2b",  &Blake2bEngine,  128,  22, L"CB_BLAKE2b",  L"BLAKE2b",  false, S::Gnu, true,  L"b2",     T::Blake2bFilterName,  L"b2sum",       L"BLAKE2b",  nullptr},
     {A::SHA3_256, L"SHA3-256", &Sha3_256Engine,  64,  54, L"CB_SHA3-256", L"SHA3-256", false, S::Gnu, true,  L"sha3",   T::Sha3_256FilterName, L"sha3-256sum", L"SHA3-256", nullptr},
     {A::XXH128,   L"XXH128",   &Xxh128Engine,    32,   2, L"CB_XXH128",   L"XXH128",   false, S::Gnu, false, L"xxh128", T::Xxh128FilterName,   L"xxh128sum",   L"XXH128",   nullptr},
 });
