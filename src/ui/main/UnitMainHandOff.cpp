@@ -183,9 +183,26 @@ void TJobController::Flush(bool Bounded) {
     // Memory ran out while queueing: everything queued before it is shown by now.
     if (queueFailed && !memoryStopped_)
         StopForMemory();
-    if (!anyBlock)
+    if (anyBlock)
+        lastFlush_ = GetTickCount64();
+    if (anyBlock || (!Bounded && endPending_))
+        ShowEndAfterFlush(Bounded);
+}
+
+void TJobController::ShowEndAfterFlush(bool Bounded) {
+    // Scrolling redraws the bars and the whole view: while a list of missing files comes in step
+    // after step, doing that after every step costs the window about as much as the appends.
+    const ULONGLONG now = GetTickCount64();
+    if (Bounded && now - lastShownEnd_ < ShowEndIntervalMs) {
+        if (!endPending_)
+            SetTimer(window_.Handle(), ShowEndTimer, static_cast<UINT>(ShowEndIntervalMs - (now - lastShownEnd_)),
+                     nullptr);
+        endPending_ = true;
         return;
-    lastFlush_ = GetTickCount64();
+    }
+    KillTimer(window_.Handle(), ShowEndTimer);
+    endPending_ = false;
+    lastShownEnd_ = now;
     window_.ShowViewEnd();
 }
 

@@ -35,6 +35,12 @@ bool TJobController::HandleMessage(UINT Msg, WPARAM WParam) {
         ApplyQueuedProgress();
         return true;
     case WM_TIMER:
+        if (WParam == ShowEndTimer) {
+            KillTimer(window_.Handle(), ShowEndTimer);
+            if (endPending_)
+                ShowEndAfterFlush(false);
+            return true;
+        }
         if (WParam != FlushTimer)
             return false;
         FlushSomeResults();

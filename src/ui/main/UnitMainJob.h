@@ -167,6 +167,9 @@ private:
     // Puts Position on the bar and the taskbar button.
     void PutProgress(int Position);
     void Flush(bool Bounded);
+    // Scrolls the view to its end after a flush: at once for an unbounded flush or when the last
+    // scroll is ShowEndIntervalMs ago, else once that much time has passed.
+    void ShowEndAfterFlush(bool Bounded);
     // A file's block into the view with its record into Records(), or a block of no file; false
     // when memory ran out, and then the job is stopped (StopForMemory) with neither in.
     bool AppendFile(const TFileRecord& Record, const std::wstring& Block);
@@ -180,6 +183,10 @@ private:
     static constexpr UINT MsgResultsQueued = WM_APP + 10;
     static constexpr UINT MsgProgressQueued = WM_APP + 11;
     static constexpr UINT_PTR FlushTimer = 1;
+    // A bounded flush scrolls the view to its end at most every ShowEndIntervalMs; one that comes
+    // sooner leaves it to this timer (or to a later flush). An unbounded flush always scrolls.
+    static constexpr UINT_PTR ShowEndTimer = 2;
+    static constexpr ULONGLONG ShowEndIntervalMs = 250;
     static constexpr ULONGLONG FlushIntervalMs = 100;
     static constexpr ULONGLONG FlushBudgetMs = 40;
     // Characters of blocks handed over and not shown yet, at most (but for the last block): about
@@ -234,6 +241,8 @@ private:
     bool jobCanceled_ = false;
     TEventHandle queueRoom_; // manual-reset; set when a job that waits for room may go on
     ULONGLONG lastFlush_ = 0;
+    ULONGLONG lastShownEnd_ = 0; // when a flush last scrolled the view to its end
+    bool endPending_ = false;    // blocks came in since the view was last scrolled to its end
     std::atomic<int> queuedProgress_{-1};  // the latest progress value not shown yet, or -1
     std::atomic<bool> progressAsked_{false}; // a MsgProgressQueued is on its way
 };
