@@ -184,7 +184,7 @@ private:
     static constexpr UINT MsgProgressQueued = WM_APP + 11;
     static constexpr UINT_PTR FlushTimer = 1;
     // A bounded flush scrolls the view to its end at most every ShowEndIntervalMs; one that comes
-    // sooner leaves it to this timer (or to a later flush). An unbounded flush always scrolls.
+    // sooner leaves it to this timer (or to a later flush). An unbounded flush scrolls at once.
     static constexpr UINT_PTR ShowEndTimer = 2;
     static constexpr ULONGLONG ShowEndIntervalMs = 250;
     static constexpr ULONGLONG FlushIntervalMs = 100;
