@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "ChecksumPath.h"
@@ -32,6 +33,16 @@ void GetUnits(std::wstring& Out, const char* Bytes, std::size_t Length) {
         Out.push_back(static_cast<wchar_t>(c));
         i += more + 1;
     }
+}
+
+// The digits of packed digests as they are given back.
+constexpr std::string_view LowerDigits = "0123456789abcdef", UpperDigits = "0123456789ABCDEF";
+
+// The value of a hex digit of either case, or -1.
+int HexValue(wchar_t C) {
+    const wchar_t lower = C >= L'A' && C <= L'F' ? static_cast<wchar_t>(C - L'A' + L'a') : C;
+    const std::size_t at = lower < 0x80 ? LowerDigits.find(static_cast<char>(lower)) : std::string_view::npos;
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 std::size_t FolderLength(std::wstring_view Name) {
@@ -84,15 +95,48 @@ void TChecksumEntries::push_back(const TChecksumEntry& Entry) {
     scratch_.clear();
     PutUnits(scratch_, name.substr(folderLength));
     const std::size_t leafBytes = scratch_.size();
-    PutUnits(scratch_, Entry.Expected);
+    slot.Digits = PutDigits(scratch_, Entry.Expected);
     slot.Text = Store(scratch_);
-    slot.HexLength = static_cast<uint8_t>(scratch_.size() - leafBytes);
+    slot.HexLength = static_cast<uint8_t>(slot.Digits == TDigits::Written ? scratch_.size() - leafBytes
+                                                                           : Entry.Expected.size());
     slot.Text.Bytes = static_cast<uint32_t>(leafBytes);
     slot.Line = Entry.Line;
     slot.Algorithm = static_cast<uint8_t>(Entry.Algorithm);
-    slot.ByLength = Entry.ByLength;
-    slot.OutsideFolder = Entry.OutsideFolder;
+    slot.Flags = static_cast<uint8_t>((Entry.ByLength ? ByLengthFlag : 0) | (Entry.OutsideFolder ? OutsideFolderFlag : 0));
     slots_.push_back(slot);
+}
+
+TChecksumEntries::TDigits TChecksumEntries::PutDigits(std::string& Out, std::wstring_view Hex) {
+    bool lower = false, upper = false, packable = Hex.size() % 2 == 0;
+    for (std::size_t i = 0; packable && i < Hex.size(); ++i) {
+        packable = HexValue(Hex[i]) >= 0;
+        lower = lower || (Hex[i] >= L'a' && Hex[i] <= L'f');
+        upper = upper || (Hex[i] >= L'A' && Hex[i] <= L'F');
+    }
+    if (!packable || (lower && upper)) {
+        PutUnits(Out, Hex);
+        return TDigits::Written;
+    }
+    for (std::size_t i = 0; i < Hex.size(); i += 2)
+        Out.push_back(static_cast<char>(HexValue(Hex[i]) << 4 | HexValue(Hex[i + 1])));
+    return upper ? TDigits::PackedUpper : TDigits::PackedLower;
+}
+
+std::wstring TChecksumEntries::DigitsOf(const TSlot& Slot) const {
+    const char* digits = At(Slot.Text) + Slot.Text.Bytes;
+    if (Slot.Digits == TDigits::Written) {
+        std::wstring hex;
+        GetUnits(hex, digits, Slot.HexLength);
+        return hex;
+    }
+    const std::string_view alphabet = Slot.Digits == TDigits::PackedUpper ? UpperDigits : LowerDigits;
+    std::wstring hex(Slot.HexLength, L'0');
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const auto byte = static_cast<unsigned char>(digits[i / 2]);
+        hex[i] = static_cast<wchar_t>(alphabet[byte >> 4]);
+        hex[i + 1] = static_cast<wchar_t>(alphabet[byte & 0x0F]);
+    }
+    return hex;
 }
 
 std::wstring TChecksumEntries::NameOf(const TSlot& Slot) const {
@@ -111,12 +155,10 @@ TChecksumEntry TChecksumEntries::operator[](std::size_t Index) const {
     entry.Line = slot.Line;
     entry.Name = NameOf(slot);
     entry.Algorithm = static_cast<TChecksumAlgorithm>(slot.Algorithm);
-    entry.ByLength = slot.ByLength;
-    // The digits are ASCII: one byte each.
-    const char* digits = At(slot.Text) + slot.Text.Bytes;
-    entry.Expected.assign(digits, digits + slot.HexLength);
+    entry.ByLength = (slot.Flags & ByLengthFlag) != 0;
+    entry.Expected = DigitsOf(slot);
     entry.Path = ResolveChecksumName(entry.Name, folder_);
-    entry.OutsideFolder = slot.OutsideFolder;
+    entry.OutsideFolder = (slot.Flags & OutsideFolderFlag) != 0;
     return entry;
 }
 

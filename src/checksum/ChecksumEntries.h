@@ -29,9 +29,10 @@ struct TChecksumEntry {
 
 // The entries in the file's order. Each is kept as a slot of a few bytes and its text in a byte
 // arena: the name one byte a character for ASCII (at most three for any other), its folder once
-// for a run of entries in the same folder, the digest as its ASCII digits. An entry is given back
-// whole on demand, its Path resolved again then (ResolveChecksumName), so that no path is kept.
-// Growing copies nothing already held.
+// for a run of entries in the same folder, the digest two digits a byte when its letters are all
+// of one case (as nearly every file writes them), else as its ASCII digits. An entry is given
+// back whole on demand, its Path resolved again then (ResolveChecksumName), so that no path is
+// kept. Growing copies nothing already held.
 class TChecksumEntries {
 public:
     // The entries of a checksum file in Folder: their paths are resolved against it.
@@ -83,19 +84,26 @@ private:
         uint32_t Bytes = 0;
     };
     static constexpr uint32_t NoFolder = UINT32_MAX;
+    // How the digits follow the name in the arena: as they were written, or two to a byte and
+    // given back in lower or in upper case.
+    enum class TDigits : uint8_t { Written, PackedLower, PackedUpper };
     struct TSlot {
         TSpan Text; // the name's last part, then the digits
         uint32_t Folder = NoFolder;
         int32_t Line = 0;
         uint8_t Algorithm = 0;
-        uint8_t HexLength = 0;
-        bool ByLength = false;
-        bool OutsideFolder = false;
+        uint8_t HexLength = 0; // the bytes of the digits as written, or the count of those packed
+        TDigits Digits = TDigits::Written;
+        uint8_t Flags = 0; // ByLengthFlag, OutsideFolderFlag
     };
+    static constexpr uint8_t ByLengthFlag = 1, OutsideFolderFlag = 2;
 
     TSpan Store(const std::string& Bytes);
     const char* At(const TSpan& Span) const;
     std::wstring NameOf(const TSlot& Slot) const;
+    // Appends Hex to Out in the form it returns.
+    static TDigits PutDigits(std::string& Out, std::wstring_view Hex);
+    std::wstring DigitsOf(const TSlot& Slot) const;
 
     std::wstring folder_;
     std::vector<std::unique_ptr<char[]>> chunks_;

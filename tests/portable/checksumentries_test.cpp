@@ -71,6 +71,13 @@ TEST(ChecksumEntries, GiveBackEveryNameAndDigestExactly) {
         Entry(9, L"trailing\\", hex),
         Entry(10, L"C:\\elsewhere\\a.txt", hex, A::SHA256, false, true),
         Entry(11, L"line\nbreak\\and\rreturn", hex),
+        // Digits kept two to a byte come back in their case; the others as they were written.
+        Entry(12, L"every-digit", L"0123456789abcdef", A::XXH128, true),
+        Entry(13, L"every-digit", L"FEDCBA9876543210", A::XXH128),
+        Entry(14, L"no-letter", L"00000000", A::CRC32),
+        Entry(15, L"odd", L"abc", A::CRC32),
+        Entry(16, L"not-hex", L"12g4", A::CRC32),
+        Entry(17, L"empty", L"", A::CRC32),
     };
     ExpectStored(added);
 }

@@ -411,7 +411,9 @@ bool THashJob::RunVerification(TTask& Task) {
         host_.SynchronizeResult(SignatureBlock(*signature));
     const TSignatureVerdict signatureVerdict = signature ? SignatureVerdictOf(*signature) : TSignatureVerdict::Valid;
     const TChecksumFile parsed = ParseChecksumFile(bytes, verifyPath_, &DecodeAnsi);
-    bytes = std::string();
+    // Swapped out, not assigned an empty string: an assignment may keep the room, and the file's
+    // bytes would then stay for the whole verification beside the entries made from them.
+    std::string().swap(bytes);
     if (const TChecksumFileProblem problem = ProblemOf(parsed); problem != TChecksumFileProblem::None) {
         host_.SynchronizeResult(ChecksumFileProblemBlock(verifyPath_, problem, parsed));
         host_.SynchronizeVerifyVerdict(TVerifyVerdict::Fault);
