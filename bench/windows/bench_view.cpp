@@ -37,6 +37,7 @@
 #include "FileBlock.h"
 #include "MainThread.h"
 #include "ResultView.h"
+#include "ResultViewContent.h"
 #include "Texts.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
@@ -238,17 +239,57 @@ LONG NameLineAt(HWND View, int Index) {
     return static_cast<LONG>(SendMessageW(View, EM_FINDTEXTW, FR_DOWN | FR_MATCHCASE, reinterpret_cast<LPARAM>(&find)));
 }
 
-// Fills the view with the blocks of Lines / LinesPerBlock files (at least one); returns the
-// blocks.
+// Fills the view with the blocks of Lines / LinesPerBlock files (at least one), each with its
+// record, handed over from a thread of their own as a job hands them over while this thread runs
+// the window's messages; returns the blocks.
 int FillWithFiles(TFormMain& Form, HWND View, int Lines) {
     const int blocks = std::max(1, Lines / LinesPerBlock);
-    const THashOptions options; // as the job's blocks below are written
-    for (int i = 0; i < blocks; ++i) {
-        const TFileRecord record = FileRecord(i);
-        Form.Jobs().SynchronizeFile(record, FileBlock(record, options, &ShortSize));
-    }
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        const THashOptions options; // as the job's blocks below are written
+        for (int i = 0; i < blocks; ++i) {
+            const TFileRecord record = FileRecord(i);
+            Form.Jobs().SynchronizeFile(record, FileBlock(record, options, &ShortSize));
+        }
+        done = true;
+        PostMessageW(Form.Handle(), WM_NULL, 0, 0);
+    });
+    ProcessMessagesUntil([&] { return done.load(); });
+    job.join();
+    Form.Jobs().FlushResults();
     UpdateWindow(View);
     return blocks;
+}
+
+// The view's store alone (text, kinds, owners and records, no window): the same blocks, and the
+// same deletions as MeasureDelete's, each timed.
+void MeasureStoreDelete(int Blocks) {
+    TViewContent content;
+    std::vector<size_t> starts;
+    const THashOptions options;
+    for (int i = 0; i < Blocks; ++i) {
+        const TFileRecord record = FileRecord(i);
+        starts.push_back(content.Text().Size());
+        if (!content.AddFile(record, FileBlock(record, options, &ShortSize), options)) {
+            std::printf("  store: no memory after %d blocks\n", i);
+            return;
+        }
+    }
+    std::vector<double> times;
+    size_t gone = 0; // the text of the blocks before this one that went
+    for (int k = 0; k < 5 && Blocks > 1; ++k) {
+        const auto index = static_cast<size_t>(std::min(Blocks - 2, Blocks / 2 + k));
+        const size_t from = starts[index] - gone, to = starts[index + 1] - gone;
+        const auto start = Clock::now();
+        content.Erase(from, to);
+        times.push_back(Ms(Clock::now() - start));
+        gone += to - from;
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        std::printf("  the store alone (%d blocks): median %.4f ms, worst %.4f ms, records %zu\n", Blocks,
+                    times[times.size() / 2], times.back(), content.Records().size());
+    std::fflush(stdout);
 }
 
 void MeasureDelete(int Lines) {
@@ -280,13 +321,16 @@ void MeasureDelete(int Lines) {
         countAllocations = true;
         const auto start = Clock::now();
         SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
+        const auto handled = Clock::now();
         UpdateWindow(view);
-        const double ms = Ms(Clock::now() - start);
+        const auto end = Clock::now();
+        const double ms = Ms(end - start);
         countAllocations = false;
         times.push_back(ms);
-        std::printf("  delete %d: %8.3f ms, %10llu bytes asked for in %6llu allocations, private bytes' peak "
-                    "%.1f -> %.1f MB, records %zu\n",
-                    k + 1, ms, static_cast<unsigned long long>(allocatedBytes.load()),
+        std::printf("  delete %d: %8.3f ms (command %.3f, painting %.3f), %10llu bytes asked for in %6llu "
+                    "allocations, private bytes' peak %.1f -> %.1f MB, records %zu\n",
+                    k + 1, ms, Ms(handled - start), Ms(end - handled),
+                    static_cast<unsigned long long>(allocatedBytes.load()),
                     static_cast<unsigned long long>(allocations.load()), privateBefore, PeakPrivateMB(),
                     form->Jobs().Records().size());
         if (blocks == 1) { // the block again, in a view emptied by Clear
@@ -299,6 +343,8 @@ void MeasureDelete(int Lines) {
     if (!times.empty())
         std::printf("  median %.3f ms, worst %.3f ms\n", times[times.size() / 2], times.back());
     std::fflush(stdout);
+    form.reset();
+    MeasureStoreDelete(blocks);
 }
 
 } // namespace

@@ -686,6 +686,49 @@ TEST_F(ResultView, ContextMenuCommandsCopyDeleteAndSelectAll) {
     EXPECT_GE(all.cpMax, static_cast<LONG>(wcslen(L"aef\rsecond\r")));
 }
 
+// The messages a view is sent while a hook is installed: changes of its style and paints of its frame.
+struct TViewMessages {
+    static inline HWND View = nullptr;
+    static inline int StyleChanges = 0, FramePaints = 0;
+    static LRESULT CALLBACK Hook(int Code, WPARAM WParam, LPARAM LParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(LParam);
+        if (Code == HC_ACTION && sent->hwnd == View) {
+            StyleChanges += sent->message == WM_STYLECHANGING;
+            FramePaints += sent->message == WM_NCPAINT;
+        }
+        return CallNextHookEx(nullptr, Code, WParam, LParam);
+    }
+};
+
+// "删除" in a long view draws its text again and nothing else: the view's style is left as it is
+// (a change of style redraws the frame with both scroll bars, which in a long view cost many times
+// the deletion), and the scroll bars, which look as before, are not drawn again. The view stays
+// read-only for everyone else.
+TEST_F(ResultView, DeleteInALongViewLeavesTheStyleAndTheFrameAlone) {
+    std::wstring text;
+    for (int i = 0; i < 20000; ++i)
+        text += L"line " + std::to_wstring(i) + L"\r\n";
+    SetViewText(text);
+    const HWND view = Controls(Form()).RichEdit1.Handle();
+    Select(0, 7); // "line 0" and its break; the view stays at its top
+    RedrawWindow(view, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+
+    TViewMessages::View = view;
+    TViewMessages::StyleChanges = TViewMessages::FramePaints = 0;
+    const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &TViewMessages::Hook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    TFormMainProbe(Form()).Command(IDM_Pop_Clear);
+    UpdateWindow(view);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(harness_.Text(), text.substr(wcslen(L"line 0\r\n")));
+    EXPECT_EQ(TViewMessages::StyleChanges, 0);
+    EXPECT_EQ(TViewMessages::FramePaints, 0);
+
+    Select(0, 7);
+    SendMessageW(view, WM_CLEAR, 0, 0);
+    EXPECT_EQ(harness_.Text(), text.substr(wcslen(L"line 0\r\n")));
+}
+
 // --- Keyboard and mouse ------------------------------------------------------------------------------
 
 // Presses Key in the view with the given modifiers held, as the keyboard state tells them.

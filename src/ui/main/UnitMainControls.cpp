@@ -143,7 +143,5 @@ void TResultViewControl::CopySelection() {
 }
 
 void TResultViewControl::DeleteSelection() {
-    Send(EM_SETREADONLY, FALSE);
-    Send(WM_CLEAR);
-    Send(EM_SETREADONLY, TRUE);
+    ResultViewDeleteSelection(Handle());
 }

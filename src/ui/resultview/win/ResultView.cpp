@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,13 @@ bool HighContrastOn() {
     contrast.cbSize = sizeof contrast;
     return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
            (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+// Whether a scroll bar shows the same: the same place, thumb and states.
+bool SameLook(const SCROLLBARINFO& A, const SCROLLBARINFO& B) {
+    return EqualRect(&A.rcScrollBar, &B.rcScrollBar) && A.dxyLineButton == B.dxyLineButton &&
+           A.xyThumbTop == B.xyThumbTop && A.xyThumbBottom == B.xyThumbBottom &&
+           std::equal(std::begin(A.rgstate), std::end(A.rgstate), std::begin(B.rgstate));
 }
 
 TResultView* ViewOf(HWND Wnd) {
@@ -264,12 +272,19 @@ void TResultView::UpdateScrollBars() {
         return;
     updatingBars_ = true;
     barsStale_ = false;
-    // A bar is only told what changed: redrawing it costs more than an append.
+    // A bar is only told what changed, and drawn again only when it looks different: redrawing it
+    // costs more than an append or a deletion, and in a long text a few lines more or less seldom
+    // move its thumb by a pixel.
     auto set = [this](int Bar, int Max, int Page, int Pos, SCROLLINFO& Last) {
         if (Last.nMax == Max && Last.nPage == static_cast<UINT>(Page) && Last.nPos == Pos)
             return;
         Last = SCROLLINFO{sizeof Last, SIF_RANGE | SIF_PAGE | SIF_POS, 0, Max, static_cast<UINT>(Page), Pos, 0};
-        SetScrollInfo(wnd_, Bar, &Last, TRUE);
+        const LONG object = Bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
+        SCROLLBARINFO before{sizeof before}, after{sizeof after};
+        const bool known = GetScrollBarInfo(wnd_, object, &before) != FALSE;
+        SetScrollInfo(wnd_, Bar, &Last, FALSE);
+        if (!known || !GetScrollBarInfo(wnd_, object, &after) || !SameLook(before, after))
+            RedrawWindow(wnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
     };
     // Showing or hiding one bar changes the client area, and so the other bar's page.
     for (int pass = 0; pass < 2; ++pass) {
@@ -502,7 +517,12 @@ LRESULT TResultView::OnGetParaFormat(PARAFORMAT* Format) const {
 }
 
 void TResultView::OnClear() {
-    if (ReadOnly() || anchor_ == caret_)
+    if (!ReadOnly())
+        DeleteSelection();
+}
+
+void TResultView::DeleteSelection() {
+    if (anchor_ == caret_)
         return;
     const size_t from = SelMin();
     content_.Erase(from, SelMax());
@@ -554,6 +574,11 @@ bool ResultViewAddLines(HWND View, const std::wstring& Text, bool Essential) {
 bool ResultViewAddFile(HWND View, const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) {
     TResultView* view = ViewOf(View);
     return view && view->AddFile(Record, Block, Options);
+}
+
+void ResultViewDeleteSelection(HWND View) {
+    if (TResultView* view = ViewOf(View))
+        view->DeleteSelection();
 }
 
 void ResultViewClearRecords(HWND View) {

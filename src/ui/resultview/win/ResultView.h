@@ -43,6 +43,10 @@ bool ResultViewAddLines(HWND View, const std::wstring& Text, bool Essential = fa
 // Appends Block, the block FileBlock wrote for Record under Options, as ResultViewAddLines does,
 // with Record behind it in ResultViewRecords. False, with neither in, when memory ran out.
 bool ResultViewAddFile(HWND View, const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options);
+// Deletes the selected text as WM_CLEAR does, also while the view is read-only: the program's own
+// "删除", as its appends, needs no change of the view's style (a change of style redraws the frame
+// with both scroll bars).
+void ResultViewDeleteSelection(HWND View);
 // The records of the files whose blocks the view shows, in the view's order.
 const TFileRecords& ResultViewRecords(HWND View);
 void ResultViewClearRecords(HWND View);

@@ -24,6 +24,8 @@ public:
     bool AddFile(const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options);
     const TFileRecords& Records() const { return content_.Records(); }
     void ClearRecords() { content_.ClearRecords(); }
+    // Deletes the selection, read-only or not (WM_CLEAR heeds ES_READONLY).
+    void DeleteSelection();
     std::wstring WholeText() const { return text_.Range(0, text_.Size()); }
     // Visit(Piece, Length) over the characters From..To with CR LF breaks, while it returns true.
     template <typename TVisit>
