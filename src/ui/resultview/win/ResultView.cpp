@@ -39,12 +39,8 @@ bool SameLook(const SCROLLBARINFO& A, const SCROLLBARINFO& B) {
            std::equal(std::begin(A.rgstate), std::end(A.rgstate), std::begin(B.rgstate));
 }
 
-TResultView* ViewOf(HWND Wnd) {
-    return reinterpret_cast<TResultView*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
-}
-
 LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-    TResultView* view = ViewOf(Wnd);
+    TResultView* view = TResultView::Of(Wnd);
     if (Msg == WM_NCCREATE) {
         // The window owns its view from here on; WM_NCDESTROY takes it back and frees it.
         auto created = std::make_unique<TResultView>(Wnd);
@@ -74,6 +70,10 @@ LRESULT CALLBACK ResultViewProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
 }
 
 } // namespace
+
+TResultView* TResultView::Of(HWND Wnd) {
+    return reinterpret_cast<TResultView*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+}
 
 HDC TResultView::FontDc() const {
     if (!fontDc_.Valid())
@@ -280,7 +280,8 @@ void TResultView::UpdateScrollBars() {
             return;
         Last = SCROLLINFO{sizeof Last, SIF_RANGE | SIF_PAGE | SIF_POS, 0, Max, static_cast<UINT>(Page), Pos, 0};
         const LONG object = Bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
-        SCROLLBARINFO before{sizeof before}, after{sizeof after};
+        SCROLLBARINFO before{}, after{};
+        before.cbSize = after.cbSize = sizeof(SCROLLBARINFO);
         const bool known = GetScrollBarInfo(wnd_, object, &before) != FALSE;
         SetScrollInfo(wnd_, Bar, &Last, FALSE);
         if (!known || !GetScrollBarInfo(wnd_, object, &after) || !SameLook(before, after))
@@ -560,57 +561,8 @@ bool TResultView::OnSetCursor(LPARAM LParam) {
     return true;
 }
 
-// --- The view's functions ------------------------------------------------------------------------------
+// --- The window class --------------------------------------------------------------------------------
 
 bool RegisterResultViewClass(HINSTANCE Instance) {
     return RegisterWindowClass(Instance, {ResultViewClassName, ResultViewProc, LoadCursorW(nullptr, IDC_IBEAM)});
-}
-
-bool ResultViewAddLines(HWND View, const std::wstring& Text, bool Essential) {
-    TResultView* view = ViewOf(View);
-    return view && view->AddLines(Text, Essential);
-}
-
-bool ResultViewAddFile(HWND View, const TFileRecord& Record, const std::wstring& Block, const THashOptions& Options) {
-    TResultView* view = ViewOf(View);
-    return view && view->AddFile(Record, Block, Options);
-}
-
-void ResultViewDeleteSelection(HWND View) {
-    if (TResultView* view = ViewOf(View))
-        view->DeleteSelection();
-}
-
-void ResultViewClearRecords(HWND View) {
-    if (TResultView* view = ViewOf(View))
-        view->ClearRecords();
-}
-
-const TFileRecords& ResultViewRecords(HWND View) {
-    static const TFileRecords none;
-    const TResultView* view = ViewOf(View);
-    return view ? view->Records() : none;
-}
-
-void ResultViewLimitBytes(HWND View, size_t Bytes) {
-    if (TResultView* view = ViewOf(View))
-        view->LimitBytes(Bytes);
-}
-
-std::wstring ResultViewText(HWND View) {
-    TResultView* view = ViewOf(View);
-    return view ? view->WholeText() : std::wstring();
-}
-
-void ResultViewVisitText(HWND View, const std::function<bool(const wchar_t*, size_t)>& Visit) {
-    if (const TResultView* view = ViewOf(View))
-        view->VisitText(0, view->Size(), Visit);
-}
-
-void ResultViewSetAlignment(HWND View, WORD Alignment) {
-    PARAFORMAT2 pf{};
-    pf.cbSize = sizeof pf;
-    pf.dwMask = PFM_ALIGNMENT;
-    pf.wAlignment = Alignment;
-    SendMessageW(View, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
 }

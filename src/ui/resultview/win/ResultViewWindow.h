@@ -1,6 +1,7 @@
 // The result view's window object, shared by the files that make it up: ResultView.cpp (text,
-// geometry, painting and the messages) and ResultViewInput.cpp (keys, mouse, scrolling and
-// copying). Nothing outside the view uses it; others go through ResultView.h.
+// geometry, painting and the messages), ResultViewInput.cpp (keys, mouse, scrolling and copying)
+// and ResultViewCalls.cpp (the functions of ResultView.h). Nothing outside the view uses it;
+// others go through ResultView.h.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,8 @@
 class TResultView {
 public:
     explicit TResultView(HWND Wnd) : wnd_(Wnd) {}
+    // The object of a result view's window, or null for any other window.
+    static TResultView* Of(HWND Wnd);
 
     LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
     bool AddLines(const std::wstring& Text, bool Essential);
