@@ -8,6 +8,10 @@
 #   2. all nine digests at once over the same file against the two-processor floor: the larger of
 #      the slowest digest alone and half the sum of every digest's time alone, each alone being
 #      the job with that digest only, start-up subtracted (goal: at most 1.1);
+#      XXH128 is faster than the platform's reads here, so each round also times a bare loop of
+#      CreateFileW, ReadFile in the job's block size and XXH128 (bench_job bare FILE XXH128) over
+#      the same file: xxhsum against that loop is as near as any program reading through the
+#      platform can come, and the job is held against the loop as well;
 #   3. the four digests checked as designed over a 512 MiB file against a bare loop of
 #      CryptoAPI's SHA256 (bench_job bare: CreateFileW, ReadFile in the job's block size,
 #      CryptHashData), both whole processes with their start-up (goal: at most 1.1).
@@ -100,6 +104,8 @@ for round in $(seq 1 "$rounds"); do
       exit 1
     fi
   done
+  timed bare-XXH128 job bare "$(win "$big")" XXH128
+  [ "$(hex tool-XXH128)" = "$(jobhex bare-XXH128 XXH128)" ] || { echo "DIFFERENT XXH128 in the bare loop"; exit 1; }
   for d in "${old_digests[@]}"; do
     timed "job-$d" job digests "$(win "$big")" "$d"
   done
@@ -143,6 +149,10 @@ awk -v rounds="$rounds" -v tools="$(for d in "${new_digests[@]}"; do printf '%s=
         ratio[d, r] = ts / js
         printf "  %-9s %10.3f %10.3f %-22s %8.3f\n", d, js, ts, tool[d], ts / js
       }
+      bx = t[r, "bare-XXH128"] - t[r, "bare-tiny"]
+      toolbare[r] = (t[r, "tool-XXH128"] - t[r, "tool-tiny-XXH128"]) / bx
+      jobbare[r] = bx / (t[r, "job-XXH128"] - t[r, "job-tiny"])
+      printf "  bare ReadFile + XXH128 loop %.3f s: xxhsum / loop %.3f, loop / job %.3f\n", bx, toolbare[r], jobbare[r]
       sum = 0; slowest = 0
       printf "  alone, start-up subtracted:"
       for (i = 1; i <= na; ++i) {
@@ -170,6 +180,8 @@ awk -v rounds="$rounds" -v tools="$(for d in "${new_digests[@]}"; do printf '%s=
       for (r = 1; r <= rounds; ++r) a[r] = ratio[nw[i], r]
       summary(nw[i] " speed against " tool[nw[i]], a, rounds, 1)
     }
+    summary("XXH128: xxhsum / bare loop", toolbare, rounds, 1)
+    summary("XXH128: bare loop / job", jobbare, rounds, 1)
     summary("all nine against the floor", nine, rounds, 0)
     summary("defaults against the bare loop", def, rounds, 0)
   }' "$figures"

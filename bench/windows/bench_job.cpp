@@ -14,9 +14,12 @@
 //                                      "defaults" (checked as designed) or names joined by commas
 //                                      ("BLAKE3", "MD5,SHA1"); for timing the whole process from
 //                                      outside against another program over the same file
-//   bench_job bare FILE                the floor of one file with the default digests: a bare loop
+//   bench_job bare FILE [XXH128]       the floor of one file with the default digests: a bare loop
 //                                      of CreateFileW, ReadFile in the job's block size and
-//                                      CryptHashData with SHA256 through CryptoAPI, nothing else
+//                                      CryptHashData with SHA256 through CryptoAPI, nothing else;
+//                                      with XXH128, the same loop feeding xxHash's XXH128 instead
+//                                      (what a digest faster than the reading costs under the
+//                                      platform's reads)
 //
 // The bare loop of "tree" (BareLoop, the floor) does on one thread, per file, exactly the platform
 // work the job does for a small file with the same options: open, size, one read, the chosen
@@ -43,6 +46,7 @@
 #include <vector>
 
 #include "Crc32.h"
+#include "DigestEngine.h"
 #include "DigestTable.h"
 #include "FileAccess.h"
 #include "FolderWalk.h"
@@ -599,31 +603,43 @@ int Digests(const std::wstring& Path, const std::wstring& List) {
     return job.Blocks == 1 && job.Errors == 0 ? 0 : 1;
 }
 
-int Bare(const std::wstring& Path) {
+int Bare(const std::wstring& Path, bool Xxh128) {
     const auto start = TClock::now();
     const double cpuBefore = ProcessCpuSeconds();
     TVerifyProvider provider;
     HCRYPTHASH hash = 0;
+    void* state = nullptr;
     HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE || !provider.Get() || !CryptCreateHash(provider.Get(), CALG_SHA_256, 0, 0, &hash)) {
-        std::fprintf(stderr, "bench_job: cannot open %ls or start SHA256 (%lu)\n", Path.c_str(), GetLastError());
+    const bool started = Xxh128 ? (state = Xxh128Engine.Start()) != nullptr
+                                : provider.Get() && CryptCreateHash(provider.Get(), CALG_SHA_256, 0, 0, &hash);
+    if (file == INVALID_HANDLE_VALUE || !started) {
+        std::fprintf(stderr, "bench_job: cannot open %ls or start the digest (%lu)\n", Path.c_str(), GetLastError());
         return 1;
     }
     std::vector<BYTE> buffer(HashBlockSize);
     DWORD got = 0;
     int64_t bytes = 0;
     while (ReadFile(file, buffer.data(), HashBlockSize, &got, nullptr) && got > 0) {
-        CryptHashData(hash, buffer.data(), got, 0);
+        if (Xxh128)
+            Xxh128Engine.Feed(state, buffer.data(), got);
+        else
+            CryptHashData(hash, buffer.data(), got, 0);
         bytes += got;
     }
     BYTE digest[32];
     DWORD length = sizeof digest;
-    CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
-    CryptDestroyHash(hash);
+    if (Xxh128) {
+        Xxh128Engine.Finish(state, digest);
+        length = static_cast<DWORD>(Xxh128Engine.DigestBytes);
+    } else {
+        CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
+        CryptDestroyHash(hash);
+    }
     CloseHandle(file);
-    std::printf("bare SHA256 loop: seconds %.3f  processor seconds %.3f  bytes %lld\ndigest SHA256: %ls\n",
-                SecondsSince(start), ProcessCpuSeconds() - cpuBefore, static_cast<long long>(bytes),
+    const char* name = Xxh128 ? "XXH128" : "SHA256";
+    std::printf("bare %s loop: seconds %.3f  processor seconds %.3f  bytes %lld\ndigest %s: %ls\n", name,
+                SecondsSince(start), ProcessCpuSeconds() - cpuBefore, static_cast<long long>(bytes), name,
                 DigestHex(digest, length).c_str());
     return 0;
 }
@@ -633,15 +649,17 @@ int Bare(const std::wstring& Path) {
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"digests")
         return Digests(argv[2], argv[3]);
+    if (argc == 4 && std::wstring(argv[1]) == L"bare" && std::wstring(argv[3]) == L"XXH128")
+        return Bare(argv[2], true);
     const std::wstring mode = argc == 3 ? argv[1] : L"";
     if (mode == L"bare")
-        return Bare(argv[2]);
+        return Bare(argv[2], false);
     if (mode == L"big")
         return BigFile(argv[2]);
     if (mode == L"tree")
         return Tree(argv[2]);
     if (mode == L"inline")
         return Inline(argv[2]);
-    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER | digests FILE LIST | bare FILE\n");
+    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER | digests FILE LIST | bare FILE [XXH128]\n");
     return 2;
 }
