@@ -292,6 +292,10 @@ void MeasureStoreDelete(int Blocks) {
     std::fflush(stdout);
 }
 
+// A view of at most this many blocks is filled again after each deletion, so that each one
+// deletes the same block of the same view.
+constexpr int SmallViewBlocks = 10;
+
 void MeasureDelete(int Lines) {
     auto form = TFormMain::Create({}, SW_SHOWNORMAL, false);
     const HWND view = GetDlgItem(form->Handle(), IDC_RichEdit1);
@@ -302,8 +306,13 @@ void MeasureDelete(int Lines) {
     const int blocks = FillWithFiles(*form, view, Lines);
     const double fillS = std::chrono::duration<double>(Clock::now() - fillStart).count();
     const auto lines = static_cast<long>(SendMessageW(view, EM_GETLINECOUNT, 0, 0));
-    std::printf("view of %ld lines (%d blocks, filled in %.1f s), records %zu\n", lines, blocks, fillS,
-                form->Jobs().Records().size());
+    // The vertical scroll bar's page is the lines the view shows.
+    SCROLLINFO page{};
+    page.cbSize = sizeof page;
+    page.fMask = SIF_PAGE;
+    GetScrollInfo(view, SB_VERT, &page);
+    std::printf("view of %ld lines (%d blocks, filled in %.1f s), records %zu, %u lines on screen\n", lines, blocks,
+                fillS, form->Jobs().Records().size(), page.nPage);
     std::vector<double> times;
     for (int k = 0; k < 5; ++k) {
         // One whole block with the blank line after it, from the middle on; each block once.
@@ -333,9 +342,9 @@ void MeasureDelete(int Lines) {
                     static_cast<unsigned long long>(allocatedBytes.load()),
                     static_cast<unsigned long long>(allocations.load()), privateBefore, PeakPrivateMB(),
                     form->Jobs().Records().size());
-        if (blocks == 1) { // the block again, in a view emptied by Clear
+        if (blocks <= SmallViewBlocks) { // the same blocks again, in a view emptied by Clear
             SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
-            FillWithFiles(*form, view, 0);
+            FillWithFiles(*form, view, Lines);
         }
         std::fflush(stdout);
     }
