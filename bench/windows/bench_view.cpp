@@ -38,6 +38,7 @@
 #include "MainThread.h"
 #include "ResultView.h"
 #include "ResultViewContent.h"
+#include "ReplacedAllocation.h"
 #include "Texts.h"
 #include "UnitMain.h"
 #include "UnitMainDesign.h"
@@ -47,41 +48,14 @@ namespace {
 std::atomic<bool> countAllocations{false};
 std::atomic<uint64_t> allocatedBytes{0}, allocations{0};
 
-void* Allocate(std::size_t Size) {
+bool CountAllocation(std::size_t Size) {
     if (countAllocations.load(std::memory_order_relaxed)) {
         allocatedBytes += Size;
         ++allocations;
     }
-    return std::malloc(Size ? Size : 1);
+    return true;
 }
 } // namespace
-
-void* operator new(std::size_t Size) {
-    if (void* p = Allocate(Size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t Size) {
-    return operator new(Size);
-}
-void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
-    return Allocate(Size);
-}
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
-    return Allocate(Size);
-}
-void operator delete(void* P) noexcept {
-    std::free(P);
-}
-void operator delete[](void* P) noexcept {
-    std::free(P);
-}
-void operator delete(void* P, std::size_t) noexcept {
-    std::free(P);
-}
-void operator delete[](void* P, std::size_t) noexcept {
-    std::free(P);
-}
 
 namespace {
 
@@ -360,6 +334,7 @@ void MeasureDelete(int Lines) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc > 1 && std::wstring(argv[1]) == L"delete") {
+        SetAllocationHook(&CountAllocation);
         OleInitialize(nullptr);
         for (int i = 2; i < argc; ++i)
             MeasureDelete(_wtoi(argv[i]));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "support/TextHelpers.h"
 #include "support/windows/ClipboardText.h"
 #include "support/windows/DropFiles.h"
+#include "support/allocation/ReplacedAllocation.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
 
@@ -727,6 +729,19 @@ TEST_F(ResultView, DeleteInALongViewLeavesTheStyleAndTheFrameAlone) {
     Select(0, 7);
     SendMessageW(view, WM_CLEAR, 0, 0);
     EXPECT_EQ(harness_.Text(), text.substr(wcslen(L"line 0\r\n")));
+
+    // The lines above a deletion are not drawn again: "line 3" goes, "line 1" and "line 2" stay.
+    Select(14, 21);
+    UpdateWindow(view);
+    TFormMainProbe(Form()).Command(IDM_Pop_Clear);
+    RECT client{}, update{};
+    GetClientRect(view, &client);
+    ASSERT_TRUE(GetUpdateRect(view, &update, FALSE));
+    EXPECT_GT(update.top, 0);
+    EXPECT_LT(update.top, client.bottom / 2);
+    EXPECT_EQ(update.bottom, client.bottom);
+    UpdateWindow(view);
+    EXPECT_EQ(harness_.Text().substr(0, 22), L"line 1\r\nline 2\r\nline 4");
 }
 
 // --- Keyboard and mouse ------------------------------------------------------------------------------
@@ -1001,6 +1016,40 @@ TEST(ResultViewMemory, AJobThatThrowsSaysSoAfterWhatTheViewHolds) {
         EXPECT_EQ(text.substr(text.size() - notice.size()), notice) << Narrow(text);
         EXPECT_EQ(text.rfind(Texts::FileNameLabel), 0u) << Narrow(text); // a's block alone before it
     }
+}
+
+// The next allocation of one thread fails (its id; 0: none does).
+std::atomic<DWORD> failNextAllocationOn{0};
+bool FailNextAllocationOnItsThread(std::size_t) {
+    DWORD self = GetCurrentThreadId();
+    return failNextAllocationOn.load(std::memory_order_relaxed) != self ||
+           !failNextAllocationOn.compare_exchange_strong(self, 0);
+}
+
+// Whatever the handling of one of the view's messages throws ends at the view's window: shown with
+// its own text in a box over the main window, and the view answers the next message.
+TEST_F(ResultView, AFaultInAViewsMessageIsShownOverTheWindowAndTheViewGoesOn) {
+    const HWND view = Controls(Form()).RichEdit1.Handle();
+    SetViewText(L"alpha\r\nbeta");
+    TMessageBoxCatcher boxes;
+    // A text too long to be kept inside its string: finding it asks for memory first.
+    const std::wstring needle(40, L'b');
+    FINDTEXTW find{{0, -1}, needle.c_str()};
+    SetAllocationHook(&FailNextAllocationOnItsThread);
+    failNextAllocationOn = GetCurrentThreadId();
+    SendMessageW(view, EM_FINDTEXTW, FR_DOWN, reinterpret_cast<LPARAM>(&find));
+    failNextAllocationOn = 0;
+    SetAllocationHook(nullptr);
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const TCaughtBox& box = boxes.Boxes()[0];
+    EXPECT_EQ(box.Owner, Form().Handle());
+    EXPECT_EQ(box.Caption, Texts::AppName);
+    const std::string what = std::bad_alloc().what();
+    EXPECT_EQ(box.Text, std::wstring(what.begin(), what.end()));
+    find.lpstrText = L"beta"; // after "alpha" and its break
+    EXPECT_EQ(SendMessageW(view, EM_FINDTEXTW, FR_DOWN, reinterpret_cast<LPARAM>(&find)), 6);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 // --- Exit -------------------------------------------------------------------------------------------

@@ -220,12 +220,18 @@ bool TResultView::LinesAdded(size_t FirstNew, bool Added) {
     return true;
 }
 
-void TResultView::Changed() {
+void TResultView::Changed(size_t FromLine) {
     anchor_ = std::min(anchor_, text_.Size());
     caret_ = std::min(caret_, text_.Size());
     UpdateScrollBars();
     UpdateCaret();
-    InvalidateRect(wnd_, nullptr, FALSE);
+    RECT rc;
+    GetClientRect(wnd_, &rc);
+    if (FromLine > topLine_) {
+        const size_t rows = std::min<size_t>(FromLine - topLine_, static_cast<size_t>(VisibleLines()) + 1);
+        rc.top = std::min<LONG>(rc.bottom, static_cast<LONG>(rows) * LineHeight());
+    }
+    InvalidateRect(wnd_, &rc, FALSE);
 }
 
 void TResultView::ScrollTo(ptrdiff_t TopLine, int XOffset) {
@@ -526,12 +532,13 @@ void TResultView::DeleteSelection() {
     if (anchor_ == caret_)
         return;
     const size_t from = SelMin();
+    const size_t firstLine = text_.LineOf(from);
     content_.Erase(from, SelMax());
     anchor_ = caret_ = from;
     caretX_ = -1;
     // The widest line's width stays the horizontal bar's range: measuring every line again would
     // make a deletion cost the whole view.
-    Changed();
+    Changed(firstLine);
 }
 
 void TResultView::OnSize() {

@@ -95,7 +95,9 @@ private:
     void ScrollCaretIntoView();
     void UpdateScrollBars();
     void UpdateCaret();
-    void Changed();
+    // The text changed from line FromLine on: the bars and the caret follow, and the lines from
+    // there down are drawn again (those above show what they did).
+    void Changed(size_t FromLine = 0);
 
     // Input: keys, mouse, scroll bars and the selection messages. False for other messages.
     bool HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
