@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,9 +135,13 @@ protected:
             return Widen(GroupedFingerprint(hex));
         }
         case TKeyShown::MinisignId: {
+            // minisign's comment writes the id without its leading zeros; the report shows all
+            // sixteen digits.
             const std::string pub = ReadAll(FixtureFolder() / "mini.pub");
             const std::string prefix = "minisign public key ";
-            return Widen(pub.substr(pub.find(prefix) + prefix.size(), 16));
+            const std::size_t from = pub.find(prefix) + prefix.size();
+            const std::string id = pub.substr(from, pub.find_first_not_of("0123456789ABCDEFabcdef", from) - from);
+            return Widen(std::string(16 - std::min<std::size_t>(id.size(), 16), '0') + id);
         }
         case TKeyShown::Comment: break;
         }
