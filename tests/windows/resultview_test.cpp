@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -27,9 +26,9 @@
 #include "support/KnownDigests.h"
 #include "support/TempDir.h"
 #include "support/TextHelpers.h"
+#include "support/allocation/ReplacedAllocation.h"
 #include "support/windows/ClipboardText.h"
 #include "support/windows/DropFiles.h"
-#include "support/allocation/ReplacedAllocation.h"
 #include "support/windows/FormHarness.h"
 #include "support/windows/MessageBoxCatcher.h"
 
