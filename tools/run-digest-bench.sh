@@ -10,8 +10,9 @@
 #      the job with that digest only, start-up subtracted (goal: at most 1.1);
 #      XXH128 is faster than the platform's reads here, so each round also times a bare loop of
 #      CreateFileW, ReadFile in the job's block size and XXH128 (bench_job bare FILE XXH128) over
-#      the same file: xxhsum against that loop is as near as any program reading through the
-#      platform can come, and the job is held against the loop as well;
+#      the same file, and the same loop in reads of 256 KiB (its quickest block here): xxhsum
+#      against those loops is as near as a program reading through the platform can come, and
+#      the job is held against the first as well;
 #   3. the four digests checked as designed over a 512 MiB file against a bare loop of
 #      CryptoAPI's SHA256 (bench_job bare: CreateFileW, ReadFile in the job's block size,
 #      CryptHashData), both whole processes with their start-up (goal: at most 1.1).
@@ -106,6 +107,8 @@ for round in $(seq 1 "$rounds"); do
   done
   timed bare-XXH128 job bare "$(win "$big")" XXH128
   [ "$(hex tool-XXH128)" = "$(jobhex bare-XXH128 XXH128)" ] || { echo "DIFFERENT XXH128 in the bare loop"; exit 1; }
+  timed bare-XXH128-256k job bare "$(win "$big")" XXH128 262144
+  [ "$(hex tool-XXH128)" = "$(jobhex bare-XXH128-256k XXH128)" ] || { echo "DIFFERENT XXH128 in the bare loop"; exit 1; }
   for d in "${old_digests[@]}"; do
     timed "job-$d" job digests "$(win "$big")" "$d"
   done
@@ -153,6 +156,9 @@ awk -v rounds="$rounds" -v tools="$(for d in "${new_digests[@]}"; do printf '%s=
       toolbare[r] = (t[r, "tool-XXH128"] - t[r, "tool-tiny-XXH128"]) / bx
       jobbare[r] = bx / (t[r, "job-XXH128"] - t[r, "job-tiny"])
       printf "  bare ReadFile + XXH128 loop %.3f s: xxhsum / loop %.3f, loop / job %.3f\n", bx, toolbare[r], jobbare[r]
+      bs = t[r, "bare-XXH128-256k"] - t[r, "bare-tiny"]
+      toolsmall[r] = (t[r, "tool-XXH128"] - t[r, "tool-tiny-XXH128"]) / bs
+      printf "  the same loop in reads of 256 KiB %.3f s: xxhsum / loop %.3f\n", bs, toolsmall[r]
       sum = 0; slowest = 0
       printf "  alone, start-up subtracted:"
       for (i = 1; i <= na; ++i) {
@@ -182,6 +188,7 @@ awk -v rounds="$rounds" -v tools="$(for d in "${new_digests[@]}"; do printf '%s=
     }
     summary("XXH128: xxhsum / bare loop", toolbare, rounds, 1)
     summary("XXH128: bare loop / job", jobbare, rounds, 1)
+    summary("XXH128: xxhsum / bare loop in 256 KiB reads", toolsmall, rounds, 1)
     summary("all nine against the floor", nine, rounds, 0)
     summary("defaults against the bare loop", def, rounds, 0)
   }' "$figures"

@@ -14,12 +14,13 @@
 //                                      "defaults" (checked as designed) or names joined by commas
 //                                      ("BLAKE3", "MD5,SHA1"); for timing the whole process from
 //                                      outside against another program over the same file
-//   bench_job bare FILE [XXH128]       the floor of one file with the default digests: a bare loop
+//   bench_job bare FILE [XXH128 [BYTES]]
+//                                      the floor of one file with the default digests: a bare loop
 //                                      of CreateFileW, ReadFile in the job's block size and
 //                                      CryptHashData with SHA256 through CryptoAPI, nothing else;
 //                                      with XXH128, the same loop feeding xxHash's XXH128 instead
 //                                      (what a digest faster than the reading costs under the
-//                                      platform's reads)
+//                                      platform's reads), in reads of BYTES if given
 //
 // The bare loop of "tree" (BareLoop, the floor) does on one thread, per file, exactly the platform
 // work the job does for a small file with the same options: open, size, one read, the chosen
@@ -41,6 +42,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -603,7 +605,7 @@ int Digests(const std::wstring& Path, const std::wstring& List) {
     return job.Blocks == 1 && job.Errors == 0 ? 0 : 1;
 }
 
-int Bare(const std::wstring& Path, bool Xxh128) {
+int Bare(const std::wstring& Path, bool Xxh128, DWORD Block = HashBlockSize) {
     const auto start = TClock::now();
     const double cpuBefore = ProcessCpuSeconds();
     TVerifyProvider provider;
@@ -617,10 +619,10 @@ int Bare(const std::wstring& Path, bool Xxh128) {
         std::fprintf(stderr, "bench_job: cannot open %ls or start the digest (%lu)\n", Path.c_str(), GetLastError());
         return 1;
     }
-    std::vector<BYTE> buffer(HashBlockSize);
+    std::vector<BYTE> buffer(Block);
     DWORD got = 0;
     int64_t bytes = 0;
-    while (ReadFile(file, buffer.data(), HashBlockSize, &got, nullptr) && got > 0) {
+    while (ReadFile(file, buffer.data(), Block, &got, nullptr) && got > 0) {
         if (Xxh128)
             Xxh128Engine.Feed(state, buffer.data(), got);
         else
@@ -649,8 +651,14 @@ int Bare(const std::wstring& Path, bool Xxh128) {
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"digests")
         return Digests(argv[2], argv[3]);
-    if (argc == 4 && std::wstring(argv[1]) == L"bare" && std::wstring(argv[3]) == L"XXH128")
-        return Bare(argv[2], true);
+    if ((argc == 4 || argc == 5) && std::wstring(argv[1]) == L"bare" && std::wstring(argv[3]) == L"XXH128") {
+        const long block = argc == 5 ? std::wcstol(argv[4], nullptr, 10) : static_cast<long>(HashBlockSize);
+        if (block <= 0 || block > static_cast<long>(HashBlockSize)) {
+            std::fprintf(stderr, "bench_job: the block is 1 to %lu bytes\n", static_cast<unsigned long>(HashBlockSize));
+            return 2;
+        }
+        return Bare(argv[2], true, static_cast<DWORD>(block));
+    }
     const std::wstring mode = argc == 3 ? argv[1] : L"";
     if (mode == L"bare")
         return Bare(argv[2], false);
@@ -660,6 +668,6 @@ int wmain(int argc, wchar_t** argv) {
         return Tree(argv[2]);
     if (mode == L"inline")
         return Inline(argv[2]);
-    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER | digests FILE LIST | bare FILE [XXH128]\n");
+    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER | digests FILE LIST | bare FILE [XXH128 [BYTES]]\n");
     return 2;
 }
