@@ -668,6 +668,8 @@ int wmain(int argc, wchar_t** argv) {
         return Tree(argv[2]);
     if (mode == L"inline")
         return Inline(argv[2]);
-    std::fprintf(stderr, "usage: bench_job big FILE | tree FOLDER | inline FOLDER | digests FILE LIST | bare FILE [XXH128 [BYTES]]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_job big FILE | tree FOLDER | inline FOLDER | digests FILE LIST | bare FILE [XXH128 [BYTES]]\n");
     return 2;
 }

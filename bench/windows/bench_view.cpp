@@ -11,9 +11,10 @@
 // minutes to clear a few thousand blocks).
 // With "delete LINES..." instead: for each size, a view of that many lines of files' blocks (each
 // with its record, as a job hands them over) and the context menu's "删除" of one whole block in
-// its middle, five times: the time of each, the bytes the program asked for during it (every
-// operator new of the process counted), the private bytes' peak before and after, and the records
-// left (one fewer each time).
+// its middle, five times with the block just above the window (where selecting it from the view's
+// end scrolls the window to) and five times with the block at the window's top: the time of each,
+// the bytes the program asked for during it (every operator new of the process counted), the
+// private bytes' peak before and after, and the records left (one fewer each time).
 //   bench_view [BLOCKS [BLOCKS_PER_SECOND]] [richedit N]
 //   bench_view delete LINES...
 // Needs a display (Xvfb under Wine).
@@ -287,45 +288,55 @@ void MeasureDelete(int Lines) {
     GetScrollInfo(view, SB_VERT, &page);
     std::printf("view of %ld lines (%d blocks, filled in %.1f s), records %zu, %u lines on screen\n", lines, blocks,
                 fillS, form->Jobs().Records().size(), page.nPage);
-    std::vector<double> times;
-    for (int k = 0; k < 5; ++k) {
-        // One whole block with the blank line after it, from the middle on; each block once.
-        const int index = blocks == 1 ? 0 : std::min(blocks - 2, blocks / 2 + k);
-        const LONG from = NameLineAt(view, index), to = blocks == 1 ? -1 : NameLineAt(view, index + 1);
-        if (from < 0 || (to >= 0 && to <= from)) {
-            std::printf("  block %d not found\n", index);
-            break;
+    for (const bool inWindow : {false, true}) {
+        // Selected from the view's end, the block ends just above the window (the line after it,
+        // where the caret goes, comes to the top); selected from the view's start, it ends on the
+        // window's last row, and the window is scrolled on until the block is its top, as when a
+        // user selects a block there. A view that fits its window shows its blocks either way.
+        std::printf(inWindow ? "  the block at the top of the window:\n" : "  the block just above the window:\n");
+        std::vector<double> times;
+        for (int k = 0; k < 5; ++k) {
+            // One whole block with the blank line after it, from the middle on; each block once.
+            const int index = blocks == 1 ? 0 : std::min(blocks - 2, blocks / 2 + k + (inWindow ? 5 : 0));
+            const LONG from = NameLineAt(view, index), to = blocks == 1 ? -1 : NameLineAt(view, index + 1);
+            if (from < 0 || (to >= 0 && to <= from)) {
+                std::printf("  block %d not found\n", index);
+                break;
+            }
+            SendMessageW(view, WM_VSCROLL, inWindow ? SB_TOP : SB_BOTTOM, 0);
+            SendMessageW(view, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
+            for (int i = 0; inWindow && i < static_cast<int>(page.nPage) - 1 - LinesPerBlock; ++i)
+                SendMessageW(view, WM_VSCROLL, SB_LINEDOWN, 0);
+            ProcessMessages();
+            const double privateBefore = PeakPrivateMB();
+            allocatedBytes = 0;
+            allocations = 0;
+            countAllocations = true;
+            const auto start = Clock::now();
+            SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
+            const auto handled = Clock::now();
+            UpdateWindow(view);
+            const auto end = Clock::now();
+            const double ms = Ms(end - start);
+            countAllocations = false;
+            times.push_back(ms);
+            std::printf("  delete %d: %8.3f ms (command %.3f, painting %.3f), %10llu bytes asked for in %6llu "
+                        "allocations, private bytes' peak %.1f -> %.1f MB, records %zu\n",
+                        k + 1, ms, Ms(handled - start), Ms(end - handled),
+                        static_cast<unsigned long long>(allocatedBytes.load()),
+                        static_cast<unsigned long long>(allocations.load()), privateBefore, PeakPrivateMB(),
+                        form->Jobs().Records().size());
+            if (blocks <= SmallViewBlocks) { // the same blocks again, in a view emptied by Clear
+                SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
+                FillWithFiles(*form, view, Lines);
+            }
+            std::fflush(stdout);
         }
-        SendMessageW(view, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
-        ProcessMessages();
-        const double privateBefore = PeakPrivateMB();
-        allocatedBytes = 0;
-        allocations = 0;
-        countAllocations = true;
-        const auto start = Clock::now();
-        SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDM_Pop_Clear, 0), 0);
-        const auto handled = Clock::now();
-        UpdateWindow(view);
-        const auto end = Clock::now();
-        const double ms = Ms(end - start);
-        countAllocations = false;
-        times.push_back(ms);
-        std::printf("  delete %d: %8.3f ms (command %.3f, painting %.3f), %10llu bytes asked for in %6llu "
-                    "allocations, private bytes' peak %.1f -> %.1f MB, records %zu\n",
-                    k + 1, ms, Ms(handled - start), Ms(end - handled),
-                    static_cast<unsigned long long>(allocatedBytes.load()),
-                    static_cast<unsigned long long>(allocations.load()), privateBefore, PeakPrivateMB(),
-                    form->Jobs().Records().size());
-        if (blocks <= SmallViewBlocks) { // the same blocks again, in a view emptied by Clear
-            SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(IDC_Btn_Clear, BN_CLICKED), 0);
-            FillWithFiles(*form, view, Lines);
-        }
+        std::sort(times.begin(), times.end());
+        if (!times.empty())
+            std::printf("  median %.3f ms, worst %.3f ms\n", times[times.size() / 2], times.back());
         std::fflush(stdout);
     }
-    std::sort(times.begin(), times.end());
-    if (!times.empty())
-        std::printf("  median %.3f ms, worst %.3f ms\n", times[times.size() / 2], times.back());
-    std::fflush(stdout);
     form.reset();
     MeasureStoreDelete(blocks);
 }

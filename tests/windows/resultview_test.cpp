@@ -743,6 +743,108 @@ TEST_F(ResultView, DeleteInALongViewLeavesTheStyleAndTheFrameAlone) {
     EXPECT_EQ(harness_.Text().substr(0, 22), L"line 1\r\nline 2\r\nline 4");
 }
 
+// What the view shows, pixel by pixel.
+std::vector<uint32_t> ViewPixels(HWND View) {
+    RECT rc{};
+    GetClientRect(View, &rc);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rc.right, -rc.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const HDC dc = GetDC(View);
+    const HDC copy = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<uint32_t> pixels;
+    if (bitmap && bits) {
+        const HGDIOBJ old = SelectObject(copy, bitmap);
+        BitBlt(copy, 0, 0, rc.right, rc.bottom, dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* first = static_cast<const uint32_t*>(bits);
+        pixels.assign(first, first + static_cast<size_t>(rc.right) * static_cast<size_t>(rc.bottom));
+        SelectObject(copy, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(copy);
+    ReleaseDC(View, dc);
+    return pixels;
+}
+
+// After a deletion the view looks exactly as when it is drawn whole, and draws nothing when the
+// deletion was out of the window. The line at the top stays at the top when it stays at all, so a
+// deletion above the window leaves what the window shows alone; one that takes the top line puts
+// the deletion's line there; the window shows no more than the last page.
+TEST_F(ResultView, ADeletionLooksAsTheViewDrawnWholeAndKeepsTheTopLine) {
+    // Lines of different lengths, so that a row drawn from the wrong line shows; enough of them
+    // that ten lines less seldom move the scroll bar's thumb, which is drawn again when it moves.
+    constexpr int lines = 20000;
+    std::wstring text;
+    std::vector<LONG> starts; // view positions: a line break counts one
+    LONG at = 0;
+    for (int i = 0; i < lines; ++i) {
+        const std::wstring line = L"line " + std::to_wstring(i) + std::wstring(static_cast<size_t>(i % 7) * 3, L'x');
+        starts.push_back(at);
+        text += line + L"\r\n";
+        at += static_cast<LONG>(line.size()) + 1;
+    }
+    starts.push_back(at);
+    auto pos = [&](int Line, int Column) {
+        return starts[static_cast<size_t>(Line)] + Column;
+    };
+    struct TCase {
+        const char* Name;
+        int Top; // -1: the last page
+        LONG From, To;
+        int TopAfter; // -1: the last page
+        bool Drawn;   // anything drawn in the view, unless the bar's thumb moved
+    };
+    const TCase cases[] = {
+        {"whole lines inside the window", 0, pos(3, 0), pos(6, 0), 0, true},
+        {"whole lines that end at the top", 50, pos(40, 0), pos(50, 0), 40, false},
+        {"whole lines far above", 50, pos(10, 0), pos(20, 0), 40, false},
+        {"whole lines across the top", 50, pos(45, 0), pos(55, 0), 45, true},
+        {"parts of lines inside", 0, pos(2, 3), pos(6, 4), 0, true},
+        {"part of one line", 0, pos(4, 2), pos(4, 5), 0, true},
+        {"parts of lines across the top", 50, pos(49, 2), pos(52, 3), 49, true},
+        {"lines below the window", 50, pos(200, 0), pos(300, 0), 50, false},
+        {"the last lines", 100, pos(112, 0), pos(120, 0), 100, true},
+        {"the last lines, the window on the last page", -1, pos(lines - 10, 0), pos(lines, 0), -1, true},
+    };
+    const HWND view = Controls(Form()).RichEdit1.Handle();
+    SetFocus(Controls(Form()).Ed_ComText.Handle()); // no caret to blink in the pictures
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetViewText(text);
+        Select(c.From, c.To);
+        SendMessageW(view, WM_VSCROLL, c.Top >= 0 ? SB_TOP : SB_BOTTOM, 0);
+        for (int i = 0; i < c.Top; ++i)
+            SendMessageW(view, WM_VSCROLL, SB_LINEDOWN, 0);
+        SCROLLINFO bar{};
+        bar.cbSize = sizeof bar;
+        bar.fMask = SIF_POS | SIF_RANGE | SIF_PAGE;
+        GetScrollInfo(view, SB_VERT, &bar);
+        if (c.Top >= 0) {
+            ASSERT_EQ(bar.nPos, c.Top);
+        }
+        UpdateWindow(view);
+        SCROLLBARINFO before{}, after{};
+        before.cbSize = after.cbSize = sizeof(SCROLLBARINFO);
+        GetScrollBarInfo(view, OBJID_VSCROLL, &before);
+        TFormMainProbe(Form()).Command(IDM_Pop_Clear);
+        GetScrollBarInfo(view, OBJID_VSCROLL, &after);
+        if (before.xyThumbTop == after.xyThumbTop || c.Drawn) {
+            EXPECT_EQ(GetUpdateRect(view, nullptr, FALSE) != FALSE, c.Drawn);
+        }
+        UpdateWindow(view);
+        const std::vector<uint32_t> drawn = ViewPixels(view);
+        GetScrollInfo(view, SB_VERT, &bar);
+        EXPECT_EQ(bar.nPos, c.TopAfter >= 0 ? c.TopAfter : bar.nMax + 1 - static_cast<int>(bar.nPage));
+        InvalidateRect(view, nullptr, FALSE);
+        UpdateWindow(view);
+        const std::vector<uint32_t> whole = ViewPixels(view);
+        ASSERT_TRUE(std::any_of(whole.begin(), whole.end(), [&](uint32_t P) { return P != whole[0]; }));
+        EXPECT_TRUE(drawn == whole);
+    }
+}
+
 // --- Keyboard and mouse ------------------------------------------------------------------------------
 
 // Presses Key in the view with the given modifiers held, as the keyboard state tells them.

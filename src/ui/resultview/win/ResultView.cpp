@@ -220,15 +220,37 @@ bool TResultView::LinesAdded(size_t FirstNew, bool Added) {
     return true;
 }
 
-void TResultView::Changed(size_t FromLine) {
+void TResultView::Changed() {
     anchor_ = std::min(anchor_, text_.Size());
     caret_ = std::min(caret_, text_.Size());
     UpdateScrollBars();
     UpdateCaret();
+    InvalidateRect(wnd_, nullptr, FALSE);
+}
+
+void TResultView::LinesDeleted(size_t First, size_t Gone, bool Whole) {
+    // The line at the top stays at the top wherever it is now; if it went, the deletion's line
+    // takes its place. So a deletion above the window leaves what the window shows as it was.
+    const size_t oldTop = topLine_;
+    if (oldTop >= First)
+        topLine_ = oldTop > First + Gone || (Whole && oldTop == First + Gone) ? oldTop - Gone : First;
+    // The window never shows more than the last page, as the bar's range says.
+    const size_t lastTop = text_.LineCount() - std::min<size_t>(text_.LineCount(), static_cast<size_t>(VisibleLines()));
+    if (topLine_ > lastTop) {
+        topLine_ = lastTop;
+        Changed();
+        return;
+    }
+    UpdateScrollBars();
+    UpdateCaret();
+    // The rows above line First show what they did. So do the rows below it when the lines after
+    // the deletion kept their rows and line First, if it changed, is above the window.
+    if (topLine_ + Gone == oldTop && (Whole || First < topLine_))
+        return;
     RECT rc;
     GetClientRect(wnd_, &rc);
-    if (FromLine > topLine_) {
-        const size_t rows = std::min<size_t>(FromLine - topLine_, static_cast<size_t>(VisibleLines()) + 1);
+    if (First > topLine_) {
+        const size_t rows = std::min<size_t>(First - topLine_, static_cast<size_t>(VisibleLines()) + 1);
         rc.top = std::min<LONG>(rc.bottom, static_cast<LONG>(rows) * LineHeight());
     }
     InvalidateRect(wnd_, &rc, FALSE);
@@ -531,14 +553,15 @@ void TResultView::OnClear() {
 void TResultView::DeleteSelection() {
     if (anchor_ == caret_)
         return;
-    const size_t from = SelMin();
-    const size_t firstLine = text_.LineOf(from);
-    content_.Erase(from, SelMax());
+    const size_t from = SelMin(), to = SelMax();
+    const size_t firstLine = text_.LineOf(from), lastLine = text_.LineOf(to);
+    const bool wholeLines = from == text_.LineStart(firstLine) && to == text_.LineStart(lastLine);
+    content_.Erase(from, to);
     anchor_ = caret_ = from;
     caretX_ = -1;
     // The widest line's width stays the horizontal bar's range: measuring every line again would
     // make a deletion cost the whole view.
-    Changed(firstLine);
+    LinesDeleted(firstLine, lastLine - firstLine, wholeLines);
 }
 
 void TResultView::OnSize() {

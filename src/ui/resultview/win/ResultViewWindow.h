@@ -95,9 +95,13 @@ private:
     void ScrollCaretIntoView();
     void UpdateScrollBars();
     void UpdateCaret();
-    // The text changed from line FromLine on: the bars and the caret follow, and the lines from
-    // there down are drawn again (those above show what they did).
-    void Changed(size_t FromLine = 0);
+    // The text changed: the bars and the caret follow, and the view is drawn again.
+    void Changed();
+    // The text from line First on lost Gone line breaks: with Whole, lines First to First + Gone - 1
+    // went whole; otherwise what was left of lines First to First + Gone joined in line First.
+    // Only the rows from line First down are drawn again, and none when the deletion was above
+    // the window.
+    void LinesDeleted(size_t First, size_t Gone, bool Whole);
 
     // Input: keys, mouse, scroll bars and the selection messages. False for other messages.
     bool HandleInput(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
