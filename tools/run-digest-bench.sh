@@ -153,11 +153,12 @@ awk -v rounds="$rounds" -v tools="$(for d in "${new_digests[@]}"; do printf '%s=
         printf "  %-9s %10.3f %10.3f %-22s %8.3f\n", d, js, ts, tool[d], ts / js
       }
       bx = t[r, "bare-XXH128"] - t[r, "bare-tiny"]
-      toolbare[r] = (t[r, "tool-XXH128"] - t[r, "tool-tiny-XXH128"]) / bx
+      tx = t[r, "tool-XXH128"] - t[r, "tool-tiny-XXH128"]
+      toolbare[r] = tx / bx
       jobbare[r] = bx / (t[r, "job-XXH128"] - t[r, "job-tiny"])
       printf "  bare ReadFile + XXH128 loop %.3f s: xxhsum / loop %.3f, loop / job %.3f\n", bx, toolbare[r], jobbare[r]
       bs = t[r, "bare-XXH128-256k"] - t[r, "bare-tiny"]
-      toolsmall[r] = (t[r, "tool-XXH128"] - t[r, "tool-tiny-XXH128"]) / bs
+      toolsmall[r] = tx / bs
       printf "  the same loop in reads of 256 KiB %.3f s: xxhsum / loop %.3f\n", bs, toolsmall[r]
       sum = 0; slowest = 0
       printf "  alone, start-up subtracted:"

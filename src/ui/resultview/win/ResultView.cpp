@@ -84,6 +84,11 @@ HDC TResultView::FontDc() const {
     return fontDc_.Get();
 }
 
+size_t TResultView::LastTopLine() const {
+    const auto visible = static_cast<size_t>(VisibleLines());
+    return text_.LineCount() > visible ? text_.LineCount() - visible : 0;
+}
+
 int TResultView::VisibleLines() const {
     RECT rc;
     GetClientRect(wnd_, &rc);
@@ -235,9 +240,8 @@ void TResultView::LinesDeleted(size_t First, size_t Gone, bool Whole) {
     if (oldTop >= First)
         topLine_ = oldTop > First + Gone || (Whole && oldTop == First + Gone) ? oldTop - Gone : First;
     // The window never shows more than the last page, as the bar's range says.
-    const size_t lastTop = text_.LineCount() - std::min<size_t>(text_.LineCount(), static_cast<size_t>(VisibleLines()));
-    if (topLine_ > lastTop) {
-        topLine_ = lastTop;
+    if (topLine_ > LastTopLine()) {
+        topLine_ = LastTopLine();
         Changed();
         return;
     }
@@ -257,8 +261,7 @@ void TResultView::LinesDeleted(size_t First, size_t Gone, bool Whole) {
 }
 
 void TResultView::ScrollTo(ptrdiff_t TopLine, int XOffset) {
-    const ptrdiff_t lastTop = std::max<ptrdiff_t>(0, static_cast<ptrdiff_t>(text_.LineCount()) - VisibleLines());
-    TopLine = std::clamp<ptrdiff_t>(TopLine, 0, lastTop);
+    TopLine = std::clamp<ptrdiff_t>(TopLine, 0, static_cast<ptrdiff_t>(LastTopLine()));
     RECT rc;
     GetClientRect(wnd_, &rc);
     XOffset = std::clamp(XOffset, 0, std::max(0, maxWidth_ - static_cast<int>(rc.right)));

@@ -78,6 +78,8 @@ private:
     // Geometry.
     int LineHeight() const { return lineHeight_ > 0 ? lineHeight_ : 1; }
     int VisibleLines() const;
+    // The top line of the last page: the window shows no line beyond the text's last.
+    size_t LastTopLine() const;
     int TextWidth(HDC Dc, size_t From, size_t To) const;
     int LineWidth(HDC Dc, size_t Line) const { return TextWidth(Dc, text_.LineStart(Line), text_.LineEnd(Line)); }
     int LineLeft(HDC Dc, size_t Line) const;
