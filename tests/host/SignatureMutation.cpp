@@ -199,14 +199,20 @@ int main(int argc, char** argv) {
         case 3: { // a changed key file: no signature may become valid under another key
             const bool binary = mutator.Pick(2) == 0;
             seedName = binary ? "ed.gpg" : "keys.asc";
-            const std::string changed = mutator.Mutate(ReadBytes(folder / seedName), trace);
+            const std::string original = ReadBytes(folder / seedName);
+            const std::string changed = mutator.Mutate(original, trace);
             const TKeyRing mutated = LoadRing(folder, changed);
+            // Compared with the unchanged file's keys, not the whole ring: a signature made by
+            // two keys names the first key it finds, and ed.gpg holds only the second (a
+            // change that leaves its key readable, or sets a byte to the value it had, then
+            // names that key rightly).
+            const TKeyRing unchanged = LoadRing(folder, original);
             for (const std::string& name : detached) {
                 const std::string signature = ReadBytes(folder / name);
                 const TSignatureOutcome now = CheckDetached(signature, data, mutated);
                 if (now.Verdict != TSignatureVerdict::Valid)
                     continue;
-                const TSignatureOutcome before = CheckDetached(signature, data, ring);
+                const TSignatureOutcome before = CheckDetached(signature, data, unchanged);
                 if (before.Verdict != TSignatureVerdict::Valid || before.Fingerprint != now.Fingerprint) {
                     failed = true;
                     why = name + " valid under another key";
