@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Armor.h"
+#include "SignatureBytes.h"
 #include "SignatureCheck.h"
 
 namespace {
@@ -97,9 +98,17 @@ std::string SignedParts(const std::string& File) {
         binary = blocks[0].Data;
     }
     if (File.rfind("untrusted comment: ", 0) == 0) {
-        // minisign and signify: the second line and, for minisign, the last two.
-        std::size_t first = File.find('\n');
-        return first == std::string::npos ? "unreadable" : File.substr(first);
+        // minisign and signify: the signature on the second line (minisign's trusted comment is
+        // judged by what the check reports of it). Line ends and trailing blanks sign nothing.
+        const std::size_t first = File.find('\n');
+        if (first == std::string::npos)
+            return "unreadable";
+        std::size_t end = File.find('\n', first + 1);
+        std::string line = File.substr(first + 1, end == std::string::npos ? std::string::npos : end - first - 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        TBytes signature;
+        return DecodeBase64(line, signature) ? HexOf(signature) : "unreadable";
     }
     std::vector<TPgpPacket> packets;
     if (ReadPgpPackets(binary, 64, packets) != TPgpStatus::Ok)
@@ -166,7 +175,12 @@ int main(int argc, char** argv) {
             const std::string original = ReadBytes(folder / seedName);
             const std::string changed = mutator.Mutate(original, trace);
             const TSignatureOutcome out = CheckDetached(changed, data, ring);
-            if (out.Verdict == TSignatureVerdict::Valid && SignedParts(changed) != SignedParts(original)) {
+            // A minisign file cut after its signature line is signify's layout, and a sound
+            // signify signature by the same key: valid with no trusted comment.
+            if (out.Verdict == TSignatureVerdict::Valid &&
+                (SignedParts(changed) != SignedParts(original) ||
+                 (!out.TrustedComment.empty() &&
+                  out.TrustedComment != CheckDetached(original, data, ring).TrustedComment))) {
                 failed = true;
                 why = "valid although the signed parts changed";
             }
